@@ -1,0 +1,32 @@
+// zorq-bench: each subcommand measures one thing and prints "name: value unit" lines.
+#pragma once
+
+#include <stdio.h>
+
+struct NPdata;
+
+typedef int (*NPbenchRun)(int argc, char** argv);
+
+struct NPbenchCommand {
+	const char* name;
+	const char* usage;
+	NPbenchRun run;
+	NPbenchCommand* next;
+};
+
+// Subcommands register themselves from their own files at static initialisation.
+struct NPbenchRegister {
+	NPbenchRegister(NPbenchCommand* command);
+};
+
+#define NP_BENCH_COMMAND(ident, name, usage, fn) \
+	static NPbenchCommand ident##Command = {name, usage, fn, nullptr}; \
+	static NPbenchRegister ident##Register(&ident##Command)
+
+// A data record started without a window, its start-up lines kept off the figures.
+NPdata* npBenchData();
+double npBenchNow();
+long npBenchRssBytes();
+void npBenchFigure(const char* name, double value, const char* unit);
+// Builds `count` pins as roots with eight children each (9-node trees).
+int npBenchBuildTrees(NPdata* data, int count);

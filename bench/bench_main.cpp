@@ -1,0 +1,85 @@
+// zorq-bench: dispatches to the registered subcommands.
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <time.h>
+#include <unistd.h>
+#include "bench/bench.h"
+#include "core/data.h"
+#include "core/os/os.h"
+
+static NPbenchCommand* sCommands = nullptr;
+
+NPbenchRegister::NPbenchRegister(NPbenchCommand* command)
+{
+	command->next = sCommands;
+	sCommands = command;
+}
+
+double npBenchNow()
+{
+	return nposGetTime();
+}
+
+long npBenchRssBytes()
+{
+	FILE* f = fopen("/proc/self/statm", "r");
+	if (!f) return 0;
+	long pages = 0, resident = 0;
+	if (fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+	fclose(f);
+	return resident * sysconf(_SC_PAGESIZE);
+}
+
+void npBenchFigure(const char* name, double value, const char* unit)
+{
+	printf("%s: %.6g %s\n", name, value, unit);
+}
+
+NPdata* npBenchData()
+{
+	// the start-up log is not a figure: keep it off standard output
+	fflush(stdout);
+	FILE* saved = stdout;
+	FILE* sink = fopen("/dev/null", "w");
+	if (sink) stdout = sink;
+	NPdata* data = npInitData(0, nullptr);
+	npPostInit(data);
+	if (sink) {
+		fflush(sink);
+		stdout = saved;
+		fclose(sink);
+	}
+	// node reports would dominate the timings; a walk over many nodes silences them too
+	data->io.msgLimitCount = 1 << 30;
+	data->io.warnLimitCount = 1 << 30;
+	return data;
+}
+
+int npBenchBuildTrees(NPdata* data, int count)
+{
+	int made = 0;
+	while (made < count) {
+		NPnode* root = npNodeNew(data, nullptr, kNPnodePin);
+		if (!root) break;
+		made++;
+		for (int c = 0; c < 8 && made < count; c++) {
+			if (!npNodeNew(data, root, kNPnodePin)) break;
+			made++;
+		}
+	}
+	return made;
+}
+
+int main(int argc, char** argv)
+{
+	setvbuf(stdout, nullptr, _IOLBF, 0);
+	if (argc >= 2) {
+		for (NPbenchCommand* c = sCommands; c; c = c->next)
+			if (strcmp(c->name, argv[1]) == 0) return c->run(argc - 2, argv + 2);
+	}
+	fprintf(stderr, "usage: zorq-bench COMMAND [ARGS]\n");
+	for (NPbenchCommand* c = sCommands; c; c = c->next)
+		fprintf(stderr, "  %s %s\n", c->name, c->usage);
+	return 2;
+}

@@ -1,0 +1,34 @@
+// zorq-bench nodes N: creation and deletion cost of pins, and resident memory per node.
+#include <stdlib.h>
+#include "bench/bench.h"
+#include "core/data.h"
+
+static int npBenchNodes(int argc, char** argv)
+{
+	long count = argc >= 1 ? atol(argv[0]) : 100000;
+	if (count < 1) count = 1;
+	if (count > kNPnodeMax - 64) count = kNPnodeMax - 64;
+	NPdata* data = npBenchData();
+
+	long rssBefore = npBenchRssBytes();
+	double t0 = npBenchNow();
+	int made = npBenchBuildTrees(data, (int)count);
+	double t1 = npBenchNow();
+	long rssAfter = npBenchRssBytes();
+
+	// delete the user roots from the last, as the user would one tree at a time
+	while (data->map.nodeRootCount > kNPnodeRootUser) {
+		data->map.nodeRootIndex = data->map.nodeRootCount - 1;
+		npNodeDelete(data, data->map.nodeRoot[data->map.nodeRootCount - 1]);
+	}
+	double t2 = npBenchNow();
+
+	npBenchFigure("nodes", made, "nodes");
+	npBenchFigure("create_ns_per_node", (t1 - t0) * 1e9 / made, "ns");
+	npBenchFigure("delete_ns_per_node", (t2 - t1) * 1e9 / made, "ns");
+	npBenchFigure("bytes_per_node", (double)(rssAfter - rssBefore) / made, "bytes");
+	npFreeData(data);
+	return 0;
+}
+
+NP_BENCH_COMMAND(nodes, "nodes", "N", npBenchNodes);

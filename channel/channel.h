@@ -1,0 +1,8 @@
+// The channel record: tracks, the channel map and the player state.
+#pragma once
+
+#include <stdint.h>
+
+struct NPch {
+	int32_t size;
+};

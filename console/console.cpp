@@ -1,0 +1,13 @@
+// The console record: mode, size level and the ring of the last forty lines.
+#include <string.h>
+#include "core/data.h"
+
+void npInitConsole(NPdata* data)
+{
+	NPconsole* console = &data->io.hud.console;
+	console->mode = kNPconsoleModeOff;
+	console->hud_level = 2;
+	memset(console->line, 0, sizeof(console->line));
+	console->lineIndex = 0;
+	console->size = (int32_t)sizeof(NPconsole);
+}

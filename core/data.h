@@ -1,0 +1,140 @@
+// The one application data record, NPdata, reached through gData, and its three
+// sub-records: map (the node store), io (everything that enters or leaves the program)
+// and ctrl (control state). Sub-records owned by a subsystem are declared in its folder.
+#pragma once
+
+#include <stdint.h>
+#include "core/limits.h"
+#include "core/msg.h"
+#include "scene/node.h"
+#include "input/key.h"
+#include "input/mouse.h"
+#include "render/gl.h"
+#include "render/hud.h"
+#include "render/texture.h"
+#include "channel/channel.h"
+#include "data/file.h"
+#include "db/db.h"
+#include "web/github.h"
+#include "osc/osc.h"
+
+struct NPosFuncTable;
+
+struct NPmap {
+	NPnode** nodeRoot;
+	NPnode** nodeID;
+	NPnode** sortID;
+	int32_t* parentID;
+	int32_t* orphanID;
+	int32_t orphanCount;
+	int32_t loadRowCount;
+	uint8_t syncTagsReady;	// tag/node load ordering flags, met in the post-load step
+	uint8_t syncNodesReady;
+	int32_t nodeCount;
+	int32_t nodeRootCount;
+	int32_t nodeRootIndex;
+	NPnode* previousNode;
+	NPnode* currentNode;
+	NPnode* currentCam;
+	NPnode* currentGrid;
+	NPnode* currentPin;
+	int32_t currentPinRootIndex;
+	NPnode* currentHud;
+	int32_t selectAll;
+	void* descTables;	// descriptor and map tables, built by the data subsystem
+	char hintText[30];
+	NPnode* retired;	// nodes removed off the main thread, waiting to be freed
+};
+
+struct NPio {
+	int argc;
+	char** argv;
+	NPosFuncTable* (*createFuncTable)();
+	void (*fillFuncTable)(NPosFuncTable* table);
+	NPosFuncTable* funcTable;
+	NPmessage message;
+	NPkey key;
+	NPmouse mouse;
+	NPgl gl;
+	NPhud hud;
+	NPnode** linkQue;
+	int32_t linkQueCount;
+	NPnode** linkPreQue;
+	int32_t linkPreQueCount;
+	NPtexture texture;
+	NPch ch;
+	NPfile file;
+	NPdb db;
+	NPgithub github;
+	NPosc osc;
+	// frame clock
+	double timeLast;
+	double timeStart;
+	double timeDelta;
+	double framePeriod;
+	int32_t frameCount;
+	uint8_t blink;
+	int32_t clearIndex;	// 1 while the white background preset is active
+	float background_rgba[4];
+	uint8_t axes[3];
+	int32_t bytesWritten;
+	char url[kNPurlMax];
+	char repo[kNPurlMax];
+	int32_t hideLevel;
+	int32_t warnLimitCount;
+	int32_t msgLimitCount;
+	int32_t size;
+};
+
+// A user record; the first user's node is the region-selection box.
+struct NPuser {
+	int32_t id;
+	char name[64];
+	NPnode* node;
+	int32_t size;
+};
+
+struct NPctrl {
+	NPuser* userTable[kNPuserMax];
+	float stepFine;
+	float stepCoarse;
+	uint8_t startup;
+	int32_t command;
+	int32_t size;
+};
+
+struct NPdata {
+	NPmap map;
+	NPio io;
+	NPctrl ctrl;
+};
+
+extern NPdata* gData;
+
+// Start-up (core/startup.cpp): the record, its defaults and the default scene.
+NPdata* npInitData(int argc, char** argv);
+void npPostInit(NPdata* data);
+void npCloseData(NPdata* data);
+// Releases everything npInitData built; used at the end of main and by tests.
+void npFreeData(NPdata* data);
+// Hooks the later subsystems fill; each starts empty.
+void npInitKey(NPdata* data);
+void npInitHud(NPdata* data);
+void npInitTexture(NPdata* data);
+void npInitCh(NPdata* data);
+void npInitChannels(NPdata* data);
+void npInitOsc(NPdata* data);
+void npInitDb(NPdata* data);
+void npStartDb(NPdata* data);
+void npCloseDb(NPdata* data);
+void npInitGlobals(NPdata* data);
+void npInitJson(NPdata* data);
+void npInitCurl(NPdata* data);
+void npInitGithub(NPdata* data);
+void npStartOsc(NPdata* data);
+
+// True once post-init has finished; npCtrlCommand refuses to run before.
+extern bool gNPinitialized;
+
+// The data record to use for a null argument.
+inline NPdata* npData(NPdata* data) { return data ? data : gData; }

@@ -1,0 +1,102 @@
+// The message log. Posting never blocks and never allocates; several threads may post at
+// once. The slot index is claimed with a compare-and-swap so it always stays within
+// 1 .. kNPmsgQueMax - 1, and slot bytes are written and read as relaxed atomics so a drain
+// that overlaps a post sees a mixture of old and new characters but never a torn index or
+// an unterminated slot.
+#include <stdarg.h>
+#include <stdio.h>
+#include <string.h>
+#include "core/msg.h"
+#include "core/data.h"
+
+void npInitMessage(NPdata* data)
+{
+	NPmessage* msg = &data->io.message;
+	msg->queIndex = 0;
+	msg->queOverflow = 0;
+	memset(msg->que, 0, sizeof(msg->que));
+	msg->size = (int32_t)sizeof(NPmessage);
+}
+
+// Claims the next slot; returns it and whether the queue wrapped to slot 1.
+static int npMsgClaimSlot(NPmessage* msg, bool* wrapped)
+{
+	int old = __atomic_load_n(&msg->queIndex, __ATOMIC_RELAXED);
+	int next;
+	do {
+		next = old + 1;
+		*wrapped = next >= kNPmsgQueMax;
+		if (*wrapped || next < 1) next = 1;
+	} while (!__atomic_compare_exchange_n(&msg->queIndex, &old, next, true,
+		__ATOMIC_ACQ_REL, __ATOMIC_RELAXED));
+	return next;
+}
+
+static void npMsgStoreSlot(char* slot, const char* text)
+{
+	int i = 0;
+	for (; i < kNPmsgLengthMax && text[i]; i++)
+		__atomic_store_n(&slot[i], text[i], __ATOMIC_RELAXED);
+	__atomic_store_n(&slot[i], '\0', __ATOMIC_RELAXED);
+	__atomic_store_n(&slot[kNPmsgLengthMax], '\0', __ATOMIC_RELAXED);
+}
+
+void npPostMsg(NPdata* data, const char* text, int kind)
+{
+	data = npData(data);
+	if (!data || !text) return;
+	if (kind == 3) return;
+	if (__atomic_load_n(&data->io.msgLimitCount, __ATOMIC_RELAXED) > 5) return;
+	if (data->ctrl.startup) {
+		printf("%s\n", text);
+		return;
+	}
+	NPmessage* msg = &data->io.message;
+	bool wrapped = false;
+	int slot = npMsgClaimSlot(msg, &wrapped);
+	if (wrapped) {
+		printf("WARNING 8888 - kNPmsgQueMax discarding messages\n");
+		__atomic_store_n(&msg->queOverflow, 1, __ATOMIC_RELAXED);
+	} else {
+		printf("%s\n", text);
+	}
+	if (data->io.hud.console.mode == kNPconsoleModeMenu && kind != 8) return;
+	if (strnlen(text, kNPmsgLengthMax) >= kNPmsgLengthMax)
+		printf("err 8889 - kNPmsgLengthMax exceeded: %.30s\n", text);
+	npMsgStoreSlot(msg->que[slot], text);
+}
+
+void npPostMsgf(NPdata* data, int kind, const char* format, ...)
+{
+	char text[1024];
+	va_list args;
+	va_start(args, format);
+	vsnprintf(text, sizeof(text), format, args);
+	va_end(args);
+	npPostMsg(data, text, kind);
+}
+
+void npMsgDrain(NPdata* data)
+{
+	data = npData(data);
+	NPmessage* msg = &data->io.message;
+	NPconsole* console = &data->io.hud.console;
+	int count = __atomic_load_n(&msg->queIndex, __ATOMIC_ACQUIRE);
+	if (count < 1) return;
+	if (count >= kNPmsgQueMax) count = kNPmsgQueMax - 1;
+	for (int i = 1; i <= count; i++) {
+		console->lineIndex++;
+		if (console->lineIndex >= kNPconsoleLineMax) console->lineIndex = 0;
+		char* line = console->line[console->lineIndex];
+		const char* slot = msg->que[i];
+		int c = 0;
+		for (; c < kNPconsoleCharPerLine; c++) {
+			char ch = __atomic_load_n(&slot[c], __ATOMIC_RELAXED);
+			if (!ch) break;
+			line[c] = ch;
+		}
+		memset(line + c, 0, (size_t)(kNPconsoleCharPerLine + 1 - c));
+	}
+	__atomic_store_n(&msg->queIndex, 0, __ATOMIC_RELEASE);
+	__atomic_store_n(&msg->queOverflow, 0, __ATOMIC_RELAXED);
+}

@@ -1,0 +1,93 @@
+// The platform layer: every operating-system service that is not OpenGL, GLUT, sockets or
+// the C runtime. Linux implementation, one file per service. The run-time library
+// bindings reach it through the 17-slot function table below.
+#pragma once
+
+#include <stdint.h>
+#include <dirent.h>
+
+struct NPdata;
+
+enum {
+	kNPosGetAppPath = 0,
+	kNPosFindAppPath,
+	kNPosSetCWD,
+	kNPosNoOp,
+	kNPosFileDialog,
+	kNPosShowCursor,
+	kNPosSetCursorPos,
+	kNPosGetTime,
+	kNPosUpdateTime,
+	kNPosSleep,
+	kNPosEmpty10,
+	kNPosTimeStampName,
+	kNPosBeginThread,
+	kNPosEndThread,
+	kNPosThreadsReady,
+	kNPosLoadLibrary,
+	kNPosGetProcAddress,
+	kNPosFuncCount	// 17
+};
+
+struct NPosFuncTable {
+	void* slot[kNPosFuncCount];
+};
+
+NPosFuncTable* nposCreateFuncTable();
+void nposFillFuncTable(NPosFuncTable* table);
+
+// Paths
+int nposGetAppPath(char* buffer, int* length);
+int nposFindAppPath(char* buffer, int* length);
+int nposSetCWD(const char* path);
+void nposNoOp();
+
+// File dialogs: kinds 1, 2, 5 open; 3, 4, 6, 7 save. Returns 1 with a path, 0 when cancelled.
+int nposFileDialog(char* buffer, const char* initialFolder, int kind, NPdata* data);
+
+// Cursor, through GLUT once a window exists
+void nposShowCursor(int flag);
+void nposSetCursorPos(int x, int y);
+
+// Clock and sleep
+double nposGetTime();
+void nposUpdateTime(NPdata* data);
+void nposSleep(double seconds);
+void nposTimeStampName(char* buffer);
+// The time-stamp name of a given local time (year as in struct tm); shared with the above.
+void nposTimeStampNameOf(char* buffer, int tmYear, int tmMon, int tmMday, int tmHour,
+	int tmMin, int tmSec);
+
+// Threads: detached, never joined
+typedef void (*NPosThreadProc)(void* argument);
+int nposBeginThread(NPosThreadProc procedure, void* argument);
+void nposEndThread();
+int nposThreadsReady();
+// True on the thread that called nposMarkMainThread (start-up).
+void nposMarkMainThread();
+bool nposIsMainThread();
+
+// Run-time libraries
+void* nposLoadLibrary(const char* name);
+void* nposGetProcAddress(void* library, const char* name);
+
+// Directory listing
+struct NPosDirList {
+	DIR* handle;
+	char path[4096];
+	char pattern[256];	// glob pattern of the entry names wanted, "*" for all
+	char name[256];	// the current entry's name
+	int isDirectory;
+	uint32_t sizeLow;
+	uint32_t sizeHigh;
+};
+NPosDirList* nposNewDirList(NPdata* data);
+void nposFreeDirList(NPosDirList* list);
+int nposFindFirstFile(NPosDirList* list, const char* path, const char* name);
+int nposFindNextFile(NPosDirList* list);
+
+// Unechoed key reads for the help pages: returns the key, or 27 (Esc) at end of input.
+int nposGetKey();
+
+// The window code says when a GLUT window exists; the cursor calls do nothing before.
+void nposWindowReady(int ready);

@@ -1,0 +1,17 @@
+// Run-time libraries through dlopen; a missing one turns its feature off, never the program.
+#include <dlfcn.h>
+#include <stdio.h>
+#include "core/os/os.h"
+
+void* nposLoadLibrary(const char* name)
+{
+	void* library = name ? dlopen(name, RTLD_NOW | RTLD_LOCAL) : nullptr;
+	if (!library) printf("err 9933 - failed to load library: %s\n", name ? name : "(null)");
+	return library;
+}
+
+void* nposGetProcAddress(void* library, const char* name)
+{
+	if (!library || !name) return nullptr;
+	return dlsym(library, name);
+}

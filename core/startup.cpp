@@ -1,0 +1,247 @@
+// Start-up and shut-down: the data record, its defaults, the default scene and post-init.
+// Allocation failures here end the program: nothing can run without these tables.
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include "core/data.h"
+#include "core/os/os.h"
+#include "scene/tag.h"
+
+NPdata* gData = nullptr;
+bool gNPinitialized = false;
+
+static void* npStartupAlloc(size_t size, const char* failure)
+{
+	void* p = calloc(1, size);
+	if (!p) {
+		printf("%s", failure);
+		exit(1);
+	}
+	return p;
+}
+
+static void npInitMap(NPdata* data)
+{
+	NPmap* map = &data->map;
+	size_t nodes = (size_t)kNPnodeMax * sizeof(NPnode*);
+	size_t ints = (size_t)kNPnodeMax * sizeof(int32_t);
+	map->nodeRoot = (NPnode**)npStartupAlloc(nodes, "err 4273 - malloc failed to allocate root node array\n");
+	map->nodeID = (NPnode**)npStartupAlloc(nodes, "err 4276 - malloc failed to allocate nodeID array\n");
+	map->sortID = (NPnode**)npStartupAlloc(nodes, "err 4278 - malloc failed to allocate sortID array\n");
+	map->parentID = (int32_t*)npStartupAlloc(ints, "err 4277 - malloc failed to allocate parentID array\n");
+	map->orphanID = (int32_t*)npStartupAlloc(ints, "err 4279 - malloc failed to allocate nodeID array\n");
+	map->orphanCount = 0;
+	map->loadRowCount = 0;
+	map->syncTagsReady = 0;
+	map->syncNodesReady = 0;
+	map->nodeCount = 0;
+	map->nodeRootCount = 0;
+	map->nodeRootIndex = 0;
+	map->previousNode = nullptr;
+	map->currentNode = nullptr;
+	map->currentCam = nullptr;
+	map->currentGrid = nullptr;
+	map->currentPin = nullptr;
+	map->currentPinRootIndex = 0;
+	map->currentHud = nullptr;
+	map->selectAll = 0;
+	map->descTables = nullptr;
+	map->retired = nullptr;
+	snprintf(map->hintText, sizeof(map->hintText), "%s", "Press '1' key to get hints!!!");
+}
+
+static void npBuildDefaultScene(NPdata* data)
+{
+	npNodeNew(data, nullptr, kNPnodeNull);	// root 0: provisional parent during loads
+
+	NPnode* camera = npNodeNew(data, nullptr, kNPnodeCamera);
+	if (camera) {
+		npInitCamData(camera);
+		camera->translate = {-27.0f, -25.0f, 9.0f};
+		camera->rotate = {75.0f, 30.0f, 0.0f};
+		for (int preset = 1; preset <= 3; preset++) {
+			NPnode* child = npNodeNew(data, camera, kNPnodeCamera);
+			if (child) npSetCamPreset(child, preset);
+		}
+	}
+
+	NPnode* grid = npNodeNew(data, nullptr, kNPnodeGrid);
+	if (grid) grid->texture_id = 1;
+
+	npSelectNode(camera, data);
+}
+
+// The HUD root and its 26 items; the panel texts are filled in as the HUD draws them.
+static void npInitHudItems(NPdata* data)
+{
+	NPnode* hud = npNodeNew(data, nullptr, kNPnodeHUD);
+	if (!hud) return;
+	for (int k = 0; k < kNPhudItemCount; k++) {
+		NPnode* item = npNodeNew(data, hud, kNPnodeHUD);
+		if (!item) continue;
+		item->hudType = k;
+		if (k == 11) npSetTagTitle(item->tag, "Tool : Combo   ");
+	}
+	data->io.mouse.pick_mode = kNPpickPin;
+	data->io.mouse.tool = kNPtoolCombo;
+}
+
+static void npInitIO(NPdata* data, int argc, char** argv)
+{
+	NPio* io = &data->io;
+	io->timeLast = 0.0;
+	io->timeStart = 0.0;
+	io->timeDelta = 1.0 / 60.0;
+	io->framePeriod = 1.0 / 60.0;
+	io->frameCount = 0;
+	io->blink = 0;
+	io->clearIndex = 0;
+	io->background_rgba[0] = io->background_rgba[1] = io->background_rgba[2] = 0.0f;
+	io->background_rgba[3] = 1.0f;
+	io->axes[0] = io->axes[1] = io->axes[2] = 1;
+	io->bytesWritten = 0;
+	io->hideLevel = -1;
+	io->warnLimitCount = 0;
+	io->msgLimitCount = 0;
+	io->argc = argc;
+	io->argv = argv;
+	io->createFuncTable = nposCreateFuncTable;
+	io->fillFuncTable = nposFillFuncTable;
+	io->funcTable = nullptr;
+	snprintf(io->url, sizeof(io->url), "%s", "https://zorq.dev/docs/id.html?id=");
+	snprintf(io->repo, sizeof(io->repo), "%s", "velkrast/zorq");
+
+	npInitKey(data);
+	npInitGl(data);
+	npInitHud(data);
+	npInitHudItems(data);
+	size_t queue = (size_t)kNPnodeMax * sizeof(NPnode*);
+	io->linkQue = (NPnode**)npStartupAlloc(queue, "err 4282 - malloc failed to allocate linkQue\n");
+	io->linkPreQue = (NPnode**)npStartupAlloc(queue, "err 4283 - malloc failed to allocate linkPreQue\n");
+	io->linkQueCount = 0;
+	io->linkPreQueCount = 0;
+	npInitTexture(data);
+	npInitCh(data);
+	npInitOsc(data);
+	npInitDb(data);
+	npInitFile(data);
+	io->size = (int32_t)sizeof(NPio);
+	nposUpdateTime(data);
+}
+
+static void npInitCtrl(NPdata* data)
+{
+	NPctrl* ctrl = &data->ctrl;
+	ctrl->stepFine = 0.05f;
+	ctrl->stepCoarse = 0.5f;
+	ctrl->startup = 1;
+	ctrl->command = 0;
+	for (int i = 0; i < kNPuserMax; i++) ctrl->userTable[i] = nullptr;
+	ctrl->size = (int32_t)sizeof(NPctrl);
+
+	NPuser* user = (NPuser*)calloc(1, sizeof(NPuser));
+	NPnode* box = user ? (NPnode*)malloc(sizeof(NPnode)) : nullptr;
+	if (!user || !box) {
+		free(user);
+		npPostMsg(data, "err 1010 - malloc failed default", 1);
+		printf("err 1010 - malloc failed at size: %d\n", (int)(sizeof(NPuser) + sizeof(NPnode)));
+		return;
+	}
+	npNodeDefaults(box);
+	box->hide = 1;
+	user->node = box;
+	user->size = (int32_t)sizeof(NPuser);
+	ctrl->userTable[0] = user;
+}
+
+NPdata* npInitData(int argc, char** argv)
+{
+	printf("%s v%d.%d.%d\n", kNPappName, kNPversionMajor, kNPversionMinor, kNPversionPatch);
+	printf("Starting...\n\n");
+	printf("kNPnodeMax: %d\n", kNPnodeMax);
+	printf("kNPnodeChildMax: %d\n\n", kNPnodeChildMax);
+
+	NPdata* data = (NPdata*)calloc(1, sizeof(NPdata));
+	if (!data) {
+		printf("err 4213 - malloc failed cannot run app \n");
+		exit(1);
+	}
+	gData = data;
+	nposMarkMainThread();
+	npNodeIdReset(0);	// ids belong to the node store: the first node is id 1
+
+	data->ctrl.startup = 1;
+	npInitMessage(data);
+	npInitMap(data);
+	npBuildDefaultScene(data);
+	npInitIO(data, argc, argv);
+	npInitCtrl(data);
+	return data;
+}
+
+void npPostInit(NPdata* data)
+{
+	data = npData(data);
+	NPio* io = &data->io;
+	io->funcTable = io->createFuncTable();
+	if (!io->funcTable) {
+		printf("err 1010 - malloc failed at size: %d\n", (int)sizeof(NPosFuncTable));
+		exit(1);
+	}
+	io->fillFuncTable(io->funcTable);
+
+	npInitGlobals(data);
+	npInitChannels(data);
+	npInitMouse(data);
+	npStartOsc(data);
+	npStartDb(data);
+	npPostMsg(data, "Init JANNSON", 7);
+	npInitJson(data);
+	npPostMsg(data, "Init CURL", 7);
+	npInitCurl(data);
+	npPostMsg(data, "Init GitHub", 7);
+	npInitGithub(data);
+	printf("\n");
+}
+
+void npFreeData(NPdata* data)
+{
+	if (!data) return;
+	NPmap* map = &data->map;
+	npNodeFreeRetired(data);
+	// every live node is in the id table once, wherever it hangs (links hang at both ends)
+	for (int id = 1; id < kNPnodeMax; id++) {
+		NPnode* node = map->nodeID[id];
+		if (!node) continue;
+		free(node->data);
+		free(node->tag);
+		npNodeChildFree(node);
+		free(node);
+	}
+	free(map->nodeRoot);
+	free(map->nodeID);
+	free(map->sortID);
+	free(map->parentID);
+	free(map->orphanID);
+	free(data->io.linkQue);
+	free(data->io.linkPreQue);
+	free(data->io.funcTable);
+	free(data->io.hud.tagDraw);
+	for (int i = 0; i < kNPuserMax; i++) {
+		if (!data->ctrl.userTable[i]) continue;
+		free(data->ctrl.userTable[i]->node);
+		free(data->ctrl.userTable[i]);
+	}
+	if (gData == data) gData = nullptr;
+	free(data);
+}
+
+void npCloseData(NPdata* data)
+{
+	npCloseDb(data);
+	if (data == gData) {
+		npFreeData(data);
+	} else {
+		printf("err 8888 - gData: %p != dataRef: %p\n", (void*)gData, (void*)data);
+	}
+}

@@ -1,0 +1,8 @@
+// The database record: hosts, database lists and connections.
+#pragma once
+
+#include <stdint.h>
+
+struct NPdb {
+	int32_t size;
+};

@@ -1,0 +1,7 @@
+// The key record. The key-to-command tables arrive with the keyboard code.
+#include "core/data.h"
+
+void npInitKey(NPdata* data)
+{
+	data->io.key.size = (int32_t)sizeof(NPkey);
+}

@@ -1,0 +1,24 @@
+// The gl record: window, context and per-frame OpenGL settings.
+#pragma once
+
+#include <stdint.h>
+
+struct NPgl {
+	int32_t windowID;
+	char windowTitle[64];
+	int32_t windowSize[2];
+	int32_t window_size_xy[2];
+	int32_t position_xy[2];
+	int32_t fullscreen;
+	int32_t stereo;
+	int32_t normalizeMode;
+	int32_t shadeModel;
+	int32_t alpha_mode;
+	int32_t subsample;
+	int32_t pickRender;
+	int32_t pickID;
+	int32_t screenGrab;
+	int32_t size;
+};
+
+void npInitGl(struct NPdata* data);

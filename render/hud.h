@@ -1,0 +1,18 @@
+// The HUD block of the data record: visibility switches, the console and the text tag lists.
+#pragma once
+
+#include <stdint.h>
+#include "console/console.h"
+
+struct NPnode;
+
+struct NPhud {
+	uint8_t drawTags;	// the four switches are all 1 from start-up
+	uint8_t drawPanel;
+	uint8_t drawFPS;
+	uint8_t drawHUD;
+	NPconsole console;
+	NPnode** tagDraw;	// text tag draw list, filled by node drawing each frame
+	int32_t tagDrawCount;
+	int32_t size;
+};

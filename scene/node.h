@@ -1,0 +1,246 @@
+// The node record shared by every node type, its codes, and the per-type data records.
+// Field order and names follow the columns of the node table; the fields after `size`
+// are run-time state that tables never carry.
+#pragma once
+
+#include <stdint.h>
+#include "core/limits.h"
+
+struct NPdata;
+struct NPtag;
+
+struct NPfloatXYZ { float x, y, z; };
+struct NPfloatXYZS { float x, y, z, s; };
+struct NPintXYZ { int32_t x, y, z; };
+struct NPubyteRGBA { uint8_t r, g, b, a; };
+struct NPfloatRGBA { float r, g, b, a; };
+
+enum {
+	kNPnodeNull = 0,
+	kNPnodeCamera = 1,
+	kNPnodeType2 = 2,
+	kNPnodeType3 = 3,
+	kNPnodeType4 = 4,
+	kNPnodePin = 5,
+	kNPnodeGrid = 6,
+	kNPnodeLink = 7,
+	kNPnodeHUD = 8
+};
+
+enum {
+	kNPtopoDefault = 0, kNPtopoCube, kNPtopoSphere, kNPtopoTorus, kNPtopoCylinder,
+	kNPtopoPin, kNPtopoRod, kNPtopoPoint, kNPtopoGrid, kNPtopoZCube, kNPtopoZSphere,
+	kNPtopoZTorus, kNPtopoZCylinder, kNPtopoNone, kNPtopoCone, kNPtopoPlot,
+	kNPtopoSurface, kNPtopoMesh, kNPtopoCount
+};
+
+enum {
+	kNPgeoCubeWire = 0, kNPgeoCube, kNPgeoSphereWire, kNPgeoSphere, kNPgeoConeWire, kNPgeoCone,
+	kNPgeoTorusWire, kNPgeoTorus, kNPgeoDodecahedronWire, kNPgeoDodecahedron,
+	kNPgeoOctahedronWire, kNPgeoOctahedron, kNPgeoTetrahedronWire, kNPgeoTetrahedron,
+	kNPgeoIcosahedronWire, kNPgeoIcosahedron, kNPgeoPin, kNPgeoPinWire, kNPgeoCylinderWire,
+	kNPgeoCylinder, kNPgeoCount,
+	kNPgeoPlot = 21, kNPgeoSurface = 22, kNPgeoMesh = 23, kNPgeoGrid = 24
+};
+
+constexpr int kNPpaletteSize = 20;
+constexpr int kNPnodeRowSize = 420;	// the `size` marker every node table row ends with
+
+// A child list that grows with the children a node really has. A fixed inline array of
+// kNPnodeChildMax pointers would cost 4 KB per node (32 KB in the wide build), which a
+// million-node scene cannot afford. Storage comes in segments of 4, 8, 16 ... pointers
+// that never move once allocated, so the main thread may walk a list while a loader
+// thread appends to it: a reader loads child_count (acquire) and only reads below it.
+constexpr int kNPchildSegBase = 4;
+constexpr int npChildSegCount(int max)
+{
+	int n = 0, total = 0;
+	while (total < max) { total += kNPchildSegBase << n; n++; }
+	return n;
+}
+constexpr int kNPchildSegMax = npChildSegCount(kNPnodeChildMax);
+
+struct NPnode {
+	int32_t id;
+	int32_t type;
+	void* data;
+	int32_t selected;
+	NPnode* parent;
+	int32_t branch_level;
+	NPnode** childSeg[kNPchildSegMax];	// `child`: read through npNodeChild()
+	int32_t child_index;
+	int32_t child_count;
+	int32_t ch_input_id;
+	int32_t ch_output_id;
+	int32_t ch_last_updated;
+	int32_t average;
+	int32_t samples;
+	NPfloatXYZ aux_a;
+	NPfloatXYZ aux_b;
+	float color_shift;
+	NPfloatXYZS rotate_vec;
+	NPfloatXYZ scale;
+	NPfloatXYZ translate;
+	NPfloatXYZ tag_offset;
+	NPfloatXYZ rotate_rate;
+	NPfloatXYZ rotate;
+	NPfloatXYZ scale_rate;
+	NPfloatXYZ translate_rate;
+	NPfloatXYZ translate_vec;
+	int32_t shader;
+	int32_t geometry;
+	float line_width;
+	float point_size;
+	float ratio;
+	int32_t color_index;
+	NPubyteRGBA color;
+	int32_t color_fade;
+	int32_t texture_id;
+	uint8_t hide;
+	uint8_t freeze;
+	int32_t topo;
+	int32_t facet;
+	NPintXYZ auto_zoom;
+	NPintXYZ trigger_hi;
+	NPintXYZ trigger_lo;
+	NPfloatXYZ set_hi;
+	NPfloatXYZ set_lo;
+	NPfloatXYZ proximity;
+	NPintXYZ proximity_mode;
+	NPintXYZ segments;
+	int32_t tag_mode;
+	int32_t format_id;
+	int32_t table_id;
+	int32_t record_id;
+	int32_t size;
+	// run-time state, never written to tables
+	NPtag* tag;
+	NPfloatXYZ screen;
+	NPfloatXYZ world;
+	int32_t hudType;
+	uint8_t linkDrawn;
+};
+
+struct NPcamera {
+	int32_t id;
+	int32_t type;
+	int32_t format;
+	int32_t interlaced;
+	int32_t stereo_3d;
+	float aspect_ratio;
+	float fps;
+	int32_t color_space;
+	int32_t width;
+	int32_t height;
+	float fov;
+	float clip_near;
+	float clip_far;
+	float aperture;
+	float exposure;
+	int32_t sensor_type;
+	float matrix[16];
+	float inverseMatrix[16];
+	int32_t size;
+};
+
+struct NPtype2 {
+	int32_t id, type;
+	int32_t format, interlaced, stereo_3d;
+	float aspect_ratio, fps;
+	int32_t color_space, width, height;
+	float f1, f2;
+	int32_t zero1;
+	float f3;
+	int32_t zero2[5];
+	float f4[4];
+	int32_t size;
+};
+
+struct NPtype3 { int32_t id, type; int32_t v[6]; int32_t size; };
+struct NPtype4 { int32_t id, type; int32_t v[4]; int32_t size; };
+
+struct NPpin {
+	int32_t id;
+	int32_t type;
+	float inner_radius;
+	float outer_radius;
+	int32_t radius_ratio;
+	int32_t screen_size;
+	int32_t slices;
+	int32_t stacks;
+	NPfloatXYZ translate_tex;
+	NPfloatXYZ scale_tex;
+	NPfloatXYZS rotate_tex;
+	int32_t size;
+};
+
+struct NPgrid {
+	int32_t id;
+	int32_t type;
+	NPintXYZ segments;
+	uint8_t overlay;
+	int32_t size;
+};
+
+// --- child list (scene/node_child.cpp) ---------------------------------------------
+// Acquire loads pair with the release stores of the writer, so a child that a reader can
+// see was fully initialised before it was published.
+inline int npNodeChildCount(const NPnode* node)
+{
+	return __atomic_load_n(&node->child_count, __ATOMIC_ACQUIRE);
+}
+inline void npChildSlot(int index, int* seg, int* offset)
+{
+	unsigned j = (unsigned)index + kNPchildSegBase;
+	int top = 31 - __builtin_clz(j);	// highest set bit
+	*seg = top - 2;	// kNPchildSegBase is 1 << 2
+	*offset = (int)(j - (1u << top));
+}
+inline NPnode* npNodeChild(const NPnode* node, int index)
+{
+	if (index < 0 || index >= kNPnodeChildMax) return nullptr;
+	int seg, off;
+	npChildSlot(index, &seg, &off);
+	NPnode** block = __atomic_load_n(&node->childSeg[seg], __ATOMIC_ACQUIRE);
+	if (!block) return nullptr;
+	return __atomic_load_n(&block[off], __ATOMIC_RELAXED);
+}
+// Stores `child` at `index`, allocating the segment when needed; false when out of memory.
+bool npNodeChildSet(NPnode* node, int index, NPnode* child);
+// Appends and publishes: the count is raised with release order after the slot is filled.
+bool npNodeChildAppend(NPnode* node, NPnode* child);
+// Takes `child` out of the list, shifting later entries down; false when not listed.
+bool npNodeChildTakeOut(NPnode* node, NPnode* child);
+void npNodeChildFree(NPnode* node);
+
+// --- defaults, palette, tag offset, presets (scene/node_defaults.cpp) ---------------
+void npNodeDefaults(NPnode* node);
+void npSetIndexColor(int* colorIndex, NPubyteRGBA* color);
+void npSetPaletteColor(NPnode* node, int colorIndex);
+void npUpdateTagOffset(NPnode* node);
+void npInitCamData(NPnode* node);
+void npSetCamPreset(NPnode* camera, int preset);
+bool npSetNodeElement(NPnode* node, int element, int value, NPdata* data);
+extern const NPubyteRGBA kNPpalette[kNPpaletteSize];
+constexpr int kNPnodeElementTextureID = 86;
+
+// --- lifecycle (scene/node_lifecycle.cpp) -------------------------------------------
+NPnode* npNodeNew(NPdata* data, NPnode* parent, int type);
+// Two halves of npNodeNew for loaders that fill a node before anyone may see it:
+// npNodeNewUnlisted builds and places the node but leaves it out of every list;
+// npNodeList makes it reachable (child list or root list) in one release store.
+NPnode* npNodeNewUnlisted(NPdata* data, NPnode* parent, int type);
+void npNodeList(NPdata* data, NPnode* node);
+bool npNodeAttach(NPnode* parent, NPnode* child, NPdata* data);
+NPnode* npNodeNewLink(NPnode* nodeB, NPdata* data, NPnode* nodeA);
+void npNodeDelete(NPdata* data, NPnode* node);
+void npNodeRemove(int free, NPnode* node, NPdata* data);
+int npNodeRootIndex(NPnode* node, NPdata* data);
+// Frees nodes that a non-main thread removed, once the main thread cannot be walking them.
+void npNodeFreeRetired(NPdata* data);
+void npSpiralPosition(int n, float spacing, float* x, float* y);
+int npNodeIdLast();
+void npNodeIdReset(int last);
+
+// --- selection (scene/select.cpp) ---------------------------------------------------
+void npSelectNode(NPnode* node, NPdata* data);

@@ -1,0 +1,603 @@
+// Node creation, attachment, links and recursive removal.
+// A node is built completely before it is listed (root list or child list), so a loader
+// thread can create nodes while the main thread walks the trees. Nodes that a non-main
+// thread removes are not freed at once: the main thread may be walking them in the frame
+// it is drawing, so they wait on the retired list until the next frame starts.
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include "scene/node.h"
+#include "scene/tag.h"
+#include "core/data.h"
+#include "core/os/os.h"
+
+void npChUnsubscribeNode(NPnode* node, NPdata* data);
+
+// Ids are handed out once and never reused; past the last usable id every node shares it.
+static int sNodeIdLast = 0;
+
+int npNodeIdLast()
+{
+	return __atomic_load_n(&sNodeIdLast, __ATOMIC_RELAXED);
+}
+
+void npNodeIdReset(int last)
+{
+	__atomic_store_n(&sNodeIdLast, last, __ATOMIC_RELAXED);
+}
+
+static int npNodeNextId()
+{
+	int old = __atomic_load_n(&sNodeIdLast, __ATOMIC_RELAXED);
+	int next;
+	do {
+		next = old < kNPnodeMax - 1 ? old + 1 : kNPnodeMax - 1;
+	} while (!__atomic_compare_exchange_n(&sNodeIdLast, &old, next, true, __ATOMIC_RELAXED,
+		__ATOMIC_RELAXED));
+	return next;
+}
+
+// --- square spiral ----------------------------------------------------------------
+// The spiral visits the 49 x 25 cells around the origin; the walk is done once and kept.
+constexpr int kNPspiralHalfX = 24;
+constexpr int kNPspiralHalfY = 12;
+constexpr int kNPspiralCells = (2 * kNPspiralHalfX + 1) * (2 * kNPspiralHalfY + 1);
+constexpr int kNPspiralSteps = 2401;
+
+struct NPspiral {
+	signed char i[kNPspiralCells];
+	signed char j[kNPspiralCells];
+	int count;
+	NPspiral() : count(0)
+	{
+		int x = 0, y = 0, dx = 0, dy = -1;
+		for (int step = 0; step < kNPspiralSteps && count < kNPspiralCells; step++) {
+			if (x >= -kNPspiralHalfX && x <= kNPspiralHalfX && y >= -kNPspiralHalfY
+				&& y <= kNPspiralHalfY) {
+				i[count] = (signed char)x;
+				j[count] = (signed char)y;
+				count++;
+			}
+			if (x == y || (x < 0 && x == -y) || (x > 0 && x == 1 - y)) {
+				int t = dx;
+				dx = -dy;
+				dy = t;
+			}
+			x += dx;
+			y += dy;
+		}
+	}
+};
+static const NPspiral kNPspiralTable;
+
+void npSpiralPosition(int n, float spacing, float* x, float* y)
+{
+	if (n < 0 || n >= kNPspiralTable.count) {
+		*x = 0.0f;
+		*y = 0.0f;
+		return;
+	}
+	*x = (float)kNPspiralTable.i[n] * spacing;
+	*y = (float)kNPspiralTable.j[n] * spacing;
+}
+
+static float npWrap180(float v)
+{
+	while (v > 180.0f) v -= 360.0f;
+	while (v < -180.0f) v += 360.0f;
+	return v;
+}
+
+// --- type initialisers --------------------------------------------------------------
+static bool npInitNodePin(NPnode* node)
+{
+	if (!node) {
+		printf("err 4217 - InitNodePin has null node\n");
+		return false;
+	}
+	NPpin* pin = (NPpin*)malloc(sizeof(NPpin));
+	if (!pin) {
+		printf("err 4218 - malloc failed InitNodePin \n");
+		return false;
+	}
+	memset(pin, 0, sizeof(NPpin));
+	pin->id = node->id;
+	pin->type = kNPnodePin;
+	pin->inner_radius = 0.1f;
+	pin->outer_radius = 1.0f;
+	pin->radius_ratio = 40;
+	pin->screen_size = 8;
+	pin->slices = 7;
+	pin->stacks = 16;
+	pin->scale_tex = {1.0f, 1.0f, 1.0f};
+	pin->size = (int32_t)sizeof(NPpin);
+	node->data = pin;
+	node->topo = kNPtopoPin;
+	node->geometry = kNPgeoPin;
+	return true;
+}
+
+static void npInitNodeGrid(NPnode* node)
+{
+	NPgrid* grid = (NPgrid*)malloc(sizeof(NPgrid));
+	if (!grid) {
+		printf("\n 4219 error malloc failed cannot write file \n");
+	} else {
+		memset(grid, 0, sizeof(NPgrid));
+		grid->id = node->id;
+		grid->type = kNPnodeGrid;
+		grid->size = (int32_t)sizeof(NPgrid);
+	}
+	node->data = grid;
+	node->color_index = 3;
+	node->color = {0, 0, 255, 150};
+	node->aux_a = {30.0f, 30.0f, 30.0f};
+	node->segments = {12, 6, 0};
+	node->trigger_lo.z = 0;
+}
+
+static void npInitNodeType2(NPnode* node)
+{
+	NPtype2* rec = (NPtype2*)malloc(sizeof(NPtype2));
+	if (!rec) {
+		printf("\n 4214 error malloc failed cannot write file \n");
+		return;
+	}
+	memset(rec, 0, sizeof(NPtype2));
+	rec->id = node->id;
+	rec->type = 2;
+	rec->format = 3;
+	rec->aspect_ratio = 1.77778f;
+	rec->fps = 59.97f;
+	rec->color_space = 1;
+	rec->width = 1280;
+	rec->height = 720;
+	rec->f1 = rec->f2 = rec->f3 = 1.0f;
+	for (int i = 0; i < 4; i++) rec->f4[i] = 1.0f;
+	rec->size = (int32_t)sizeof(NPtype2);
+	node->data = rec;
+}
+
+static void npInitNodeType3(NPnode* node)
+{
+	NPtype3* rec = (NPtype3*)calloc(1, sizeof(NPtype3));
+	if (!rec) {
+		printf("\n 4215 error malloc failed cannot write file \n");
+		return;
+	}
+	rec->id = node->id;
+	rec->type = 3;
+	rec->size = (int32_t)sizeof(NPtype3);
+	node->data = rec;
+}
+
+static void npInitNodeType4(NPnode* node)
+{
+	NPtype4* rec = (NPtype4*)calloc(1, sizeof(NPtype4));
+	if (!rec) {
+		printf("\n 4317 error malloc failed cannot write file \n");
+		return;
+	}
+	rec->id = node->id;
+	rec->type = 4;
+	rec->size = (int32_t)sizeof(NPtype4);
+	node->data = rec;
+}
+
+static void npInitNodeHUD(NPnode* node)
+{
+	node->color_index = 15;
+	node->color = {127, 127, 127, 127};
+	node->tag_mode = 1;
+	node->trigger_lo.z = 0;
+}
+
+// Placement of a new pin: the root spiral, the grid spiral, or rings of 24 on the parent.
+// `n` is the node's position in its list, counting the node itself.
+static void npPlacePin(NPnode* node, NPnode* parent, int n)
+{
+	float x = 0.0f, y = 0.0f;
+	if (!parent) {
+		npSpiralPosition(n, 7.5f, &x, &y);
+	} else if (parent->topo == kNPtopoGrid) {
+		npSpiralPosition(n, 1.0f, &x, &y);
+	} else {
+		if (parent->topo == kNPtopoTorus || parent->topo == kNPtopoPin
+			|| parent->topo == kNPtopoRod) {
+			node->topo = kNPtopoTorus;
+			node->geometry = kNPgeoTorus;
+		}
+		x = (float)(n - 1) * -15.0f;
+		if (n <= 145) {
+			y = (float)((n - 1) / 24) * 15.0f;
+		} else if (n <= 266) {
+			x += 15.0f;
+			y = 75.0f - (float)((n - 2) / 24) * 15.0f;
+		}
+	}
+	node->translate.x = npWrap180(x);
+	node->translate.y = npWrap180(y);
+}
+
+// A sub-grid becomes one face of a cube around its parent, by its position n.
+static void npPlaceSubGrid(NPnode* node, int n)
+{
+	switch (n) {
+	case 1: case 3: case 4:
+		node->rotate.x += 90.0f;
+		node->rotate.y += 90.0f;
+		node->rotate.z += 180.0f;
+		if (n == 3) node->translate.x += 90.0f;
+		if (n == 4) node->translate.x -= 90.0f;
+		break;
+	case 2:
+		node->rotate.x += 90.0f;
+		node->rotate.z += 180.0f;
+		break;
+	case 5: case 6:
+		node->rotate.x += 90.0f;
+		node->rotate.z += 180.0f;
+		node->translate.y += (n == 5) ? 90.0f : -90.0f;
+		break;
+	case 7: node->translate.z += 90.0f; break;
+	case 8: node->translate.z -= 90.0f; break;
+	default: break;
+	}
+}
+
+static void npNodeFreeNow(NPnode* node)
+{
+	free(node->data);
+	free(node->tag);
+	npNodeChildFree(node);
+	free(node);
+}
+
+// --- creation -----------------------------------------------------------------------
+static bool npNodeListed(NPdata* data, NPnode* parent)
+{
+	return parent && parent != data->map.nodeRoot[kNPnodeRootNull];
+}
+
+NPnode* npNodeNewUnlisted(NPdata* data, NPnode* parent, int type)
+{
+	data = npData(data);
+	NPmap* map = &data->map;
+	char msg[128];
+	if (__atomic_load_n(&map->nodeCount, __ATOMIC_RELAXED) >= kNPnodeMax) {
+		snprintf(msg, sizeof(msg), "err 4487 - kNPnodeMax hit: %d max", kNPnodeMax);
+		npPostMsg(data, msg, 1);
+		return nullptr;
+	}
+	if (parent) {
+		if (parent->child_count >= kNPnodeChildMax) {
+			snprintf(msg, sizeof(msg), "kNPnodeChildMax Hit: %d max", kNPnodeChildMax);
+			npPostMsg(data, msg, 2);
+			return nullptr;
+		}
+	} else if (map->nodeRootCount >= kNPnodeRootMax) {
+		snprintf(msg, sizeof(msg), "err 4489 - kNPnodeRootMax hit: %d max", kNPnodeRootMax);
+		npPostMsg(data, msg, 1);
+		return nullptr;
+	}
+
+	NPnode* node = (NPnode*)malloc(sizeof(NPnode));
+	if (!node) {
+		printf("err 1010 - malloc failed at size: %d\n", (int)sizeof(NPnode));
+		return nullptr;
+	}
+	npNodeDefaults(node);
+	node->id = npNodeNextId();
+	node->type = type;
+
+	// the position the node will take in its list, counting itself
+	int n;
+	if (parent) {
+		node->parent = parent;
+		node->branch_level = parent->branch_level + 1;
+		n = npNodeListed(data, parent) ? parent->child_count + 1 : parent->child_count;
+	} else {
+		n = map->nodeRootCount + 1;
+	}
+
+	switch (type) {
+	case kNPnodeCamera: npInitCamData(node); break;
+	case kNPnodeType2: npInitNodeType2(node); break;
+	case kNPnodeType3: npInitNodeType3(node); break;
+	case kNPnodeType4: npInitNodeType4(node); break;
+	case kNPnodePin:
+		if (!npInitNodePin(node)) {
+			free(node);
+			return nullptr;
+		}
+		npPlacePin(node, parent, parent ? n : n - 5);
+		break;
+	case kNPnodeGrid:
+		npInitNodeGrid(node);
+		if (parent) npPlaceSubGrid(node, n);
+		break;
+	case kNPnodeLink:
+		node->topo = kNPtopoDefault;
+		node->geometry = kNPgeoCylinder;
+		break;
+	case kNPnodeHUD: npInitNodeHUD(node); break;
+	default: break;
+	}
+
+	node->world = {node->translate.x, node->translate.y, node->translate.z + 5.0f};
+	if (node->id > kNPnodeMax - 1) printf("err 4289 - node ID exceeds size of kNPnodeMax\n");
+	else __atomic_store_n(&map->nodeID[node->id], node, __ATOMIC_RELEASE);
+
+	npUpdateTagOffset(node);
+	node->tag = npNewNodeTag(data);
+	npSetNodeTag(node, data);
+	return node;
+}
+
+void npNodeList(NPdata* data, NPnode* node)
+{
+	data = npData(data);
+	NPmap* map = &data->map;
+	NPnode* parent = node->parent;
+	if (parent) {
+		if (npNodeListed(data, parent)) {
+			int position = parent->child_count;
+			if (!npNodeChildAppend(parent, node)) {
+				char msg[64];
+				snprintf(msg, sizeof(msg), "kNPnodeChildMax Hit: %d max", kNPnodeChildMax);
+				npPostMsg(data, msg, 2);
+			} else {
+				parent->child_index = position;
+			}
+		}
+	} else {
+		int index = map->nodeRootCount;
+		__atomic_store_n(&map->nodeRoot[index], node, __ATOMIC_RELAXED);
+		__atomic_store_n(&map->nodeRootCount, index + 1, __ATOMIC_RELEASE);
+	}
+	__atomic_add_fetch(&map->nodeCount, 1, __ATOMIC_RELAXED);
+}
+
+NPnode* npNodeNew(NPdata* data, NPnode* parent, int type)
+{
+	data = npData(data);
+	NPnode* node = npNodeNewUnlisted(data, parent, type);
+	if (node) npNodeList(data, node);
+	return node;
+}
+
+bool npNodeAttach(NPnode* parent, NPnode* child, NPdata* data)
+{
+	data = npData(data);
+	if (!parent || !child) {
+		npPostMsg(data, "err 2827 - Cannot attach NULL node", 1);
+		return false;
+	}
+	if (parent->child_count < kNPnodeChildMax) return npNodeChildAppend(parent, child);
+	if (data->io.warnLimitCount < 6) {
+		npPostMsg(data, "warn 2828 - Cannot attach, parent kNPnodeChildMax limit", 1);
+		data->io.warnLimitCount++;
+	}
+	return false;
+}
+
+// --- removal --------------------------------------------------------------------------
+// Forgets every pointer of the map and mouse records that names `node`, so none can
+// outlive it; the fixed roots take over as camera and grid.
+static void npForgetNode(NPdata* data, NPnode* node)
+{
+	NPmap* map = &data->map;
+	if (map->previousNode == node) map->previousNode = nullptr;
+	if (map->currentNode == node) map->currentNode = nullptr;
+	if (map->currentCam == node) map->currentCam = map->nodeRoot[kNPnodeRootCamera];
+	if (map->currentGrid == node) map->currentGrid = map->nodeRoot[kNPnodeRootGrid];
+	if (map->currentPin == node) {
+		map->currentPin = nullptr;
+		map->currentPinRootIndex = 0;
+	}
+	if (map->currentHud == node) map->currentHud = nullptr;
+	if (data->io.mouse.linkA == node) data->io.mouse.linkA = nullptr;
+}
+
+static void npNodeRetire(NPdata* data, NPnode* node)
+{
+	NPnode* head = __atomic_load_n(&data->map.retired, __ATOMIC_RELAXED);
+	do {
+		node->parent = head;	// the node is unreachable; its parent field links the list
+	} while (!__atomic_compare_exchange_n(&data->map.retired, &head, node, true,
+		__ATOMIC_RELEASE, __ATOMIC_RELAXED));
+}
+
+void npNodeFreeRetired(NPdata* data)
+{
+	data = npData(data);
+	NPnode* node = __atomic_exchange_n(&data->map.retired, (NPnode*)nullptr, __ATOMIC_ACQUIRE);
+	while (node) {
+		NPnode* next = node->parent;
+		npNodeFreeNow(node);
+		node = next;
+	}
+}
+
+static bool npIsFixedRoot(NPdata* data, NPnode* node)
+{
+	for (int i = 0; i < kNPnodeRootUser && i < data->map.nodeRootCount; i++)
+		if (data->map.nodeRoot[i] == node) return true;
+	return false;
+}
+
+static void npTakeOutRoot(NPdata* data, NPnode* node)
+{
+	NPmap* map = &data->map;
+	int count = map->nodeRootCount;
+	int index = -1;
+	if (map->nodeRootIndex >= 0 && map->nodeRootIndex < count && map->nodeRoot[map->nodeRootIndex] == node)
+		index = map->nodeRootIndex;
+	for (int i = count - 1; index < 0 && i >= 0; i--)
+		if (map->nodeRoot[i] == node) index = i;
+	if (index < 0) return;
+	for (int i = index; i < count - 1; i++)
+		__atomic_store_n(&map->nodeRoot[i], map->nodeRoot[i + 1], __ATOMIC_RELAXED);
+	__atomic_store_n(&map->nodeRoot[count - 1], (NPnode*)nullptr, __ATOMIC_RELAXED);
+	__atomic_store_n(&map->nodeRootCount, count - 1, __ATOMIC_RELEASE);
+}
+
+static void npSelectAfterRootRemoval(NPdata* data)
+{
+	NPmap* map = &data->map;
+	if (map->nodeRootIndex < kNPnodeRootUser) npSelectNode(map->currentCam, data);
+	else if (map->nodeRootIndex >= map->nodeRootCount)
+		npSelectNode(map->nodeRoot[map->nodeRootCount - 1], data);
+	if (map->nodeRootCount <= kNPnodeRootUser) {
+		map->currentPin = nullptr;
+		map->currentPinRootIndex = 0;
+		npSelectNode(map->currentCam, data);
+	} else {
+		npSelectNode(map->nodeRoot[map->nodeRootIndex], data);
+	}
+}
+
+static void npSelectAfterChildRemoval(NPdata* data, NPnode* formerParent)
+{
+	if (!formerParent) return;
+	if (formerParent->child_count > 0) {
+		NPnode* child = npNodeChild(formerParent, formerParent->child_index);
+		if (!child) {
+			npPostMsg(data, "err 9422 - npNodeRemove child is NULL", 1);
+			npSelectNode(formerParent, data);
+		} else {
+			npSelectNode(child, data);
+		}
+	} else {
+		npSelectNode(formerParent, data);
+	}
+}
+
+static void npNodeRemoveTree(int freeNode, NPnode* node, NPdata* data, bool top)
+{
+	NPmap* map = &data->map;
+	char msg[128];
+	if (!node) {
+		npPostMsg(data, "err 8552 - npNodeRemove, NULL node", 1);
+		return;
+	}
+	if (npIsFixedRoot(data, node)) {
+		snprintf(msg, sizeof(msg), "Root id: %d  type: %d Locked - Delete Disabled", node->id,
+			node->type);
+		npPostMsg(data, msg, 2);
+		return;
+	}
+	if (node->type == kNPnodeHUD) {
+		snprintf(msg, sizeof(msg), "err 8553 - HUD id: %d  hudType: %d Locked - Delete Disabled",
+			node->id, node->hudType);
+		npPostMsg(data, msg, 2);
+		return;
+	}
+
+	if (freeNode && node->type != kNPnodeLink) {
+		int count = node->child_count;
+		snprintf(msg, sizeof(msg), "id: %d   childCount: %d", node->id, count);
+		npPostMsg(data, msg, 7);
+		for (int i = 0; i < count && node->child_count > 0; i++) {
+			NPnode* first = npNodeChild(node, 0);
+			snprintf(msg, sizeof(msg), "Delete Child id: %d   parent id: %d",
+				first ? first->id : 0, node->id);
+			npPostMsg(data, msg, 7);
+			npNodeRemoveTree(1, first, data, false);
+			// a child that refused removal or was listed here without naming this node as
+			// parent or far end would stay behind and point at freed memory
+			if (node->child_count > 0 && npNodeChild(node, 0) == first)
+				npNodeChildTakeOut(node, first);
+		}
+	}
+
+	NPnode* formerParent = nullptr;
+	bool wasRoot = node->branch_level == 0;
+	if (!wasRoot) {
+		if (!node->parent) {
+			snprintf(msg, sizeof(msg), "err 3464 - id: %d level: %d parent is NULL\n", node->id,
+				node->branch_level);
+			npPostMsg(data, msg, 1);
+		} else {
+			formerParent = node->parent;
+			if (npNodeListed(data, formerParent)) npNodeChildTakeOut(formerParent, node);
+			if (node->type == kNPnodeLink) {
+				NPnode* farEnd = npNodeChild(node, 0);
+				if (farEnd) npNodeChildTakeOut(farEnd, node);
+			}
+		}
+	} else {
+		npTakeOutRoot(data, node);
+	}
+
+	if (top) {
+		if (wasRoot) npSelectAfterRootRemoval(data);
+		else if (freeNode && npNodeListed(data, formerParent))
+			npSelectAfterChildRemoval(data, formerParent);
+	}
+
+	npChUnsubscribeNode(node, data);
+	if (node->id > 0 && node->id < kNPnodeMax && map->nodeID[node->id] == node)
+		__atomic_store_n(&map->nodeID[node->id], (NPnode*)nullptr, __ATOMIC_RELAXED);
+
+	npForgetNode(data, node);
+	if (top && !map->currentNode) npSelectNode(nullptr, data);
+
+	if (data->io.warnLimitCount < 3) {
+		data->io.warnLimitCount++;
+		snprintf(msg, sizeof(msg), "Delete id: %d  Select id: %d", node->id,
+			map->currentNode ? map->currentNode->id : 0);
+		npPostMsg(data, msg, 7);
+	}
+
+	if (freeNode) {
+		__atomic_sub_fetch(&map->nodeCount, 1, __ATOMIC_RELAXED);
+		if (nposIsMainThread()) npNodeFreeNow(node);
+		else npNodeRetire(data, node);
+	}
+}
+
+void npNodeRemove(int freeNode, NPnode* node, NPdata* data)
+{
+	npNodeRemoveTree(freeNode, node, npData(data), true);
+}
+
+void npNodeDelete(NPdata* data, NPnode* node)
+{
+	data = npData(data);
+	data->io.mouse.linkA = nullptr;
+	npNodeRemoveTree(1, node, data, true);
+}
+
+NPnode* npNodeNewLink(NPnode* nodeB, NPdata* data, NPnode* nodeA)
+{
+	data = npData(data);
+	NPnode* link = npNodeNew(data, nodeA, kNPnodeLink);
+	if (!link) {
+		npPostMsg(data, "err 2838 - Could not create link", 1);
+		return nullptr;
+	}
+	if (!npNodeAttach(nodeB, link, data)) {
+		// a link with one end only would be drawn and saved as a broken edge
+		if (nodeA) npNodeChildTakeOut(nodeA, link);
+		if (link->id > 0 && link->id < kNPnodeMax && data->map.nodeID[link->id] == link)
+			data->map.nodeID[link->id] = nullptr;
+		__atomic_sub_fetch(&data->map.nodeCount, 1, __ATOMIC_RELAXED);
+		npNodeFreeNow(link);
+		return nullptr;
+	}
+	link->parent = nodeA;
+	npNodeChildSet(link, 0, nodeB);
+	return link;
+}
+
+int npNodeRootIndex(NPnode* node, NPdata* data)
+{
+	data = npData(data);
+	if (!node) return 0;
+	NPnode* top = node;
+	for (int guard = 0; top->parent && guard < kNPnodeMax; guard++) top = top->parent;
+	for (int i = 0; i < data->map.nodeRootCount; i++)
+		if (data->map.nodeRoot[i] == top) return i;
+	return 0;
+}

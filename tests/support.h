@@ -1,0 +1,24 @@
+// Shared test helpers: capturing standard output and a data record started without a window.
+#pragma once
+
+#include <string>
+#include "core/data.h"
+
+// Captures everything written to standard output (file descriptor 1) between start and
+// stop, including output of other threads.
+class NPstdoutCapture {
+public:
+	void start();
+	std::string stop();
+	~NPstdoutCapture();
+private:
+	int savedFd = -1;
+	char path[64] = {0};
+};
+
+// A fresh data record as the program has it after post-init, with the window's switch to
+// the in-window console applied (messages are queued) when `running` is set.
+NPdata* npTestData(bool running = true, std::string* startupLog = nullptr);
+void npTestFree(NPdata* data);
+int npTestCount(const std::string& text, const std::string& what);
+std::string npTestTempDir();

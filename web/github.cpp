@@ -1,0 +1,7 @@
+// The GitHub record; the issue view arrives later.
+#include "core/data.h"
+
+void npInitGithub(NPdata* data)
+{
+	(void)data;
+}

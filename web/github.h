@@ -1,0 +1,8 @@
+// The GitHub record: repository state, issue nodes and the JSON store.
+#pragma once
+
+#include <stdint.h>
+
+struct NPgithub {
+	int32_t size;
+};
