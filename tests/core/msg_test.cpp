@@ -1,0 +1,154 @@
+// The message log: kinds, the start-up echo, the queue wrap, over-long lines, the database
+// menu mode, the burst limit, the drain into the console ring, and concurrent posts.
+#include <gtest/gtest.h>
+#include <string.h>
+#include <thread>
+#include <vector>
+#include "tests/support.h"
+
+class MsgTest : public ::testing::Test {
+protected:
+	void SetUp() override { data = npTestData(); }
+	void TearDown() override { npTestFree(data); }
+	NPdata* data = nullptr;
+	NPstdoutCapture out;
+};
+
+TEST_F(MsgTest, KindThreeLeavesNoTrace)
+{
+	out.start();
+	npPostMsg(data, "hidden", 3);
+	EXPECT_EQ(out.stop(), "");
+	EXPECT_EQ(data->io.message.queIndex, 0);
+}
+
+TEST_F(MsgTest, DuringStartupLinesOnlyReachStandardOutput)
+{
+	data->ctrl.startup = 1;
+	out.start();
+	npPostMsg(data, "early line", 7);
+	EXPECT_EQ(out.stop(), "early line\n");
+	EXPECT_EQ(data->io.message.queIndex, 0);
+}
+
+TEST_F(MsgTest, NullDataMeansTheGlobalRecord)
+{
+	out.start();
+	npPostMsg(nullptr, "via gData", 7);
+	EXPECT_EQ(out.stop(), "via gData\n");
+	EXPECT_EQ(data->io.message.queIndex, 1);
+	EXPECT_STREQ(data->io.message.que[1], "via gData");
+}
+
+TEST_F(MsgTest, QueueWrapsAtItsLastSlot)
+{
+	char text[32];
+	out.start();
+	for (int i = 1; i <= 249; i++) {
+		snprintf(text, sizeof(text), "line %d", i);
+		npPostMsg(data, text, 7);
+	}
+	EXPECT_EQ(data->io.message.queIndex, 249);
+	EXPECT_STREQ(data->io.message.que[249], "line 249");
+	npPostMsg(data, "line 250", 7);
+	std::string log = out.stop();
+	EXPECT_EQ(data->io.message.queIndex, 1);
+	EXPECT_EQ(data->io.message.queOverflow, 1);
+	EXPECT_STREQ(data->io.message.que[1], "line 250");
+	EXPECT_NE(log.find("line 249\nWARNING 8888 - kNPmsgQueMax discarding messages\n"), std::string::npos);
+	EXPECT_EQ(log.find("line 250\n"), std::string::npos) << "the wrapping line is not echoed";
+
+	int before = data->io.hud.console.lineIndex;
+	npMsgDrain(data);
+	EXPECT_EQ(data->io.hud.console.lineIndex, (before + 1) % kNPconsoleLineMax);
+	EXPECT_STREQ(data->io.hud.console.line[data->io.hud.console.lineIndex], "line 250");
+	EXPECT_EQ(data->io.message.queIndex, 0);
+	EXPECT_EQ(data->io.message.queOverflow, 0);
+}
+
+TEST_F(MsgTest, OverLongLineIsCutForQueueAndConsole)
+{
+	std::string text(300, 'x');
+	for (int i = 0; i < 300; i++) text[i] = (char)('a' + i % 26);
+	out.start();
+	npPostMsg(data, text.c_str(), 7);
+	std::string log = out.stop();
+	EXPECT_NE(log.find("err 8889 - kNPmsgLengthMax exceeded: " + text.substr(0, 30) + "\n"),
+		std::string::npos);
+	EXPECT_EQ(strlen(data->io.message.que[1]), 255u);
+	EXPECT_EQ(std::string(data->io.message.que[1]), text.substr(0, 255));
+	npMsgDrain(data);
+	const char* line = data->io.hud.console.line[data->io.hud.console.lineIndex];
+	EXPECT_EQ(std::string(line), text.substr(0, 80));
+}
+
+TEST_F(MsgTest, DatabaseMenuQueuesOnlyConsoleText)
+{
+	data->io.hud.console.mode = kNPconsoleModeMenu;
+	out.start();
+	npPostMsg(data, "status", 7);
+	npPostMsg(data, "console", 8);
+	EXPECT_EQ(out.stop(), "status\nconsole\n");
+	// both claimed a slot; only the console text was stored in its slot
+	EXPECT_EQ(data->io.message.queIndex, 2);
+	EXPECT_STREQ(data->io.message.que[1], "");
+	EXPECT_STREQ(data->io.message.que[2], "console");
+}
+
+TEST_F(MsgTest, BurstLimitSilencesTheRestOfTheFrame)
+{
+	data->io.msgLimitCount = 6;
+	out.start();
+	npPostMsg(data, "lost", 1);
+	EXPECT_EQ(out.stop(), "");
+	EXPECT_EQ(data->io.message.queIndex, 0);
+	data->io.msgLimitCount = 0;	// the next frame resets it
+	npPostMsg(data, "back", 1);
+	EXPECT_EQ(data->io.message.queIndex, 1);
+}
+
+TEST_F(MsgTest, DrainAdvancesTheRingModuloForty)
+{
+	out.start();
+	for (int i = 0; i < 45; i++) npPostMsg(data, "x", 7);
+	out.stop();
+	int before = data->io.hud.console.lineIndex;
+	npMsgDrain(data);
+	EXPECT_EQ(data->io.hud.console.lineIndex, (before + 45) % 40);
+	npMsgDrain(data);	// an empty queue changes nothing
+	EXPECT_EQ(data->io.hud.console.lineIndex, (before + 45) % 40);
+}
+
+TEST_F(MsgTest, ConcurrentPostsKeepIndicesAndSlotsSound)
+{
+	out.start();
+	std::vector<std::thread> threads;
+	for (int t = 0; t < 8; t++) {
+		threads.emplace_back([this, t] {
+			char text[300];
+			for (int i = 0; i < 2000; i++) {
+				int len = snprintf(text, sizeof(text), "thread %d post %d ", t, i);
+				// some posts are longer than a slot
+				if (i % 7 == 0) {
+					memset(text + len, 'z', 280 - len);
+					text[280] = '\0';
+				}
+				npPostMsg(data, text, 7);
+				int index = __atomic_load_n(&data->io.message.queIndex, __ATOMIC_RELAXED);
+				ASSERT_GE(index, 1);
+				ASSERT_LT(index, kNPmsgQueMax);
+			}
+		});
+	}
+	for (auto& th : threads) th.join();
+	out.stop();
+	EXPECT_GE(data->io.message.queIndex, 1);
+	EXPECT_LT(data->io.message.queIndex, kNPmsgQueMax);
+	for (int s = 0; s < kNPmsgQueMax; s++) {
+		EXPECT_EQ(data->io.message.que[s][kNPmsgLengthMax], '\0');
+		EXPECT_LE(strlen(data->io.message.que[s]), (size_t)kNPmsgLengthMax);
+	}
+	npMsgDrain(data);
+	for (int l = 0; l < kNPconsoleLineMax; l++)
+		EXPECT_LE(strlen(data->io.hud.console.line[l]), (size_t)kNPconsoleCharPerLine);
+}

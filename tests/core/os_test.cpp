@@ -1,0 +1,149 @@
+// The platform layer on Linux: the function table, app path, time-stamp names, clock,
+// threads, run-time libraries and directory listing.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <atomic>
+#include <fstream>
+#include "tests/support.h"
+#include "core/os/os.h"
+
+TEST(Os, FunctionTableHasSeventeenSlotsInOrder)
+{
+	NPosFuncTable* table = nposCreateFuncTable();
+	ASSERT_NE(table, nullptr);
+	nposFillFuncTable(table);
+	EXPECT_EQ(kNPosFuncCount, 17);
+	EXPECT_EQ(table->slot[0], (void*)nposGetAppPath);
+	EXPECT_EQ(table->slot[7], (void*)nposGetTime);
+	EXPECT_EQ(table->slot[10], nullptr);
+	EXPECT_EQ(table->slot[11], (void*)nposTimeStampName);
+	EXPECT_EQ(table->slot[15], (void*)nposLoadLibrary);
+	EXPECT_EQ(table->slot[16], (void*)nposGetProcAddress);
+	free(table);
+}
+
+TEST(Os, AppPathIsTheExecutableFolderWithTrailingSlash)
+{
+	char path[4096];
+	int length = 0;
+	NPstdoutCapture out;
+	out.start();
+	nposFindAppPath(path, &length);
+	std::string log = out.stop();
+	char exe[4096];
+	ssize_t n = readlink("/proc/self/exe", exe, sizeof(exe) - 1);
+	ASSERT_GT(n, 0);
+	exe[n] = '\0';
+	std::string folder(exe);
+	folder = folder.substr(0, folder.rfind('/') + 1);
+	EXPECT_EQ(std::string(path), folder);
+	EXPECT_EQ(length, (int)folder.size());
+	EXPECT_EQ(log, "CWD Path: " + folder + "\n");
+}
+
+TEST(Os, TimeStampNames)
+{
+	struct Case { int year, mon, day, hour, min, sec; const char* name; };
+	const Case cases[] = {
+		{117, 2, 14, 9, 26, 53, "zorq170314092653"},
+		{109, 0, 2, 3, 4, 5, "zorq090102030405"},
+		{126, 11, 31, 23, 59, 59, "zorq261231235959"},
+	};
+	for (const Case& c : cases) {
+		char buffer[64];
+		nposTimeStampNameOf(buffer, c.year, c.mon, c.day, c.hour, c.min, c.sec);
+		EXPECT_STREQ(buffer, c.name);
+	}
+	char now[64];
+	nposTimeStampName(now);
+	EXPECT_EQ(strlen(now), 16u);
+	EXPECT_EQ(strncmp(now, "zorq", 4), 0);
+}
+
+TEST(Os, FrameClockFirstReadingThenDeltas)
+{
+	NPdata* data = npTestData();
+	data->io.timeStart = 0.0;
+	nposUpdateTime(data);
+	double first = data->io.timeStart;
+	EXPECT_GT(first, 0.0);
+	EXPECT_EQ(data->io.timeLast, first);
+	nposSleep(0.0105);
+	nposUpdateTime(data);
+	EXPECT_EQ(data->io.timeStart, first);
+	EXPECT_GE(data->io.timeDelta, 0.010);
+	npTestFree(data);
+}
+
+static void npTestThreadProc(void* argument)
+{
+	((std::atomic<int>*)argument)->fetch_add(1);
+}
+
+TEST(Os, DetachedThreadsRun)
+{
+	std::atomic<int> ran(0);
+	for (int i = 0; i < 4; i++) ASSERT_EQ(nposBeginThread(npTestThreadProc, &ran), 1);
+	for (int spin = 0; spin < 5000 && ran.load() < 4; spin++) usleep(1000);
+	EXPECT_EQ(ran.load(), 4);
+	EXPECT_EQ(nposThreadsReady(), 1);
+}
+
+TEST(Os, MissingLibraryReportsAndReturnsNull)
+{
+	NPstdoutCapture out;
+	out.start();
+	void* lib = nposLoadLibrary("libzorq-does-not-exist.so.9");
+	std::string log = out.stop();
+	EXPECT_EQ(lib, nullptr);
+	EXPECT_EQ(log, "err 9933 - failed to load library: libzorq-does-not-exist.so.9\n");
+	void* libc = nposLoadLibrary("libc.so.6");
+	ASSERT_NE(libc, nullptr);
+	EXPECT_NE(nposGetProcAddress(libc, "strlen"), nullptr);
+	EXPECT_EQ(nposGetProcAddress(libc, "zorq_no_such_symbol"), nullptr);
+	EXPECT_EQ(nposGetProcAddress(nullptr, "strlen"), nullptr);
+}
+
+TEST(Os, DirectoryListing)
+{
+	NPdata* data = npTestData();
+	std::string dir = npTestTempDir();
+	NPosDirList* list = nposNewDirList(data);
+	ASSERT_NE(list, nullptr);
+	NPstdoutCapture out;
+
+	// an empty folder: nothing follows ".."
+	EXPECT_EQ(nposFindFirstFile(list, dir.c_str(), nullptr), 0);
+
+	// a missing folder cannot start a search
+	out.start();
+	EXPECT_EQ(nposFindFirstFile(list, (dir + "/missing").c_str(), nullptr), -1);
+	EXPECT_EQ(out.stop(), "err 7357 - INVALID_HANDLE_VALUE path: " + dir + "/missing\n");
+
+	std::ofstream(dir + "/a.csv") << "12345";
+	std::ofstream(dir + "/b.jpg") << "x";
+	mkdir((dir + "/sub").c_str(), 0755);
+	int files = 0, dirs = 0;
+	long bytes = 0;
+	for (int rc = nposFindFirstFile(list, dir.c_str(), nullptr); rc > 0; rc = nposFindNextFile(list)) {
+		EXPECT_STRNE(list->name, ".");
+		EXPECT_STRNE(list->name, "..");
+		if (list->isDirectory) dirs++; else files++;
+		bytes += list->sizeLow;
+	}
+	EXPECT_EQ(files, 2);
+	EXPECT_EQ(dirs, 1);
+	EXPECT_EQ(bytes, 6);
+
+	// a name pattern selects entries
+	ASSERT_EQ(nposFindFirstFile(list, dir.c_str(), "*.csv"), 1);
+	EXPECT_STREQ(list->name, "a.csv");
+	EXPECT_EQ(nposFindNextFile(list), 0);
+
+	nposFreeDirList(list);
+	system(("rm -rf " + dir).c_str());
+	npTestFree(data);
+}
