@@ -69,7 +69,8 @@ static void npWriterSubtree(NPnodeWriter* w, NPnode* root)
 		NPnode* child = npNodeChild(parent, top->next++);
 		if (!child) continue;
 		if (w->selectedOnly && !child->selected) continue;
-		if (npNodeChild(child, 0) == parent) continue;	// a link seen from its far end
+		bool hasFirst = child->type == kNPnodeLink || npNodeChildCount(child) > 0;
+		if (hasFirst && npNodeChild(child, 0) == parent) continue;	// a link seen from its far end
 		if (child->branch_level < 1) continue;
 		npWriterRow(w, child);
 		if (depth == capacity) {
