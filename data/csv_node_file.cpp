@@ -6,6 +6,7 @@
 #include "core/data.h"
 #include "data/csv_node_table.h"
 #include "data/csv_number.h"
+#include "data/file_load.h"
 
 constexpr int64_t kNPwriteBufferSize = 67108864;	// 64 MB
 constexpr int64_t kNPwriteChunkSize = 8388608;	// a chunk ends after the root that passes 8 MB
@@ -69,7 +70,8 @@ static void npWriterSubtree(NPnodeWriter* w, NPnode* root)
 		NPnode* child = npNodeChild(parent, top->next++);
 		if (!child) continue;
 		if (w->selectedOnly && !child->selected) continue;
-		if (npNodeChild(child, 0) == parent) continue;	// a link seen from its far end
+		bool hasFirst = child->type == kNPnodeLink || npNodeChildCount(child) > 0;
+		if (hasFirst && npNodeChild(child, 0) == parent) continue;	// a link seen from its far end
 		if (child->branch_level < 1) continue;
 		npWriterRow(w, child);
 		if (depth == capacity) {
@@ -99,7 +101,7 @@ int npWriteNodeFile(const char* path, NPdata* data)
 	w.selectedOnly = data->io.key.alt != 0;
 
 	printf("Save File: %s\n", path);
-	w.file = fopen(path, "w+");
+	w.file = npOpenFile(path, "w+", data);
 	if (!w.file) {
 		printf("err 4215 - file open failed, cannot write file\n");
 		free(buffer);

@@ -215,6 +215,7 @@ NPnode* npCSVrowToNode(const char* row, const char* limit, const char** end, int
 	if (end) *end = p;
 	if (marker != kNPnodeRowSize) {
 		if (badEnd) *badEnd = 1;
+		npMapNodePublish(data, node);
 		return node;
 	}
 
@@ -235,6 +236,7 @@ NPnode* npCSVrowToNode(const char* row, const char* limit, const char** end, int
 		if (node->aux_a.z == 0.0f) node->aux_a.z = 30.0f;
 	}
 	data->map.loadRowCount++;
+	npMapNodePublish(data, node);	// filled: now the trees may show it
 	return node;
 }
 

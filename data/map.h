@@ -56,12 +56,12 @@ enum {
 
 // Table codes where SQL addresses the descriptor tables.
 enum {
-	kNPtableNode = 10,
-	kNPtableTag = 11,
-	kNPtableCamera = 23,
-	kNPtableGrid = 24,
-	kNPtablePin = 25,
-	kNPtableChMap = 26
+	kNPdescTableNode = 10,
+	kNPdescTableTag = 11,
+	kNPdescTableCamera = 23,
+	kNPdescTableGrid = 24,
+	kNPdescTablePin = 25,
+	kNPdescTableChMap = 26
 };
 
 constexpr int kNPelementCmd = 4349;	// elementId of every command binding

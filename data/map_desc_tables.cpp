@@ -124,12 +124,12 @@ const NPmapDesc* npMapDescTable(int tableCode, int* count)
 	const NPmapDesc* table = nullptr;
 	int rows = 0;
 	switch (tableCode) {
-	case kNPtableNode: table = kNPnodeDesc; rows = kNPnodeDescCount; break;
-	case kNPtableTag: table = kNPtagDesc; rows = kNPtagDescCount; break;
-	case kNPtableCamera: table = kNPcameraDesc; rows = kNPcameraDescCount; break;
-	case kNPtableGrid: table = kNPgridDesc; rows = kNPgridDescCount; break;
-	case kNPtablePin: table = kNPpinDesc; rows = kNPpinDescCount; break;
-	case kNPtableChMap: table = kNPchMapDesc; rows = kNPchMapDescCount; break;
+	case kNPdescTableNode: table = kNPnodeDesc; rows = kNPnodeDescCount; break;
+	case kNPdescTableTag: table = kNPtagDesc; rows = kNPtagDescCount; break;
+	case kNPdescTableCamera: table = kNPcameraDesc; rows = kNPcameraDescCount; break;
+	case kNPdescTableGrid: table = kNPgridDesc; rows = kNPgridDescCount; break;
+	case kNPdescTablePin: table = kNPpinDesc; rows = kNPpinDescCount; break;
+	case kNPdescTableChMap: table = kNPchMapDesc; rows = kNPchMapDescCount; break;
 	default: break;
 	}
 	if (count) *count = rows;

@@ -54,8 +54,8 @@ TEST(MapDesc, NodeHeaderExpandsToTheTableColumns)
 TEST(MapDesc, TablesHaveTheirRowsAndSharedElementIds)
 {
 	const struct { int code; int rows; } tables[] = {
-		{kNPtableNode, 52}, {kNPtableTag, 5}, {kNPtableCamera, 17}, {kNPtableGrid, 5},
-		{kNPtablePin, 12}, {kNPtableChMap, 7},
+		{kNPdescTableNode, 52}, {kNPdescTableTag, 5}, {kNPdescTableCamera, 17}, {kNPdescTableGrid, 5},
+		{kNPdescTablePin, 12}, {kNPdescTableChMap, 7},
 	};
 	for (const auto& t : tables) {
 		int count = 0;
