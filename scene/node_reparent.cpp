@@ -22,6 +22,10 @@ static bool npNodeInSubtree(NPnode* node, NPnode* candidate)
 // node being walked belong to its subtree.
 static void npNodeRelevel(NPnode* top)
 {
+	if (npNodeChildCount(top) == 0 || top->type == kNPnodeLink) {
+		top->branch_level = top->parent ? top->parent->branch_level + 1 : 0;
+		return;
+	}
 	int capacity = 256, count = 0;
 	NPnode** stack = (NPnode**)malloc(sizeof(NPnode*) * capacity);
 	if (!stack) return;
