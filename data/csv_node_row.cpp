@@ -257,6 +257,16 @@ static inline const char* npSkipLineBreak(const char* p, const char* limit)
 	return p;
 }
 
+// The first carriage return or line feed at or after `p`, or `limit`. memchr does the
+// scanning: a row is some 500 bytes, and this runs once per row.
+static const char* npFindLineBreak(const char* p, const char* limit)
+{
+	const char* lf = (const char*)memchr(p, '\n', (size_t)(limit - p));
+	const char* end = lf ? lf : limit;
+	const char* cr = (const char*)memchr(p, '\r', (size_t)(end - p));
+	return cr ? cr : end;
+}
+
 static void npPrintNodeLine(const NPnode* node)
 {
 	printf("node_id: %d  type: %d  level: %d  color_id: %d  record_id: %d\n", node->id,
@@ -317,9 +327,7 @@ int npLoadMapFile(const char* text, int64_t length, NPdata* data)
 			printf("err 4257 - unexpected end line size: %lld\n", (long long)length);
 			break;
 		}
-		const char* q = rowStart;
-		while (q < limit && !npIsLineBreak(*q)) q++;
-		p = npSkipLineBreak(q, limit);
+		p = npSkipLineBreak(npFindLineBreak(rowStart, limit), limit);
 	}
 
 	if (lineOpen) printf("\n");
