@@ -110,7 +110,8 @@ int npNodeToCSVrow(NPnode* node, char* buffer, NPdata* data)
 	*p++ = '\n';
 	int length = (int)(p - buffer);
 	data = npData(data);
-	if (data) data->io.bytesWritten += length;
+	// a running total over every save: it wraps like the 32-bit counter it is, never traps
+	if (data) data->io.bytesWritten = (int32_t)((uint32_t)data->io.bytesWritten + (uint32_t)length);
 	return length;
 }
 
