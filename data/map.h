@@ -118,6 +118,20 @@ struct NPmapOscSettings {
 struct NPmapTables {
 	const NPmapTypeName* mapTypes;
 	int32_t mapTypeCount;
+	const NPmapTypeName* typeNames;
+	int32_t typeNameCount;
+	const NPmapDesc* nodeDesc;	// the fixed tables, for walkers that take them from the record
+	int32_t nodeDescCount;
+	const NPmapDesc* cameraDesc;
+	int32_t cameraDescCount;
+	const NPmapDesc* gridDesc;
+	int32_t gridDescCount;
+	const NPmapDesc* pinDesc;
+	int32_t pinDescCount;
+	const NPmapDesc* tagDesc;
+	int32_t tagDescCount;
+	const NPmapDesc* chMapDesc;
+	int32_t chMapDescCount;
 	NPmapItem* globals;
 	int32_t globalsCount;	// rows before the item-count row: 21
 	NPmapItem* osc;
