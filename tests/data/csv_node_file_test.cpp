@@ -221,3 +221,24 @@ TEST_F(CsvFile, UnopenableFile)
 	EXPECT_NE(log.find("err 4215 - file open failed, cannot write file\n"), std::string::npos);
 	EXPECT_EQ(log.find("Done"), std::string::npos);
 }
+
+// A chain deeper than the walk's first stack: every level written, parent before child.
+TEST_F(CsvFile, DeepChainIsWrittenInOrder)
+{
+	std::vector<int> ids;
+	NPnode* node = npNodeNew(data, nullptr, kNPnodePin);
+	ids.push_back(node->id);
+	for (int level = 1; level < 300; level++) {
+		node = npNodeNew(data, node, kNPnodePin);
+		ASSERT_NE(node, nullptr);
+		ids.push_back(node->id);
+	}
+	std::string path = dir + "/deep.csv";
+	ASSERT_EQ(write(path), 1);
+	std::vector<std::string> rows = npTestRows(npTestReadFile(path));
+	ASSERT_EQ(rows.size(), 6u + 300u);
+	for (size_t i = 0; i < 300; i++) {
+		EXPECT_EQ(npColumnInt(rows[6 + i], 1), ids[i]);
+		EXPECT_EQ(npColumnInt(rows[6 + i], 6), (int)i);	// branch_level
+	}
+}
