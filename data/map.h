@@ -183,6 +183,8 @@ char* npNewStrcpy(const char* source, NPdata* data);
 
 // --- look-ups (data/map_lookup.cpp) --------------------------------------------------
 void* npMapElementToPtr(const char* name, NPdata* data);
+// The same search, giving the item: a string setting's capacity is its elementSize.
+NPmapItem* npMapElementToItem(const char* name, NPdata* data);
 NPmapItem* npMapAddressToItem(const char* address, NPdata* data);
 // Formats the item's value into the caller's buffer; returns the length written.
 int npMapValueToText(char* buffer, int capacity, const NPmapItem* item);

@@ -154,6 +154,12 @@ TEST_F(MapTables, ElementLookup)
 	};
 	for (const auto& c : cases) EXPECT_EQ(npMapElementToPtr(c.name, data), c.expect) << c.name;
 
+	NPmapItem* url = npMapElementToItem("url", data);
+	ASSERT_NE(url, nullptr);
+	EXPECT_EQ(url->elementSize, (int)sizeof(data->io.url));
+	EXPECT_EQ(npMapElementToItem("db_type", data)->elementSize, 64);
+	EXPECT_EQ(npMapElementToItem("tx_ip", data)->elementSize, 24);
+
 	NPstdoutCapture out;
 	out.start();
 	EXPECT_EQ(npMapElementToPtr(nullptr, data), nullptr);
