@@ -36,6 +36,8 @@ static void npWriterFlush(NPnodeWriter* w)
 {
 	if (w->fill <= 0 || w->failed) return;
 	size_t wrote = fwrite(w->buffer, 1, (size_t)w->fill, w->file);
+	// bytes still in the stream's buffer are not written yet: a full disk shows at the flush
+	if (fflush(w->file) != 0) wrote = 0;
 	w->total += (int64_t)wrote;
 	if ((int64_t)wrote < w->fill) w->failed = true;
 	w->fill = 0;

@@ -1,6 +1,7 @@
 // The node table file: what the writer leaves out, selection-only saves, chunking and a
 // subtree larger than the write buffer, and a write -> load -> write round trip.
 #include <string.h>
+#include <unistd.h>
 #include <map>
 #include <string>
 #include <gtest/gtest.h>
@@ -241,4 +242,15 @@ TEST_F(CsvFile, DeepChainIsWrittenInOrder)
 		EXPECT_EQ(npColumnInt(rows[6 + i], 1), ids[i]);
 		EXPECT_EQ(npColumnInt(rows[6 + i], 6), (int)i);	// branch_level
 	}
+}
+
+// A device that takes no bytes: the failure is reported, not a byte count.
+TEST_F(CsvFile, NothingWrittenIsReported)
+{
+	if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+	std::string log;
+	write("/dev/full", &log);
+	EXPECT_NE(log.find("err 4216 - file write failure, zero bytes written\n"), std::string::npos) << log;
+	EXPECT_EQ(log.find("Bytes Written:"), std::string::npos);
+	EXPECT_NE(log.find("Done\n"), std::string::npos);
 }
