@@ -268,10 +268,21 @@ static const char* npFindLineBreak(const char* p, const char* limit)
 	return cr ? cr : end;
 }
 
-static void npPrintNodeLine(const NPnode* node)
+// What the identification line shows, taken when the row is read: by the end of the chunk
+// the main thread may have changed or deleted that node.
+struct NProwShown {
+	int32_t id, type, level, colorIndex, recordId;
+};
+
+static NProwShown npRowShown(const NPnode* node)
 {
-	printf("node_id: %d  type: %d  level: %d  color_id: %d  record_id: %d\n", node->id,
-		node->type, node->branch_level, node->color_index, node->record_id);
+	return {node->id, node->type, node->branch_level, node->color_index, node->record_id};
+}
+
+static void npPrintNodeLine(const NProwShown& n)
+{
+	printf("node_id: %d  type: %d  level: %d  color_id: %d  record_id: %d\n", n.id, n.type,
+		n.level, n.colorIndex, n.recordId);
 }
 
 int npLoadMapFile(const char* text, int64_t length, NPdata* data)
@@ -289,7 +300,7 @@ int npLoadMapFile(const char* text, int64_t length, NPdata* data)
 	int nullRows = 0;
 	bool lineOpen = false;	// progress text waiting for its line break
 	bool lastNull = false;
-	NPnode* last = nullptr;
+	NProwShown last = {};
 	while (p < limit) {
 		// a blank line is no row: read as one it would take the next line's fields and
 		// make that row's node twice
@@ -303,10 +314,10 @@ int npLoadMapFile(const char* text, int64_t length, NPdata* data)
 		NPnode* node = npCSVrowToNode(rowStart, limit, &fieldsEnd, &bad, data);
 		if (node) {
 			count++;
-			last = node;
+			last = npRowShown(node);
 			lastNull = false;
 			if (count <= 3) {
-				npPrintNodeLine(node);
+				npPrintNodeLine(last);
 				if (count == 3) {
 					printf("... ");
 					lineOpen = true;
@@ -334,7 +345,7 @@ int npLoadMapFile(const char* text, int64_t length, NPdata* data)
 	if (lineOpen) printf("\n");
 	if (lastNull) {
 		npPostMsg(data, "err 2350 - last node loaded from file is NULL", 1);
-	} else if (count > 3 && last) {
+	} else if (count > 3) {
 		npPrintNodeLine(last);
 	}
 	return count;
