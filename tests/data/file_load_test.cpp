@@ -171,7 +171,9 @@ TEST_F(FileLoadTest, ExtensionsDecideWhatHappens)
 		std::string log = load(write(c.name, text));
 		EXPECT_NE(log.find(c.message), std::string::npos) << c.name << "\n" << log;
 		EXPECT_EQ(userNodes(), c.nodes) << c.name;
-		if (!c.nodes) EXPECT_EQ(log.find("File Open:"), std::string::npos) << c.name;
+		if (!c.nodes) {
+			EXPECT_EQ(log.find("File Open:"), std::string::npos) << c.name;
+		}
 	}
 }
 
@@ -215,7 +217,9 @@ TEST_F(FileLoadTest, BadInputIsReportedAndTheLoadGoesOn)
 		std::string log = load(write("bad.csv", c.text));
 		for (const char* m : c.messages)
 			EXPECT_NE(log.find(m), std::string::npos) << c.name << ": " << m << "\n" << log.substr(0, 3000);
-		if (c.nodes >= 0) EXPECT_EQ(userNodes(), c.nodes) << c.name;
+		if (c.nodes >= 0) {
+			EXPECT_EQ(userNodes(), c.nodes) << c.name;
+		}
 		EXPECT_EQ(npFileLoading(&data->io.file), 0) << c.name;
 	}
 	std::string log = load(dir + "/absent.csv");
@@ -395,6 +399,30 @@ TEST_F(FileLoadTest, ReaderNeverSeesAHalfBuiltNode)
 	EXPECT_EQ(bad.load(), 0);
 	EXPECT_GT(seen.load(), 0);
 	EXPECT_EQ(userNodes(), (int)rows.size()) << log.substr(0, 2000);
+}
+
+// The demonstration table that ships in usr/csv loads whole: four trees and three links.
+TEST_F(FileLoadTest, DemonstrationTableLoads)
+{
+	int before = data->map.nodeCount;
+	int cameras = npNodeChildCount(data->map.nodeRoot[kNPnodeRootCamera]);
+	std::string log = load(std::string(ZORQ_SOURCE_DIR) + "/usr/csv/zorqdemo.csv");
+	EXPECT_EQ(data->map.nodeRootCount, kNPnodeRootUser + 4) << log;
+	EXPECT_EQ(npNodeChildCount(data->map.nodeRoot[kNPnodeRootCamera]), cameras);
+	int links = 0, pins = 0;
+	for (int id = 1; id < kNPnodeMax; id++) {
+		NPnode* node = data->map.nodeID[id];
+		if (!node || node->id <= 33) continue;
+		if (node->type == kNPnodePin) pins++;
+		if (node->type != kNPnodeLink) continue;
+		links++;
+		EXPECT_NE(node->parent, nullptr);
+		EXPECT_NE(npNodeChild(node, 0), nullptr);
+	}
+	EXPECT_EQ(links, 3);
+	EXPECT_EQ(data->map.nodeCount - before, pins + links);
+	EXPECT_EQ(log.find("warn"), std::string::npos) << log;
+	EXPECT_EQ(log.find("err"), std::string::npos) << log;
 }
 
 }	// namespace
