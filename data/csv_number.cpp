@@ -205,7 +205,7 @@ static float npCSVfloatSlow(const char** text, const char* limit, const char* p,
 			digits = digits * 10 + (uint64_t)(*p - '0');
 			if (digits) kept++;
 		} else {
-			scale++;
+			if (scale < 100000) scale++;	// far past any float already
 		}
 		p++;
 	}
