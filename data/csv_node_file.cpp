@@ -14,8 +14,15 @@ constexpr int64_t kNPwriteChunkSize = 8388608;	// a chunk ends after the root th
 // one root whose subtree outgrows the buffer is written out mid-subtree instead of overrunning.
 constexpr int64_t kNPwriteRowRoom = 65536;
 
+struct NPwalkFrame {
+	NPnode* node;
+	int next;	// index of the next child to look at
+};
+
 struct NPnodeWriter {
 	NPdata* data;
+	NPwalkFrame* stack;	// the depth-first walk's own stack, grown as deep trees need
+	int stackCapacity;
 	FILE* file;
 	char* buffer;
 	int64_t fill;
@@ -29,6 +36,8 @@ static void npWriterFlush(NPnodeWriter* w)
 {
 	if (w->fill <= 0 || w->failed) return;
 	size_t wrote = fwrite(w->buffer, 1, (size_t)w->fill, w->file);
+	// bytes still in the stream's buffer are not written yet: a full disk shows at the flush
+	if (fflush(w->file) != 0) wrote = 0;
 	w->total += (int64_t)wrote;
 	if ((int64_t)wrote < w->fill) w->failed = true;
 	w->fill = 0;
@@ -44,22 +53,19 @@ static void npWriterRow(NPnodeWriter* w, NPnode* node)
 	if (w->fill > kNPwriteBufferSize - kNPwriteRowRoom) npWriterFlush(w);
 }
 
-struct NPwalkFrame {
-	NPnode* node;
-	int next;	// index of the next child to look at
-};
-
 // The descendants of `root`, depth first in child order. The walk keeps its own stack so a
 // very deep tree cannot exhaust the thread's stack.
 static void npWriterSubtree(NPnodeWriter* w, NPnode* root)
 {
-	int capacity = 64;
+	if (!w->stack) {
+		w->stackCapacity = 64;
+		w->stack = (NPwalkFrame*)malloc(sizeof(NPwalkFrame) * (size_t)w->stackCapacity);
+		if (!w->stack) return;
+	}
 	int depth = 0;
-	NPwalkFrame* stack = (NPwalkFrame*)malloc(sizeof(NPwalkFrame) * (size_t)capacity);
-	if (!stack) return;
-	stack[depth++] = {root, 0};
+	w->stack[depth++] = {root, 0};
 	while (depth > 0 && !w->failed) {
-		NPwalkFrame* top = &stack[depth - 1];
+		NPwalkFrame* top = &w->stack[depth - 1];
 		NPnode* parent = top->node;
 		int count = npNodeChildCount(parent);
 		// a link's only child is its far end, which belongs to its own tree
@@ -74,16 +80,15 @@ static void npWriterSubtree(NPnodeWriter* w, NPnode* root)
 		if (hasFirst && npNodeChild(child, 0) == parent) continue;	// a link seen from its far end
 		if (child->branch_level < 1) continue;
 		npWriterRow(w, child);
-		if (depth == capacity) {
-			int grown = capacity * 2;
-			NPwalkFrame* bigger = (NPwalkFrame*)realloc(stack, sizeof(NPwalkFrame) * (size_t)grown);
+		if (depth == w->stackCapacity) {
+			int grown = w->stackCapacity * 2;
+			NPwalkFrame* bigger = (NPwalkFrame*)realloc(w->stack, sizeof(NPwalkFrame) * (size_t)grown);
 			if (!bigger) break;
-			stack = bigger;
-			capacity = grown;
+			w->stack = bigger;
+			w->stackCapacity = grown;
 		}
-		stack[depth++] = {child, 0};
+		w->stack[depth++] = {child, 0};
 	}
-	free(stack);
 }
 
 int npWriteNodeFile(const char* path, NPdata* data)
@@ -144,6 +149,7 @@ int npWriteNodeFile(const char* path, NPdata* data)
 		printf("err 4217 - file close failed, return: %d\n", closed);
 	}
 	printf("Done\n");
+	free(w.stack);
 	free(buffer);
 	return 1;
 }

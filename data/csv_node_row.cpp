@@ -110,7 +110,8 @@ int npNodeToCSVrow(NPnode* node, char* buffer, NPdata* data)
 	*p++ = '\n';
 	int length = (int)(p - buffer);
 	data = npData(data);
-	if (data) data->io.bytesWritten += length;
+	// a running total over every save: it wraps like the 32-bit counter it is, never traps
+	if (data) data->io.bytesWritten = (int32_t)((uint32_t)data->io.bytesWritten + (uint32_t)length);
 	return length;
 }
 
@@ -257,10 +258,31 @@ static inline const char* npSkipLineBreak(const char* p, const char* limit)
 	return p;
 }
 
-static void npPrintNodeLine(const NPnode* node)
+// The first carriage return or line feed at or after `p`, or `limit`. memchr does the
+// scanning: a row is some 500 bytes, and this runs once per row.
+static const char* npFindLineBreak(const char* p, const char* limit)
 {
-	printf("node_id: %d  type: %d  level: %d  color_id: %d  record_id: %d\n", node->id,
-		node->type, node->branch_level, node->color_index, node->record_id);
+	const char* lf = (const char*)memchr(p, '\n', (size_t)(limit - p));
+	const char* end = lf ? lf : limit;
+	const char* cr = (const char*)memchr(p, '\r', (size_t)(end - p));
+	return cr ? cr : end;
+}
+
+// What the identification line shows, taken when the row is read: by the end of the chunk
+// the main thread may have changed or deleted that node.
+struct NProwShown {
+	int32_t id, type, level, colorIndex, recordId;
+};
+
+static NProwShown npRowShown(const NPnode* node)
+{
+	return {node->id, node->type, node->branch_level, node->color_index, node->record_id};
+}
+
+static void npPrintNodeLine(const NProwShown& n)
+{
+	printf("node_id: %d  type: %d  level: %d  color_id: %d  record_id: %d\n", n.id, n.type,
+		n.level, n.colorIndex, n.recordId);
 }
 
 int npLoadMapFile(const char* text, int64_t length, NPdata* data)
@@ -278,7 +300,7 @@ int npLoadMapFile(const char* text, int64_t length, NPdata* data)
 	int nullRows = 0;
 	bool lineOpen = false;	// progress text waiting for its line break
 	bool lastNull = false;
-	NPnode* last = nullptr;
+	NProwShown last = {};
 	while (p < limit) {
 		// a blank line is no row: read as one it would take the next line's fields and
 		// make that row's node twice
@@ -292,10 +314,10 @@ int npLoadMapFile(const char* text, int64_t length, NPdata* data)
 		NPnode* node = npCSVrowToNode(rowStart, limit, &fieldsEnd, &bad, data);
 		if (node) {
 			count++;
-			last = node;
+			last = npRowShown(node);
 			lastNull = false;
 			if (count <= 3) {
-				npPrintNodeLine(node);
+				npPrintNodeLine(last);
 				if (count == 3) {
 					printf("... ");
 					lineOpen = true;
@@ -317,15 +339,13 @@ int npLoadMapFile(const char* text, int64_t length, NPdata* data)
 			printf("err 4257 - unexpected end line size: %lld\n", (long long)length);
 			break;
 		}
-		const char* q = rowStart;
-		while (q < limit && !npIsLineBreak(*q)) q++;
-		p = npSkipLineBreak(q, limit);
+		p = npSkipLineBreak(npFindLineBreak(rowStart, limit), limit);
 	}
 
 	if (lineOpen) printf("\n");
 	if (lastNull) {
 		npPostMsg(data, "err 2350 - last node loaded from file is NULL", 1);
-	} else if (count > 3 && last) {
+	} else if (count > 3) {
 		npPrintNodeLine(last);
 	}
 	return count;

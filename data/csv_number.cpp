@@ -184,7 +184,8 @@ static bool npCSVfloatFast(const char** text, const char* limit, float* out)
 	p++;
 	if (p < limit && *p == '.') {
 		p++;
-		while (p < limit && *p == '0') p++;
+		if (limit - p >= 7 && memcmp(p, "000000,", 7) == 0) p += 6;	// the form "%f" writes
+		else while (p < limit && *p == '0') p++;
 	}
 	if (p >= limit || *p != ',') return false;
 	*text = p + 1;
@@ -192,16 +193,9 @@ static bool npCSVfloatFast(const char** text, const char* limit, float* out)
 	return true;
 }
 
-float npCSVfloat(const char** text, const char* limit)
+// The general path: any digit count, exponents and their clamps.
+static float npCSVfloatSlow(const char** text, const char* limit, const char* p, bool negative)
 {
-	float fast;
-	if (npCSVfloatFast(text, limit, &fast)) return fast;
-
-	const char* p = *text;
-	while (p < limit && (*p == ' ' || *p == '\t')) p++;
-	bool negative = false;
-	if (p < limit && (*p == '-' || *p == '+')) negative = *p++ == '-';
-
 	// up to 19 significant digits are kept exactly; later ones only scale the value
 	uint64_t digits = 0;
 	int kept = 0;
@@ -211,7 +205,7 @@ float npCSVfloat(const char** text, const char* limit)
 			digits = digits * 10 + (uint64_t)(*p - '0');
 			if (digits) kept++;
 		} else {
-			scale++;
+			if (scale < 100000) scale++;	// far past any float already
 		}
 		p++;
 	}
@@ -252,4 +246,59 @@ float npCSVfloat(const char** text, const char* limit)
 	*text = p;
 	if (mantissa > (double)FLT_MAX) mantissa = (double)INFINITY;
 	return (float)(negative ? -mantissa : mantissa);
+}
+
+// Six decimal digits at p (8 readable bytes) in one pass of word arithmetic: the six
+// fraction digits that "%f" writes are nearly every float field of a node table.
+static inline bool npSixDigits(const char* p, uint32_t* value)
+{
+	uint64_t chunk;
+	memcpy(&chunk, p, 8);
+	chunk <<= 16;	// two leading zero bytes make an eight-digit group: 00dddddd
+	chunk |= 0x3030ull;
+	uint64_t low = chunk & 0xF0F0F0F0F0F0F0F0ull;
+	uint64_t high = (chunk + 0x0606060606060606ull) & 0xF0F0F0F0F0F0F0F0ull;
+	if (low != 0x3030303030303030ull || high != 0x3030303030303030ull) return false;
+	uint64_t v = chunk - 0x3030303030303030ull;
+	v = (v * 10) + (v >> 8);
+	v = (((v & 0x000000FF000000FFull) * (100 + (1000000ull << 32)))
+		+ (((v >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32)))) >> 32;
+	*value = (uint32_t)v;
+	return true;
+}
+
+float npCSVfloat(const char** text, const char* limit)
+{
+	float fast;
+	if (npCSVfloatFast(text, limit, &fast)) return fast;
+
+	const char* p = *text;
+	while (p < limit && (*p == ' ' || *p == '\t')) p++;
+	bool negative = false;
+	if (p < limit && (*p == '-' || *p == '+')) negative = *p++ == '-';
+
+	// what "%f" writes: at most 19 digits around a point and no exponent
+	const char* start = p;
+	uint64_t digits = 0;
+	while (p < limit && npIsDigit(*p)) digits = digits * 10 + (uint64_t)(*p++ - '0');
+	int fraction = 0;
+	if (p < limit && *p == '.') {
+		const char* point = ++p;
+		uint32_t six;
+		if (limit - p >= 8 && npSixDigits(p, &six) && !npIsDigit(p[6])) {
+			digits = digits * 1000000u + six;
+			p += 6;
+		} else {
+			while (p < limit && npIsDigit(*p)) digits = digits * 10 + (uint64_t)(*p++ - '0');
+		}
+		fraction = (int)(p - point);
+	}
+	bool exponent = p < limit && (*p == 'e' || *p == 'E');
+	if (exponent || p - start - (fraction ? 1 : 0) > 19)
+		return npCSVfloatSlow(text, limit, start, negative);
+	double value = (double)digits;
+	if (fraction) value /= kNPpow10[fraction];
+	if (p < limit && *p == ',') p++;
+	*text = p;
+	return (float)(negative ? -value : value);
 }

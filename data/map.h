@@ -118,6 +118,20 @@ struct NPmapOscSettings {
 struct NPmapTables {
 	const NPmapTypeName* mapTypes;
 	int32_t mapTypeCount;
+	const NPmapTypeName* typeNames;
+	int32_t typeNameCount;
+	const NPmapDesc* nodeDesc;	// the fixed tables, for walkers that take them from the record
+	int32_t nodeDescCount;
+	const NPmapDesc* cameraDesc;
+	int32_t cameraDescCount;
+	const NPmapDesc* gridDesc;
+	int32_t gridDescCount;
+	const NPmapDesc* pinDesc;
+	int32_t pinDescCount;
+	const NPmapDesc* tagDesc;
+	int32_t tagDescCount;
+	const NPmapDesc* chMapDesc;
+	int32_t chMapDescCount;
 	NPmapItem* globals;
 	int32_t globalsCount;	// rows before the item-count row: 21
 	NPmapItem* osc;
@@ -169,6 +183,8 @@ char* npNewStrcpy(const char* source, NPdata* data);
 
 // --- look-ups (data/map_lookup.cpp) --------------------------------------------------
 void* npMapElementToPtr(const char* name, NPdata* data);
+// The same search, giving the item: a string setting's capacity is its elementSize.
+NPmapItem* npMapElementToItem(const char* name, NPdata* data);
 NPmapItem* npMapAddressToItem(const char* address, NPdata* data);
 // Formats the item's value into the caller's buffer; returns the length written.
 int npMapValueToText(char* buffer, int capacity, const NPmapItem* item);

@@ -5,7 +5,13 @@
 #include "core/data.h"
 #include "data/map.h"
 
-void* npMapElementToPtr(const char* name, NPdata* data)
+// A string that could not be copied at start-up is absent; it matches nothing.
+static bool npMapElementIs(const NPmapItem* item, const char* name)
+{
+	return item->element && strncmp(item->element, name, kNPmapNameMax) == 0;
+}
+
+NPmapItem* npMapElementToItem(const char* name, NPdata* data)
 {
 	if (!name) {
 		npPostMsg(data, " err 4426 - npMapElementToPtr str is NULL", 1);
@@ -15,12 +21,16 @@ void* npMapElementToPtr(const char* name, NPdata* data)
 	if (!tables) return nullptr;
 	// the null row and the item-count row are outside the search: neither may be set by name
 	for (int i = 1; i < tables->globalsCount; i++)
-		if (strncmp(tables->globals[i].element, name, kNPmapNameMax) == 0)
-			return tables->globals[i].elementPtr;
+		if (npMapElementIs(&tables->globals[i], name)) return &tables->globals[i];
 	for (int i = 0; i < tables->oscCount; i++)
-		if (strncmp(tables->osc[i].element, name, kNPmapNameMax) == 0)
-			return tables->osc[i].elementPtr;
+		if (npMapElementIs(&tables->osc[i], name)) return &tables->osc[i];
 	return nullptr;
+}
+
+void* npMapElementToPtr(const char* name, NPdata* data)
+{
+	NPmapItem* item = npMapElementToItem(name, data);
+	return item ? item->elementPtr : nullptr;
 }
 
 static bool npMapAddressIs(const NPmapItem* item, const char* address)

@@ -1,6 +1,7 @@
 // The node table file: what the writer leaves out, selection-only saves, chunking and a
 // subtree larger than the write buffer, and a write -> load -> write round trip.
 #include <string.h>
+#include <unistd.h>
 #include <map>
 #include <string>
 #include <gtest/gtest.h>
@@ -220,4 +221,36 @@ TEST_F(CsvFile, UnopenableFile)
 	EXPECT_EQ(write(dir + "/no/such/folder/x.csv", &log), 0);
 	EXPECT_NE(log.find("err 4215 - file open failed, cannot write file\n"), std::string::npos);
 	EXPECT_EQ(log.find("Done"), std::string::npos);
+}
+
+// A chain deeper than the walk's first stack: every level written, parent before child.
+TEST_F(CsvFile, DeepChainIsWrittenInOrder)
+{
+	std::vector<int> ids;
+	NPnode* node = npNodeNew(data, nullptr, kNPnodePin);
+	ids.push_back(node->id);
+	for (int level = 1; level < 300; level++) {
+		node = npNodeNew(data, node, kNPnodePin);
+		ASSERT_NE(node, nullptr);
+		ids.push_back(node->id);
+	}
+	std::string path = dir + "/deep.csv";
+	ASSERT_EQ(write(path), 1);
+	std::vector<std::string> rows = npTestRows(npTestReadFile(path));
+	ASSERT_EQ(rows.size(), 6u + 300u);
+	for (size_t i = 0; i < 300; i++) {
+		EXPECT_EQ(npColumnInt(rows[6 + i], 1), ids[i]);
+		EXPECT_EQ(npColumnInt(rows[6 + i], 6), (int)i);	// branch_level
+	}
+}
+
+// A device that takes no bytes: the failure is reported, not a byte count.
+TEST_F(CsvFile, NothingWrittenIsReported)
+{
+	if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+	std::string log;
+	write("/dev/full", &log);
+	EXPECT_NE(log.find("err 4216 - file write failure, zero bytes written\n"), std::string::npos) << log;
+	EXPECT_EQ(log.find("Bytes Written:"), std::string::npos);
+	EXPECT_NE(log.find("Done\n"), std::string::npos);
 }

@@ -31,6 +31,13 @@ static float npFloatOfBits(uint32_t bits)
 	return f;
 }
 
+static uint32_t npBitsOfFloat(float f)
+{
+	uint32_t bits;
+	memcpy(&bits, &f, sizeof(bits));
+	return bits;
+}
+
 TEST(CsvNumber, IntegerTextEqualsPrintf)
 {
 	std::vector<int32_t> values = {0, 1, -1, 9, 10, 99, 100, 420, -420, 999999, 1000000,
@@ -67,7 +74,7 @@ TEST(CsvNumber, FloatTextEqualsPrintfOnChosenValues)
 		values.push_back(nextafterf(f, 1.0f));
 		values.push_back(nextafterf(f, 0.0f));
 	}
-	for (float f : values) ASSERT_EQ(npFormatted(f), npPrinted(f)) << "bits " << std::hex << *(uint32_t*)&f;
+	for (float f : values) ASSERT_EQ(npFormatted(f), npPrinted(f)) << "bits " << std::hex << npBitsOfFloat(f);
 }
 
 TEST(CsvNumber, FloatTextEqualsPrintfOverBitPatterns)
@@ -75,7 +82,7 @@ TEST(CsvNumber, FloatTextEqualsPrintfOverBitPatterns)
 	std::mt19937 rng(42);
 	for (int i = 0; i < 400000; i++) {
 		float f = npFloatOfBits(rng());
-		ASSERT_EQ(npFormatted(f), npPrinted(f)) << "bits " << std::hex << *(uint32_t*)&f;
+		ASSERT_EQ(npFormatted(f), npPrinted(f)) << "bits " << std::hex << npBitsOfFloat(f);
 	}
 	// every exponent, a run of mantissas at each, both signs: the integer and fraction
 	// paths meet at 2^23 and 2^40

@@ -106,6 +106,10 @@ TEST_F(MapTables, StartupBuildsBothItemTables)
 	EXPECT_EQ(t->globalsCount, 21);
 	EXPECT_EQ(t->oscCount, 25);
 	EXPECT_EQ(t->mapTypeCount, 9);
+	EXPECT_EQ(t->nodeDesc, kNPnodeDesc);
+	EXPECT_EQ(t->nodeDescCount, 52);
+	EXPECT_EQ(t->typeNameCount, 18);
+	EXPECT_EQ(t->chMapDescCount, 7);
 	EXPECT_STREQ(t->globals[0].element, "null");
 	EXPECT_EQ(t->globals[0].itemId, 0);
 	EXPECT_EQ(t->globals[0].elementPtr, nullptr);
@@ -149,6 +153,12 @@ TEST_F(MapTables, ElementLookup)
 		{"fullscreen2", nullptr},
 	};
 	for (const auto& c : cases) EXPECT_EQ(npMapElementToPtr(c.name, data), c.expect) << c.name;
+
+	NPmapItem* url = npMapElementToItem("url", data);
+	ASSERT_NE(url, nullptr);
+	EXPECT_EQ(url->elementSize, (int)sizeof(data->io.url));
+	EXPECT_EQ(npMapElementToItem("db_type", data)->elementSize, 64);
+	EXPECT_EQ(npMapElementToItem("tx_ip", data)->elementSize, 24);
 
 	NPstdoutCapture out;
 	out.start();
