@@ -5,6 +5,8 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/mman.h>
+#include <unistd.h>
 #include "data/file_load.h"
 #include "scene/node_id_map.h"
 #include "core/data.h"
@@ -29,11 +31,30 @@ int npLoadRunning()
 struct NPloadChunkArg {
 	NPloadResult* result;
 	NPdata* data;
+	uintptr_t populated;	// the heap below this address has its pages in place
 };
+
+// A million rows become a gigabyte of small records, and taking a page fault for each
+// 4 KB of it costs about as much as parsing the rows. When the heap has grown since the
+// last chunk, its new pages are faulted in with one call before the next chunk fills
+// them. Kernels before 5.14 refuse the request, and the load goes on as before.
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23
+#endif
+static void npLoadPopulateHeap(uintptr_t* populated)
+{
+	void* end = sbrk(0);
+	if (end == (void*)-1) return;
+	uintptr_t top = (uintptr_t)end;
+	uintptr_t from = (*populated + 4095) & ~(uintptr_t)4095;
+	if (*populated && top > from) madvise((void*)from, top - from, MADV_POPULATE_WRITE);
+	if (top > *populated) *populated = top;
+}
 
 static int64_t npLoadChunkProc(const char* text, int64_t length, void* user)
 {
 	NPloadChunkArg* arg = (NPloadChunkArg*)user;
+	if (arg->result->type == kNPtableNode) npLoadPopulateHeap(&arg->populated);
 	return npLoadChunk(text, length, arg->result, arg->data);
 }
 
@@ -106,7 +127,8 @@ static void npLoadFileThread(void* argument)
 				npMapSortReset(data);
 				npFileSetLoading(&data->io.file, 1);
 			}
-			NPloadChunkArg arg = {res, data};
+			NPloadChunkArg arg = {res, data, 0};
+			npLoadPopulateHeap(&arg.populated);
 			NPblockSplit split;
 			npSplitInit(&split, carry, kNPfileBlockSize, npLoadChunkProc, &arg);
 			npSplitFirst(&split, block, got, headerEnd);
