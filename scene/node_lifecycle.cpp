@@ -597,7 +597,11 @@ int npNodeRootIndex(NPnode* node, NPdata* data)
 	if (!node) return 0;
 	NPnode* top = node;
 	for (int guard = 0; top->parent && guard < kNPnodeMax; guard++) top = top->parent;
-	for (int i = 0; i < data->map.nodeRootCount; i++)
+	// the current root is the usual answer; otherwise search from the newest root back
+	int count = data->map.nodeRootCount;
+	int index = data->map.nodeRootIndex;
+	if (index >= 0 && index < count && data->map.nodeRoot[index] == top) return index;
+	for (int i = count - 1; i >= 0; i--)
 		if (data->map.nodeRoot[i] == top) return i;
 	return 0;
 }
