@@ -7,3 +7,21 @@ struct NPdata;
 // Returns only when the program should start; may end the process (help, version).
 void npHelpCheck(int argc, char** argv);
 void npFlagPass(NPdata* data, int argc, char** argv);
+
+// Flag classes of the flag pass, by their leading characters.
+enum {
+	kNPflagUnknown = 0,
+	kNPflagMapItem = 1,	// -n
+	kNPflagC = 2,	// -c
+	kNPflagURL = 3,	// -u
+	kNPflagFile = 4,	// -f
+	kNPflagPorts = 5,	// -p
+	kNPflagOSC = 6,	// -o
+	kNPflagHelp = 7,	// ?, /?, help
+	kNPflagVersion = 8	// -v
+};
+int npFlagClass(const char* arg);
+
+// The four help pages (core/help_screens.cpp). Returns when the user leaves the last page
+// with Enter; Esc, or the end of input, ends the program.
+void npShowHelp();

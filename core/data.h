@@ -41,7 +41,7 @@ struct NPmap {
 	int32_t currentPinRootIndex;
 	NPnode* currentHud;
 	int32_t selectAll;
-	void* descTables;	// descriptor and map tables, built by the data subsystem
+	struct NPmapTables* descTables;	// descriptor and map tables (data/map.h)
 	char hintText[30];
 	NPnode* retired;	// nodes removed off the main thread, waiting to be freed
 };

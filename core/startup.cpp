@@ -7,6 +7,7 @@
 #include "scene/node_pool.h"
 #include "core/os/os.h"
 #include "scene/tag.h"
+#include "data/map.h"
 
 NPdata* gData = nullptr;
 bool gNPinitialized = false;
@@ -228,6 +229,7 @@ void npFreeData(NPdata* data)
 	free(data->io.linkPreQue);
 	free(data->io.funcTable);
 	free(data->io.hud.tagDraw);
+	npFreeMapItems(data);
 	for (int i = 0; i < kNPuserMax; i++) {
 		if (!data->ctrl.userTable[i]) continue;
 		free(data->ctrl.userTable[i]->node);

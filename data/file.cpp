@@ -8,7 +8,7 @@
 void npInitFile(NPdata* data)
 {
 	NPfile* file = &data->io.file;
-	file->loading = 0;
+	npFileSetLoading(file, 0);
 	file->saving = 0;
 	int length = 0;
 	nposGetAppPath(file->appPath, &length);

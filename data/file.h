@@ -5,7 +5,9 @@
 #include "core/limits.h"
 
 struct NPfile {
-	int32_t loading;	// a node table is being read; written by loader threads
+	// a node table is being read; written by loader threads, read by the frame update,
+	// so only through npFileLoading / npFileSetLoading
+	int32_t loading;
 	uint8_t saving;
 	char appPath[kNPmaxPath];
 	char csvPath[kNPmaxPath];
@@ -16,3 +18,14 @@ struct NPfile {
 };
 
 void npInitFile(struct NPdata* data);
+
+// Release on the loader's side pairs with acquire in the frame: once the frame sees the
+// flag down, every node the loader built is visible to it.
+inline int npFileLoading(const NPfile* file)
+{
+	return __atomic_load_n(&file->loading, __ATOMIC_ACQUIRE);
+}
+inline void npFileSetLoading(NPfile* file, int loading)
+{
+	__atomic_store_n(&file->loading, loading, __ATOMIC_RELEASE);
+}

@@ -3,5 +3,7 @@
 
 void npInitKey(NPdata* data)
 {
+	data->io.key.shift = 0;
+	data->io.key.alt = 0;
 	data->io.key.size = (int32_t)sizeof(NPkey);
 }

@@ -4,5 +4,7 @@
 #include <stdint.h>
 
 struct NPkey {
+	uint8_t shift;	// Shift held, left or right
+	uint8_t alt;	// Alt held, left or right
 	int32_t size;
 };

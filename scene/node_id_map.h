@@ -8,7 +8,13 @@ struct NPnode;
 void npMapSortReset(NPdata* data);
 // Creates (or reuses, for camera and grid roots) the node for one loaded row. The CSV
 // reader passes version 36, the database loader 49; only 48 ('0') changes what is made.
+// A node it creates is not yet reachable from the trees, so the loader can fill it while
+// the main thread draws: call npMapNodePublish once the row is in. The next
+// npMapNodeAdd, npMapSortLink or npMapSortReset on the same thread publishes it anyway.
 NPnode* npMapNodeAdd(NPdata* data, int branch_level, int id, int type, int parent_id, int version);
+// Makes the node last returned by npMapNodeAdd on this thread reachable (child list or
+// root list); a reused node, or any other node, is left as it is.
+void npMapNodePublish(NPdata* data, NPnode* node);
 void npMapSortAdd(NPnode* node, NPdata* data, int id, int parent_id);
 void npMapSortLink(NPdata* data);
 void npNodeReparent(NPdata* data, NPnode* node, NPnode* newParent);

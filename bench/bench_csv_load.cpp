@@ -1,0 +1,125 @@
+// zorq-bench csv-load FILE and csv-roundtrip IN OUT: a node table read through npLoadFile
+// and its worker up to the end of the post-load synchronisation, and written back out.
+#include <stdio.h>
+#include <stdlib.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include "bench/bench.h"
+#include "core/data.h"
+#include "data/file_load.h"
+#include "data/csv_node_table.h"
+
+// The load's progress lines are no figures; standard output goes to /dev/null meanwhile.
+static int npBenchMute()
+{
+	fflush(stdout);
+	int saved = dup(1);
+	int sink = open("/dev/null", O_WRONLY);
+	if (sink >= 0) {
+		dup2(sink, 1);
+		close(sink);
+	}
+	return saved;
+}
+
+static void npBenchUnmute(int saved)
+{
+	fflush(stdout);
+	if (saved < 0) return;
+	dup2(saved, 1);
+	close(saved);
+}
+
+static double npBenchFileBytes(const char* path)
+{
+	struct stat st;
+	return stat(path, &st) == 0 ? (double)st.st_size : 0.0;
+}
+
+static double npBenchPeakRssMB()
+{
+	struct rusage usage;
+	getrusage(RUSAGE_SELF, &usage);
+	return (double)usage.ru_maxrss / 1024.0;	// kilobytes on Linux
+}
+
+static double npBenchCpuSeconds()
+{
+	struct rusage usage;
+	getrusage(RUSAGE_SELF, &usage);
+	return (double)usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6
+		+ (double)usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6;
+}
+
+// Loads `path` and waits for its worker; false when nothing was loaded.
+static bool npBenchLoad(NPdata* data, const char* path)
+{
+	int before = data->map.nodeCount;
+	double bytes = npBenchFileBytes(path);
+	if (bytes <= 0) {
+		fprintf(stderr, "csv-load: cannot read %s\n", path);
+		return false;
+	}
+	int saved = npBenchMute();
+	double cpu0 = npBenchCpuSeconds();
+	double t0 = npBenchNow();
+	npLoadFile(path, data);
+	while (npLoadRunning() > 0) usleep(200);
+	double t1 = npBenchNow();
+	double cpu = npBenchCpuSeconds() - cpu0;
+	npBenchUnmute(saved);
+	double seconds = t1 - t0;
+	int nodes = data->map.nodeCount - before;
+	npBenchFigure("load_seconds", seconds, "s");
+	npBenchFigure("load_mb_per_s", bytes / 1e6 / seconds, "MB/s");
+	// the worker is the only busy thread: its CPU time is the one-core cost, which a
+	// shared machine disturbs far less than the wall clock
+	npBenchFigure("load_cpu_seconds", cpu, "s");
+	npBenchFigure("load_cpu_mb_per_s", bytes / 1e6 / cpu, "MB/s");
+	npBenchFigure("nodes_per_s", nodes / seconds, "nodes/s");
+	npBenchFigure("nodes", nodes, "nodes");
+	return true;
+}
+
+static int npBenchCsvLoad(int argc, char** argv)
+{
+	if (argc < 1) {
+		fprintf(stderr, "usage: zorq-bench csv-load FILE\n");
+		return 2;
+	}
+	NPdata* data = npBenchData();
+	bool ok = npBenchLoad(data, argv[0]);
+	npBenchFigure("peak_rss_mb", npBenchPeakRssMB(), "MB");
+	npFreeData(data);
+	return ok ? 0 : 1;
+}
+
+static int npBenchCsvRoundtrip(int argc, char** argv)
+{
+	if (argc < 2) {
+		fprintf(stderr, "usage: zorq-bench csv-roundtrip IN OUT\n");
+		return 2;
+	}
+	NPdata* data = npBenchData();
+	bool ok = npBenchLoad(data, argv[0]);
+	if (ok) {
+		int saved = npBenchMute();
+		double t0 = npBenchNow();
+		int wrote = npWriteNodeFile(argv[1], data);
+		double t1 = npBenchNow();
+		npBenchUnmute(saved);
+		double bytes = npBenchFileBytes(argv[1]);
+		npBenchFigure("write_seconds", t1 - t0, "s");
+		npBenchFigure("write_mb_per_s", bytes / 1e6 / (t1 - t0), "MB/s");
+		npBenchFigure("out_bytes", bytes, "bytes");
+		ok = wrote != 0;
+	}
+	npBenchFigure("peak_rss_mb", npBenchPeakRssMB(), "MB");
+	npFreeData(data);
+	return ok ? 0 : 1;
+}
+
+NP_BENCH_COMMAND(csvLoad, "csv-load", "FILE", npBenchCsvLoad);
+NP_BENCH_COMMAND(csvRoundtrip, "csv-roundtrip", "IN OUT", npBenchCsvRoundtrip);

@@ -1,0 +1,54 @@
+// zorq-bench csv-write N FILE: writes a scene of N pins in 9-node trees as a node table
+// and reports the write rate; the file it leaves is a ready input for the load benchmark.
+#include <stdio.h>
+#include <stdlib.h>
+#include "bench/bench.h"
+#include "core/data.h"
+#include "data/csv_node_table.h"
+
+static int npBenchCsvWrite(int argc, char** argv)
+{
+	if (argc < 2) {
+		fprintf(stderr, "usage: zorq-bench csv-write N FILE\n");
+		return 2;
+	}
+	long count = atol(argv[0]);
+	if (count < 1) count = 1;
+	if (count > kNPnodeMax - 64) count = kNPnodeMax - 64;
+	NPdata* data = npBenchData();
+	int made = npBenchBuildTrees(data, (int)count);
+
+	// the writer's console lines are not figures
+	fflush(stdout);
+	FILE* saved = stdout;
+	FILE* sink = fopen("/dev/null", "w");
+	if (sink) stdout = sink;
+	data->io.bytesWritten = 0;
+	double t0 = npBenchNow();
+	int ok = npWriteNodeFile(argv[1], data);
+	double t1 = npBenchNow();
+	if (sink) {
+		fflush(sink);
+		stdout = saved;
+		fclose(sink);
+	}
+	if (!ok) {
+		fprintf(stderr, "could not write %s\n", argv[1]);
+		npFreeData(data);
+		return 1;
+	}
+	FILE* f = fopen(argv[1], "rb");
+	long bytes = 0;
+	if (f) {
+		fseek(f, 0, SEEK_END);
+		bytes = ftell(f);
+		fclose(f);
+	}
+	npBenchFigure("write_mb_per_s", (double)bytes / (1024.0 * 1024.0) / (t1 - t0), "MB/s");
+	npBenchFigure("bytes", (double)bytes, "bytes");
+	npBenchFigure("nodes", made, "nodes");
+	npFreeData(data);
+	return 0;
+}
+
+NP_BENCH_COMMAND(csvWrite, "csv-write", "N FILE", npBenchCsvWrite);

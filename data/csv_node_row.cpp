@@ -1,0 +1,352 @@
+// The text of one node table row, both ways: the header, the row writer, the row reader
+// and the chunk reader that turns whole rows into nodes. Rows are parsed in place; the
+// only allocation per row is the node itself.
+#include <stdio.h>
+#include <string.h>
+#include "core/data.h"
+#include "data/csv_node_table.h"
+#include "data/csv_number.h"
+#include "data/map.h"
+#include "scene/node_id_map.h"
+
+int npCSVheader(char* buffer)
+{
+	int n = npMapHeaderNames(buffer, kNPnodeDesc, kNPnodeDescCount);
+	buffer[n++] = '\n';
+	buffer[n] = '\0';
+	return n;
+}
+
+static inline char* npRowInt(char* p, int32_t value)
+{
+	p += npFormatInt(p, value);
+	*p = ',';
+	return p + 1;
+}
+
+static inline char* npRowFloat(char* p, float value)
+{
+	p += npFormatFloat(p, value);
+	*p = ',';
+	return p + 1;
+}
+
+static inline char* npRowFloat3(char* p, const NPfloatXYZ& v)
+{
+	p = npRowFloat(p, v.x);
+	p = npRowFloat(p, v.y);
+	return npRowFloat(p, v.z);
+}
+
+static inline char* npRowInt3(char* p, const NPintXYZ& v)
+{
+	p = npRowInt(p, v.x);
+	p = npRowInt(p, v.y);
+	return npRowInt(p, v.z);
+}
+
+int npNodeToCSVrow(NPnode* node, char* buffer, NPdata* data)
+{
+	char* p = buffer;
+	NPnode* target = node->type == kNPnodeLink ? npNodeChild(node, 0) : nullptr;
+	p = npRowInt(p, node->id);
+	p = npRowInt(p, node->type);
+	p = npRowInt(p, node->id);	// the data column repeats the id
+	p = npRowInt(p, node->selected);
+	p = npRowInt(p, node->parent ? node->parent->id : 0);
+	p = npRowInt(p, node->branch_level);
+	p = npRowInt(p, target ? target->id : 0);
+	p = npRowInt(p, node->child_index);
+	p = npRowInt(p, npNodeChildCount(node));
+	p = npRowInt(p, node->ch_input_id);
+	p = npRowInt(p, node->ch_output_id);
+	p = npRowInt(p, node->ch_last_updated);
+	p = npRowInt(p, node->average);
+	p = npRowInt(p, node->samples);
+	p = npRowFloat3(p, node->aux_a);
+	p = npRowFloat3(p, node->aux_b);
+	p = npRowFloat(p, node->color_shift);
+	p = npRowFloat(p, node->rotate_vec.x);
+	p = npRowFloat(p, node->rotate_vec.y);
+	p = npRowFloat(p, node->rotate_vec.z);
+	p = npRowFloat(p, node->rotate_vec.s);
+	p = npRowFloat3(p, node->scale);
+	p = npRowFloat3(p, node->translate);
+	p = npRowFloat3(p, node->tag_offset);
+	p = npRowFloat3(p, node->rotate_rate);
+	p = npRowFloat3(p, node->rotate);
+	p = npRowFloat3(p, node->scale_rate);
+	p = npRowFloat3(p, node->translate_rate);
+	p = npRowFloat3(p, node->translate_vec);
+	p = npRowInt(p, node->shader);
+	p = npRowInt(p, node->geometry);
+	p = npRowFloat(p, node->line_width);
+	p = npRowFloat(p, node->point_size);
+	p = npRowFloat(p, node->ratio);
+	p = npRowInt(p, node->color_index);
+	p = npRowInt(p, node->color.r);
+	p = npRowInt(p, node->color.g);
+	p = npRowInt(p, node->color.b);
+	p = npRowInt(p, node->color.a);
+	p = npRowInt(p, node->color_fade);
+	p = npRowInt(p, node->texture_id);
+	p = npRowInt(p, node->hide);
+	p = npRowInt(p, node->freeze);
+	p = npRowInt(p, node->topo);
+	p = npRowInt(p, node->facet);
+	p = npRowInt3(p, node->auto_zoom);
+	p = npRowInt3(p, node->trigger_hi);
+	p = npRowInt3(p, node->trigger_lo);
+	p = npRowFloat3(p, node->set_hi);
+	p = npRowFloat3(p, node->set_lo);
+	p = npRowFloat3(p, node->proximity);
+	p = npRowInt3(p, node->proximity_mode);
+	p = npRowInt3(p, node->segments);
+	p = npRowInt(p, node->tag_mode);
+	p = npRowInt(p, node->format_id);
+	p = npRowInt(p, node->table_id);
+	p = npRowInt(p, node->record_id);
+	p += npFormatInt(p, kNPnodeRowSize);
+	*p++ = '\n';
+	int length = (int)(p - buffer);
+	data = npData(data);
+	// a running total over every save: it wraps like the 32-bit counter it is, never traps
+	if (data) data->io.bytesWritten = (int32_t)((uint32_t)data->io.bytesWritten + (uint32_t)length);
+	return length;
+}
+
+static inline void npReadFloat3(NPfloatXYZ* v, const char** p, const char* limit)
+{
+	v->x = npCSVfloat(p, limit);
+	v->y = npCSVfloat(p, limit);
+	v->z = npCSVfloat(p, limit);
+}
+
+static inline void npReadInt3(NPintXYZ* v, const char** p, const char* limit)
+{
+	v->x = npCSVint(p, limit);
+	v->y = npCSVint(p, limit);
+	v->z = npCSVint(p, limit);
+}
+
+// Columns stored as integers but read with the float rule, truncated toward zero; values
+// beyond 32 bits saturate instead of being undefined.
+static inline int32_t npReadTruncated(const char** p, const char* limit)
+{
+	float f = npCSVfloat(p, limit);
+	if (!(f > -2147483648.0f)) return f != f ? 0 : INT32_MIN;
+	if (f >= 2147483648.0f) return INT32_MAX;
+	return (int32_t)f;
+}
+
+NPnode* npCSVrowToNode(const char* row, const char* limit, const char** end, int* badEnd, NPdata* data)
+{
+	data = npData(data);
+	const char* p = row;
+	if (badEnd) *badEnd = 0;
+	int32_t id = npCSVint(&p, limit);
+	int32_t type = npCSVint(&p, limit);
+	npCSVint(&p, limit);	// data: the id again
+	int32_t selected = npCSVint(&p, limit);
+	int32_t parentId = npCSVint(&p, limit);
+	int32_t branchLevel = npCSVint(&p, limit);
+	int32_t childId = npCSVint(&p, limit);
+	int32_t childIndex = npCSVint(&p, limit);
+	npCSVint(&p, limit);	// child_count: the children say it themselves
+	NPnode* node = npMapNodeAdd(data, branchLevel, id, type, parentId, kNPmapNode);
+	if (!node) {
+		if (end) *end = p;
+		return nullptr;
+	}
+	node->selected = selected;
+	node->child_index = childIndex;
+	node->ch_input_id = npCSVint(&p, limit);
+	node->ch_output_id = npCSVint(&p, limit);
+	node->ch_last_updated = npCSVint(&p, limit);
+	node->average = npCSVint(&p, limit);
+	node->samples = npCSVint(&p, limit);
+	npReadFloat3(&node->aux_a, &p, limit);
+	npReadFloat3(&node->aux_b, &p, limit);
+	node->color_shift = npCSVfloat(&p, limit);
+	node->rotate_vec.x = npCSVfloat(&p, limit);
+	node->rotate_vec.y = npCSVfloat(&p, limit);
+	node->rotate_vec.z = npCSVfloat(&p, limit);
+	node->rotate_vec.s = npCSVfloat(&p, limit);
+	npReadFloat3(&node->scale, &p, limit);
+	npReadFloat3(&node->translate, &p, limit);
+	npReadFloat3(&node->tag_offset, &p, limit);
+	npReadFloat3(&node->rotate_rate, &p, limit);
+	npReadFloat3(&node->rotate, &p, limit);
+	npReadFloat3(&node->scale_rate, &p, limit);
+	npReadFloat3(&node->translate_rate, &p, limit);
+	npReadFloat3(&node->translate_vec, &p, limit);
+	node->shader = npCSVint(&p, limit);
+	node->geometry = npCSVint(&p, limit);
+	node->line_width = npCSVfloat(&p, limit);
+	node->point_size = npCSVfloat(&p, limit);
+	node->ratio = npCSVfloat(&p, limit);
+	node->color_index = npCSVint(&p, limit);
+	node->color.r = (uint8_t)npCSVint(&p, limit);
+	node->color.g = (uint8_t)npCSVint(&p, limit);
+	node->color.b = (uint8_t)npCSVint(&p, limit);
+	node->color.a = (uint8_t)npCSVint(&p, limit);
+	node->color_fade = npCSVint(&p, limit);
+	node->texture_id = npCSVint(&p, limit);
+	node->hide = (uint8_t)npCSVint(&p, limit);
+	node->freeze = (uint8_t)npCSVint(&p, limit);
+	node->topo = npCSVint(&p, limit);
+	node->facet = npCSVint(&p, limit);
+	npReadInt3(&node->auto_zoom, &p, limit);
+	npReadInt3(&node->trigger_hi, &p, limit);
+	npReadInt3(&node->trigger_lo, &p, limit);
+	npReadFloat3(&node->set_hi, &p, limit);
+	npReadFloat3(&node->set_lo, &p, limit);
+	npReadFloat3(&node->proximity, &p, limit);
+	node->proximity_mode.x = npReadTruncated(&p, limit);
+	node->proximity_mode.y = npReadTruncated(&p, limit);
+	node->proximity_mode.z = npReadTruncated(&p, limit);
+	node->segments.x = npReadTruncated(&p, limit);
+	node->segments.y = npReadTruncated(&p, limit);
+	node->segments.z = npReadTruncated(&p, limit);
+	node->tag_mode = npCSVint(&p, limit);
+	node->format_id = npCSVint(&p, limit);
+	node->table_id = npCSVint(&p, limit);
+	node->record_id = npCSVint(&p, limit);
+	int32_t marker = npCSVint(&p, limit);
+	if (end) *end = p;
+	if (marker != kNPnodeRowSize) {
+		if (badEnd) *badEnd = 1;
+		npMapNodePublish(data, node);
+		return node;
+	}
+
+	if (node->type == kNPnodePin && node->topo == kNPtopoDefault) {
+		if (node->branch_level <= 0) {
+			node->topo = kNPtopoPin;
+		} else {
+			int parentTopo = node->parent ? node->parent->topo : kNPtopoDefault;
+			bool torusParent = parentTopo == kNPtopoDefault || parentTopo == kNPtopoTorus
+				|| parentTopo == kNPtopoPin;
+			node->topo = torusParent ? kNPtopoTorus : kNPtopoPin;
+		}
+	} else if (node->type == kNPnodeLink) {
+		node->child_index = childId;	// the far end's file id, resolved by the linking pass
+	} else if (node->type == kNPnodeGrid) {
+		if (node->aux_a.x == 0.0f) node->aux_a.x = 30.0f;
+		if (node->aux_a.y == 0.0f) node->aux_a.y = 30.0f;
+		if (node->aux_a.z == 0.0f) node->aux_a.z = 30.0f;
+	}
+	data->map.loadRowCount++;
+	npMapNodePublish(data, node);	// filled: now the trees may show it
+	return node;
+}
+
+static inline bool npIsLineBreak(char c)
+{
+	return c == '\n' || c == '\r';
+}
+
+// Steps over one line break: a carriage return, a line feed, or the pair.
+static inline const char* npSkipLineBreak(const char* p, const char* limit)
+{
+	if (p < limit && *p == '\r') {
+		p++;
+		if (p < limit && *p == '\n') p++;
+	} else if (p < limit && *p == '\n') {
+		p++;
+	}
+	return p;
+}
+
+// The first carriage return or line feed at or after `p`, or `limit`. memchr does the
+// scanning: a row is some 500 bytes, and this runs once per row.
+static const char* npFindLineBreak(const char* p, const char* limit)
+{
+	const char* lf = (const char*)memchr(p, '\n', (size_t)(limit - p));
+	const char* end = lf ? lf : limit;
+	const char* cr = (const char*)memchr(p, '\r', (size_t)(end - p));
+	return cr ? cr : end;
+}
+
+// What the identification line shows, taken when the row is read: by the end of the chunk
+// the main thread may have changed or deleted that node.
+struct NProwShown {
+	int32_t id, type, level, colorIndex, recordId;
+};
+
+static NProwShown npRowShown(const NPnode* node)
+{
+	return {node->id, node->type, node->branch_level, node->color_index, node->record_id};
+}
+
+static void npPrintNodeLine(const NProwShown& n)
+{
+	printf("node_id: %d  type: %d  level: %d  color_id: %d  record_id: %d\n", n.id, n.type,
+		n.level, n.colorIndex, n.recordId);
+}
+
+int npLoadMapFile(const char* text, int64_t length, NPdata* data)
+{
+	data = npData(data);
+	if (!text || length <= 0) return 0;
+	const char* limit = text + length;
+	const char* p = npSkipLineBreak(text, limit);
+
+	int shown = (int)(limit - p < 40 ? limit - p : 40);
+	printf("File Version %d Contents: %.*s\n", kNPmapNode, shown, p);
+	printf("Processing Nodes...\n");
+
+	int count = 0;
+	int nullRows = 0;
+	bool lineOpen = false;	// progress text waiting for its line break
+	bool lastNull = false;
+	NProwShown last = {};
+	while (p < limit) {
+		// a blank line is no row: read as one it would take the next line's fields and
+		// make that row's node twice
+		if (npIsLineBreak(*p)) {
+			p = npSkipLineBreak(p, limit);
+			continue;
+		}
+		const char* rowStart = p;
+		const char* fieldsEnd = p;
+		int bad = 0;
+		NPnode* node = npCSVrowToNode(rowStart, limit, &fieldsEnd, &bad, data);
+		if (node) {
+			count++;
+			last = npRowShown(node);
+			lastNull = false;
+			if (count <= 3) {
+				npPrintNodeLine(last);
+				if (count == 3) {
+					printf("... ");
+					lineOpen = true;
+				}
+			} else if (count % 1000 == 0) {
+				printf("%d ", count);
+				lineOpen = true;
+			}
+		} else {
+			lastNull = true;
+			if (++nullRows <= 3) {
+				printf("%serr 2441 - npLoadMapFile node is null\n", lineOpen ? "\n" : "");
+				lineOpen = false;
+			}
+		}
+		if (bad) {
+			if (lineOpen) printf("\n");
+			lineOpen = false;
+			printf("err 4257 - unexpected end line size: %lld\n", (long long)length);
+			break;
+		}
+		p = npSkipLineBreak(npFindLineBreak(rowStart, limit), limit);
+	}
+
+	if (lineOpen) printf("\n");
+	if (lastNull) {
+		npPostMsg(data, "err 2350 - last node loaded from file is NULL", 1);
+	} else if (count > 3) {
+		npPrintNodeLine(last);
+	}
+	return count;
+}

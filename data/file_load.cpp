@@ -1,0 +1,216 @@
+// npLoadFile and the loading worker: images become textures at once, tables are read on
+// a thread of their own in 8 MB blocks while the main thread goes on drawing.
+// The worker owns its request and both blocks and frees them itself; nobody joins it.
+#include <malloc.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include "data/file_load.h"
+#include "scene/node_id_map.h"
+#include "core/data.h"
+#include "core/os/os.h"
+
+void npLoadSyncLock();
+void npLoadSyncUnlock();
+
+struct NPloadRequest {
+	char* path;
+	FILE* file;	// already open, or null to open `path`
+	NPdata* data;
+};
+
+static int sLoadRunning = 0;
+
+int npLoadRunning()
+{
+	return __atomic_load_n(&sLoadRunning, __ATOMIC_ACQUIRE);
+}
+
+struct NPloadChunkArg {
+	NPloadResult* result;
+	NPdata* data;
+};
+
+static int64_t npLoadChunkProc(const char* text, int64_t length, void* user)
+{
+	NPloadChunkArg* arg = (NPloadChunkArg*)user;
+	return npLoadChunk(text, length, arg->result, arg->data);
+}
+
+static void npLoadFree(NPloadRequest* request, char* block, char* carry, NPloadResult* result)
+{
+	free(block);
+	free(carry);
+	free(result);
+	free(request->path);
+	free(request);
+}
+
+static void npLoadFileThread(void* argument)
+{
+	NPloadRequest* request = (NPloadRequest*)argument;
+	NPdata* data = request->data;
+	double start = nposGetTime();
+
+	NPloadResult* result = (NPloadResult*)calloc(1, sizeof(NPloadResult));
+	char* block = (char*)malloc((size_t)kNPfileBlockSize);
+	char* carry = (char*)malloc((size_t)kNPfileBlockSize);
+	bool ready = true;
+	if (!block || !carry) {
+		npPostMsg(data, "err 1014 - malloc failed kNPfileBlockSize", 1);
+		printf("err 1010 - malloc failed at size: %d\n", (int)kNPfileBlockSize);
+		ready = false;
+	}
+	if (!result) {
+		npPostMsg(data, "err 1010 - malloc failed default", 1);
+		ready = false;
+	}
+	NPloadResult scratch = {};	// the summary still needs a type when the record is missing
+	NPloadResult* res = result ? result : &scratch;
+	res->size = (int32_t)sizeof(NPloadResult);
+
+	FILE* file = request->file;
+	if (ready && !file) {
+		npPostMsgf(data, 7, "File Open: %s", request->path);
+		file = npOpenFile(request->path, "r", data);
+		if (!file) {
+			npPostMsg(data, "err 4988 - cannot open file", 1);
+			npLoadFree(request, block, carry, result);
+			__atomic_sub_fetch(&sLoadRunning, 1, __ATOMIC_RELEASE);
+			return;
+		}
+	}
+
+	int64_t total = 0;
+	int64_t rows = 0;
+	bool nodeTable = false;
+	if (ready) {
+		int64_t got = (int64_t)fread(block, 1, (size_t)kNPfileBlockSize, file);
+		total += got;
+		int format = 0;
+		int64_t headerEnd = 0;
+		if (got <= 0) {
+			printf(" warn 7218 - empty file\n");
+		} else if ((res->type = npGetTableType(block, got, &format, &headerEnd, data)) == 0) {
+			npPostMsg(data, "err 4977 - unknown data type", 1);
+		} else if (res->type == kNPtableGlobals) {
+			fclose(file);
+			if (gNPloadHooks.readMapFile) gNPloadHooks.readMapFile(request->path, data);
+			npLoadFree(request, block, carry, result);
+			__atomic_sub_fetch(&sLoadRunning, 1, __ATOMIC_RELEASE);
+			return;
+		} else {
+			if (res->type == kNPtableNode) {
+				nodeTable = true;
+				npLoadSyncLock();
+				npMapSortReset(data);
+				npFileSetLoading(&data->io.file, 1);
+			}
+			NPloadChunkArg arg = {res, data};
+			NPblockSplit split;
+			npSplitInit(&split, carry, kNPfileBlockSize, npLoadChunkProc, &arg);
+			npSplitFirst(&split, block, got, headerEnd);
+			while (got == kNPfileBlockSize) {
+				got = (int64_t)fread(block, 1, (size_t)kNPfileBlockSize, file);
+				if (got <= 0) {
+					printf(" warn 7218 - empty file\n");
+					break;
+				}
+				total += got;
+				npSplitNext(&split, block, got);
+			}
+			npSplitFinish(&split);
+			rows = split.rows;
+		}
+	}
+
+	if (file) {
+		int closed = fclose(file);
+		if (closed != 0) printf(" err 4286 - file close result: %d\n", closed);
+	}
+	printf("Total Bytes: %lld\n", (long long)total);
+	if (res->type == kNPtableNode) printf("Total Nodes: %lld\n", (long long)rows);
+	else if (res->type == kNPtableTag) printf("Total Tags: %lld\n", (long long)rows);
+	else printf("Total Rows: %lld\n", (long long)rows);
+	npPostMsgf(data, 7, "load time: %f secs", nposGetTime() - start);
+
+	double syncStart = nposGetTime();
+	npPostLoadSync(res, data);
+	npPostMsgf(data, 7, "sync time: %f secs", nposGetTime() - syncStart);
+	if (gNPloadHooks.refreshHudTool) gNPloadHooks.refreshHudTool(data);
+
+	if (nodeTable) {
+		npFileSetLoading(&data->io.file, 0);
+		npLoadSyncUnlock();
+	}
+	npLoadFree(request, block, carry, result);
+	__atomic_sub_fetch(&sLoadRunning, 1, __ATOMIC_RELEASE);
+}
+
+// A node table of a million rows makes three million small records on the worker. In a
+// thread's own malloc arena each time the heap runs out it grows by the page it needs,
+// one mprotect call at a time, which costs more than reading the rows. Sharing the main
+// arena, which grows in large steps, halves the load time; the main thread allocates
+// little while it draws, so the shared arena's lock is rarely contended.
+static void npLoadTuneAllocator()
+{
+	static bool tuned = false;
+	if (tuned) return;
+	tuned = true;
+	mallopt(M_ARENA_MAX, 1);
+	mallopt(M_TOP_PAD, 64 << 20);
+}
+
+static bool npStartLoadWorker(const char* path, FILE* file, NPdata* data)
+{
+	npLoadTuneAllocator();
+	NPloadRequest* request = (NPloadRequest*)calloc(1, sizeof(NPloadRequest));
+	size_t length = strlen(path);
+	char* copy = (char*)malloc(length + 1);
+	if (!request || !copy) {
+		npPostMsg(data, "err 1010 - malloc failed default", 1);
+		free(request);
+		free(copy);
+		if (file) fclose(file);
+		return false;
+	}
+	memcpy(copy, path, length + 1);
+	request->path = copy;
+	request->file = file;
+	request->data = data;
+	__atomic_add_fetch(&sLoadRunning, 1, __ATOMIC_ACQ_REL);
+	if (!nposBeginThread(npLoadFileThread, request)) {
+		__atomic_sub_fetch(&sLoadRunning, 1, __ATOMIC_RELEASE);
+		npPostMsg(data, "err 4990 - cannot start loading thread", 1);
+		if (file) fclose(file);
+		free(copy);
+		free(request);
+		return false;
+	}
+	return true;
+}
+
+int npLoadFile(const char* path, NPdata* data)
+{
+	data = npData(data);
+	if (!path) path = "";
+	int category = kNPfileCatNone;
+	npGetFileType(path, &category, data);
+	switch (category) {
+	case kNPfileCatImage: {
+		NPnode* node = data->map.currentNode;
+		int texture = gNPloadHooks.loadImage ? gNPloadHooks.loadImage(data, path) : 0;
+		if (texture && node) npSetNodeElement(node, kNPnodeElementTextureID, texture, data);
+		break;
+	}
+	case kNPfileCatTable:
+		npStartLoadWorker(path, nullptr, data);
+		break;
+	case kNPfileCatModel:
+		break;
+	default:
+		npPostMsg(data, "err 4989 - File type not supported", 1);
+		break;
+	}
+	return 0;
+}

@@ -1,0 +1,99 @@
+// The file-loading pipeline: classifying a path, recognising a table from its header,
+// the one file opener, and the worker that reads a table in large blocks and hands its
+// whole rows to the row readers.
+#pragma once
+
+#include <stdint.h>
+#include <stdio.h>
+
+struct NPdata;
+
+constexpr int64_t kNPfileBlockSize = 8388608;	// the read block and the carry buffer
+constexpr int kNPfileNameMax = 259;	// longest path npOpenFile accepts
+constexpr int kNPfileExtMax = 265;	// longer extensions are never recognised
+
+// File categories, the second result of npGetFileType.
+enum {
+	kNPfileCatNone = 0,
+	kNPfileCatProgram = 2,
+	kNPfileCatSource = 3,
+	kNPfileCatImage = 4,
+	kNPfileCatTable = 5,
+	kNPfileCatText = 6,
+	kNPfileCatData = 7,
+	kNPfileCatModel = 8,
+	kNPfileCatAudio = 9,
+	kNPfileCatVideo = 11
+};
+constexpr int kNPformatCSV = 12;
+
+// Table types, from the header line.
+enum {
+	kNPtableNone = 0,
+	kNPtableGlobals = 35,
+	kNPtableNode = 36,
+	kNPtableTag = 37,
+	kNPtableChMap = 38,
+	kNPtableTracks = 39
+};
+
+// Returns the format code of the path's extension and stores its category.
+int npGetFileType(const char* path, int* category, NPdata* data);
+// Returns the table type of `text`; stores the format (12 for a table, else 0) and the
+// offset just past the header line.
+int npGetTableType(const char* text, int64_t length, int* format, int64_t* headerEnd,
+	NPdata* data);
+FILE* npOpenFile(const char* path, const char* mode, NPdata* data);
+// Classifies the path and loads it: images as textures at once, tables on a worker.
+int npLoadFile(const char* path, NPdata* data);
+void npOpenFileDialog(NPdata* data);
+
+// One load's outcome: the table type and the rows the last chunk gave.
+struct NPloadResult {
+	int32_t type;
+	int64_t rows;
+	int32_t size;
+};
+// Reads a chunk of whole rows (no header) with the row reader of the table type.
+int64_t npLoadChunk(const char* text, int64_t length, NPloadResult* result, NPdata* data);
+// Links, selects and synchronises after a table is in; one caller at a time.
+void npPostLoadSync(NPloadResult* result, NPdata* data);
+
+// Loading workers still running; tests and benchmarks wait for it to reach 0.
+int npLoadRunning();
+
+// --- block splitting -------------------------------------------------------------------
+// Rows may straddle two blocks: the part after a block's last line break waits in the
+// carry buffer until the next block supplies the rest of the row. The splitter works on
+// memory, so the worker, tests and the fuzzer all feed it the same way.
+typedef int64_t (*NPchunkProc)(const char* text, int64_t length, void* user);
+struct NPblockSplit {
+	char* carry;	// blockSize bytes
+	int64_t carryLength;
+	int64_t blockSize;
+	bool dropping;	// inside a row too long for the carry: skip to its line break
+	int64_t rows;	// sum of what the chunks gave
+	NPchunkProc chunk;
+	void* user;
+};
+void npSplitInit(NPblockSplit* split, char* carry, int64_t blockSize, NPchunkProc chunk,
+	void* user);
+// The first block: rows start at `start` (just past the header line).
+void npSplitFirst(NPblockSplit* split, const char* block, int64_t length, int64_t start);
+void npSplitNext(NPblockSplit* split, const char* block, int64_t length);
+// The end of the input: a last row without a line break is still a row.
+void npSplitFinish(NPblockSplit* split);
+
+// --- steps that later subsystems supply -------------------------------------------------
+// Each is null until its subsystem registers it at start-up; the pipeline skips a null
+// step and reports what it skipped only where the user would otherwise wonder.
+struct NPloadHooks {
+	int (*loadImage)(NPdata* data, const char* path);	// texture number or 0
+	int64_t (*loadTagChunk)(const char* text, int64_t length, NPdata* data);
+	void (*syncTags)(NPdata* data);	// clears both ready flags
+	void (*syncChMap)(NPdata* data);	// re-binds every node to the channel map
+	int (*readMapFile)(const char* path, NPdata* data);	// globals and OSC map files
+	void (*refreshHudTool)(NPdata* data);
+	void (*ctrlCommand)(int command, NPdata* data);	// leaving and re-entering full screen
+};
+extern NPloadHooks gNPloadHooks;

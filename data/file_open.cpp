@@ -1,0 +1,40 @@
+// The one file opener of the program, and the open-file command with its dialog.
+#include <stdio.h>
+#include <string.h>
+#include "data/file_load.h"
+#include "core/data.h"
+#include "core/os/os.h"
+
+FILE* npOpenFile(const char* path, const char* mode, NPdata* data)
+{
+	data = npData(data);
+	size_t length = path ? strnlen(path, kNPfileNameMax + 1) : 0;
+	if (length == 0 || length > (size_t)kNPfileNameMax) {
+		npPostMsg(data, "warn 7249 - invalid fileName", 2);
+		return nullptr;
+	}
+	FILE* file = fopen(path, mode ? mode : "r");
+	if (!file) npPostMsgf(data, 2, "warn 7888 - could not open file: %.261s", path);
+	return file;
+}
+
+// The dialog starts in the CSV folder once; after that the platform remembers where the
+// user last was, which is where they expect to be.
+static bool sDialogUsed = false;
+
+void npOpenFileDialog(NPdata* data)
+{
+	data = npData(data);
+	bool wasFullscreen = data->io.gl.fullscreen != 0;
+	if (wasFullscreen && gNPloadHooks.ctrlCommand) gNPloadHooks.ctrlCommand(4344, data);
+	char path[kNPmaxPath] = {0};
+	const char* folder = sDialogUsed ? nullptr : data->io.file.csvPath;
+	sDialogUsed = true;
+	int chosen = nposFileDialog(path, folder, 1, data);
+	if (wasFullscreen && gNPloadHooks.ctrlCommand) gNPloadHooks.ctrlCommand(4344, data);
+	if (!chosen) {
+		npPostMsg(data, "File Dialog Cancelled", 7);
+		return;
+	}
+	npLoadFile(path, data);
+}

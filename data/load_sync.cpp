@@ -1,0 +1,72 @@
+// What happens after a table is in: load linking, the selection, the channel map and the
+// meeting of the node and tag halves of a scene load.
+// The two halves run on two workers. One lock makes their synchronisation steps run one
+// at a time, so exactly one of them finds both halves ready and runs the tag step. The
+// node-table worker also holds it from the reset of the load tables to the end of its
+// synchronisation: the tables by loaded id exist once, so two node tables must not be
+// read into them at the same time.
+#include <stdio.h>
+#include <mutex>
+#include "data/file_load.h"
+#include "scene/node_id_map.h"
+#include "core/data.h"
+
+static std::recursive_mutex sLoadSyncLock;
+
+void npLoadSyncLock()
+{
+	sLoadSyncLock.lock();
+}
+
+void npLoadSyncUnlock()
+{
+	sLoadSyncLock.unlock();
+}
+
+NPloadHooks gNPloadHooks = {};
+
+static void npTagStep(NPdata* data)
+{
+	NPmap* map = &data->map;
+	printf("Sort Tags... \n");
+	if (!map->syncNodesReady) {
+		map->syncTagsReady = 1;
+		return;
+	}
+	printf("Sync Tags...\n");
+	if (gNPloadHooks.syncTags) {
+		gNPloadHooks.syncTags(data);
+	} else {
+		map->syncNodesReady = 0;
+		map->syncTagsReady = 0;
+	}
+	npPostMsg(data, "Sync Done!", 7);
+}
+
+void npPostLoadSync(NPloadResult* result, NPdata* data)
+{
+	data = npData(data);
+	if (!result) return;
+	NPmap* map = &data->map;
+	std::lock_guard<std::recursive_mutex> hold(sLoadSyncLock);
+
+	if (result->type == kNPtableNode) {
+		int roots = __atomic_load_n(&map->nodeRootCount, __ATOMIC_ACQUIRE);
+		if (roots > 0) npSelectNode(map->nodeRoot[roots - 1], data);
+		printf("Map Sort...\n");
+		npMapSortLink(data);
+		npFileSetLoading(&data->io.file, 0);
+		roots = __atomic_load_n(&map->nodeRootCount, __ATOMIC_ACQUIRE);
+		if (roots > kNPnodeRootUser) npSelectNode(map->nodeRoot[kNPnodeRootUser], data);
+		map->syncNodesReady = 1;
+		printf("Sync Channel Map...\n");
+		if (gNPloadHooks.syncChMap) gNPloadHooks.syncChMap(data);
+		if (map->syncTagsReady) {
+			printf("Tags are READY before nodes...\n");
+			npTagStep(data);
+		}
+	} else if (result->type == kNPtableTag) {
+		map->syncTagsReady = 1;
+		if (map->syncNodesReady) npTagStep(data);
+	}
+}

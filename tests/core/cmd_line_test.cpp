@@ -1,0 +1,216 @@
+// The version and help check (run as the real program with keys from a pipe) and the
+// flag pass over the rest of the command line.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <stdio.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+#include "tests/support.h"
+#include "core/cmd_line.h"
+#include "data/file_load.h"
+
+extern char** environ;
+
+namespace {
+
+std::string npProgramPath()
+{
+	char self[4096];
+	ssize_t n = readlink("/proc/self/exe", self, sizeof(self) - 1);
+	if (n <= 0) return "zorq";
+	self[n] = '\0';
+	std::string path(self);
+	return path.substr(0, path.rfind('/') + 1) + "zorq";
+}
+
+// Runs the program with `keys` on standard input; returns its standard output.
+std::string npRunProgram(const std::vector<std::string>& args, const std::string& keys, int* status)
+{
+	std::string dir = npTestTempDir();
+	std::string in = dir + "/keys", out = dir + "/out";
+	std::ofstream(in, std::ios::binary) << keys;
+	std::string program = npProgramPath();
+	std::vector<char*> argv;
+	argv.push_back((char*)program.c_str());
+	for (auto& a : args) argv.push_back((char*)a.c_str());
+	argv.push_back(nullptr);
+	posix_spawn_file_actions_t actions;
+	posix_spawn_file_actions_init(&actions);
+	posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
+	posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+	pid_t pid;
+	int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+	posix_spawn_file_actions_destroy(&actions);
+	if (rc != 0) {
+		*status = -1;
+		return "";
+	}
+	int wstatus = 0;
+	waitpid(pid, &wstatus, 0);
+	*status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -2;
+	std::ifstream f(out, std::ios::binary);
+	std::stringstream ss;
+	ss << f.rdbuf();
+	return ss.str();
+}
+
+const char* kBorder = "+------------------------------------------------------------+\n";
+
+TEST(HelpCheck, VersionPrintsOnlyTheVersion)
+{
+	int status = 0;
+	std::string out = npRunProgram({"-v"}, "", &status);
+	EXPECT_EQ(status, 0);
+	char want[64];
+	snprintf(want, sizeof(want), "Zorq v%d.%d.%d\n", kNPversionMajor, kNPversionMinor, kNPversionPatch);
+	EXPECT_EQ(out, want);
+	out = npRunProgram({"-version", "-f", "x.csv"}, "", &status);
+	EXPECT_EQ(out, want) << "only the leading characters count";
+}
+
+TEST(HelpCheck, PagesAndKeys)
+{
+	struct Case { std::vector<std::string> args; std::string keys; int pages; } cases[] = {
+		{{"help"}, "\x1b", 1},
+		{{"?"}, "", 1},	// the end of input is Esc
+		{{"/?"}, " \x1b", 2},
+		{{"-?"}, "ab\x1b", 3},
+		{{"helpme"}, "   \x1b", 4},
+		{{"help"}, "   xyz", 4},	// the last page ignores other keys until input ends
+	};
+	for (auto& c : cases) {
+		int status = -1;
+		std::string out = npRunProgram(c.args, c.keys, &status);
+		EXPECT_EQ(status, 0) << c.args[0];
+		EXPECT_EQ(npTestCount(out, kBorder), 2 * c.pages) << c.args[0] << "\n" << out;
+		EXPECT_EQ(out.rfind("Zorq v", 0), 0u);
+		EXPECT_EQ(npTestCount(out, "Zorq v"), 1) << "the program never starts";
+		bool end = c.pages == 4;
+		EXPECT_EQ(out.find(" - END HELP -\n\n'Esc' exits or 'Enter' to Startup... ") != std::string::npos, end);
+	}
+	int status;
+	std::string out = npRunProgram({"help"}, "   \x1b", &status);
+	for (const char* line : {
+			 "|              Zorq Console Help... DON'T PANIC!             |\n",
+			 "|------------------------------------------------------------|\n",
+			 "| -o  OSC IP & ports: -o 192.168.0.11 9000 192.168.0.11 8000 |\n",
+			 "|                                                            |\n",
+			 "+\n\n 'Esc' exits or 'space' continues... \n\n+",
+			 "+\n\n'Esc' exits or 'space' continues... \n\n+",
+			 "| ex: zorq -u \"https://zorq.dev/docs/id.html?id=\"            |\n",
+			 "| Autodetects Tx and Rx IP by listeing on Rx port = 8000     |\n",
+			 "| zorqosc.csv for mapping data and commands to OSC Schema.   |\n"})
+		EXPECT_NE(out.find(line), std::string::npos) << line;
+	std::istringstream lines(out);
+	int boxed = 0;
+	for (std::string line; std::getline(lines, line);) {
+		if (line.empty() || (line[0] != '|' && line[0] != '+')) continue;
+		EXPECT_EQ(line.size(), 62u) << line;
+		boxed++;
+	}
+	EXPECT_EQ(boxed, 4 * 2 + 17 + 20 + 20 + 18);
+}
+
+// Enter on every page returns to start the program; run here with keys on a pipe.
+TEST(HelpCheck, EnterOnEveryPageStartsTheProgram)
+{
+	int pipes[2];
+	ASSERT_EQ(pipe(pipes), 0);
+	ASSERT_EQ(write(pipes[1], "\n\n\r\n", 4), 4);
+	close(pipes[1]);
+	int savedIn = dup(0);
+	dup2(pipes[0], 0);
+	close(pipes[0]);
+	NPstdoutCapture out;
+	out.start();
+	char arg0[] = "zorq", arg1[] = "help";
+	char* argv[] = {arg0, arg1, nullptr};
+	npHelpCheck(2, argv);
+	std::string log = out.stop();
+	dup2(savedIn, 0);
+	close(savedIn);
+	EXPECT_EQ(npTestCount(log, kBorder), 8);
+}
+
+class FlagPassTest : public ::testing::Test {
+protected:
+	void SetUp() override
+	{
+		data = npTestData(false);
+		gNPloadHooks = {};
+	}
+	void TearDown() override { npTestFree(data); }
+	std::string pass(std::vector<std::string> args)
+	{
+		args.insert(args.begin(), "zorq");
+		std::vector<char*> argv;
+		for (auto& a : args) argv.push_back((char*)a.c_str());
+		argv.push_back(nullptr);
+		NPstdoutCapture out;
+		out.start();
+		npFlagPass(data, (int)args.size(), argv.data());
+		for (int i = 0; i < 30000 && npLoadRunning() > 0; i++) usleep(10000);
+		return out.stop();
+	}
+	NPdata* data = nullptr;
+};
+
+TEST_F(FlagPassTest, ClassesAndErrors)
+{
+	struct Case { std::vector<std::string> args; std::vector<const char*> present, absent; } cases[] = {
+		{{"-?", "help"}, {" c: 3  argv[1]: -?\n  type 0\n", "err 1010 - unknown console flag: -?\n",
+			" c: 3  argv[2]: help\n  type 7\n"}, {"err 1010 - unknown console flag: help"}},
+		{{"-n", "np_gl", "1", "fullscreen", "i"}, {"err 3231 - flag '-n' expects 5 parameters\n"}, {}},
+		{{"-n", "np_gl", "1", "fullscreen", "i", "0"}, {" c: 7  argv[1]: -n\n  type 1\n"},
+			{"err 3231", "argv[2]", "err 1010"}},
+		{{"-n", "a", "b", "c", "d", "e", "extra"}, {"err 1010 - unknown console flag: extra\n"}, {}},
+		{{"-f"}, {"err 3238 - flag '-f' expects a file-path name\n"}, {}},
+		{{"-u"}, {"err 3238 - flag '-u' expects a URL parameter\n"}, {}},
+		{{"-p", "9000", "8000", "-o", "0", "9000", "0", "8000", "-v"},
+			{" c: 10  argv[1]: -p\n  type 5\n", "argv[4]: -o\n  type 6\n", "argv[9]: -v\n  type 8\n"},
+			{"err", "argv[2]", "argv[5]"}},
+		{{"-c", "1", "2", "x"}, {"argv[1]: -c\n  type 2\n", "unknown console flag: x\n"}, {"err 3231"}},
+		{{std::string(40, 'z')}, {"err 1010 - unknown console flag: " "zzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzz\n"}, {}},
+	};
+	for (auto& c : cases) {
+		std::string log = pass(c.args);
+		for (const char* p : c.present) EXPECT_NE(log.find(p), std::string::npos) << p << "\n" << log;
+		for (const char* a : c.absent) EXPECT_EQ(log.find(a), std::string::npos) << a << "\n" << log;
+	}
+}
+
+TEST_F(FlagPassTest, FileAndURL)
+{
+	std::string dir = npTestTempDir();
+	std::string path = dir + "/zorq0001.csv";
+	FILE* f = fopen(path.c_str(), "w");
+	fputs("np_tag_id,record_id,table_id,title,description\n1,7,0,\"seven\",\"\"\n", f);
+	fclose(f);
+	std::string log = pass({"-f", path, "-u", "x"});
+	EXPECT_NE(log.find("File Open: " + path), std::string::npos) << log;
+	EXPECT_NE(log.find("Total Tags: 0"), std::string::npos) << log;
+	EXPECT_STREQ(data->io.url, "x");
+
+	std::string longURL(5000, 'u');
+	pass({"-u", longURL});
+	EXPECT_EQ(strlen(data->io.url), (size_t)kNPurlMax - 1);
+
+	// a bare name is also looked for in the CSV folder
+	snprintf(data->io.file.csvPath, sizeof(data->io.file.csvPath), "%s/", dir.c_str());
+	log = pass({"-f", "zorq0001.csv"});
+	EXPECT_NE(log.find("File Open: " + path), std::string::npos) << log;
+}
+
+TEST_F(FlagPassTest, FlagCWithoutParametersEndsTheProgram)
+{
+	char arg0[] = "zorq", arg1[] = "-c", arg2[] = "1";
+	char* argv[] = {arg0, arg1, arg2, nullptr};
+	EXPECT_EXIT(npFlagPass(data, 3, argv), ::testing::ExitedWithCode(0), "");
+}
+
+}	// namespace

@@ -1,0 +1,428 @@
+// The loading worker end to end: node tables in any row order, block boundaries, bad
+// input of every kind, the globals and tag hand-offs, and a reader walking the trees
+// while a table loads.
+#include <gtest/gtest.h>
+#include <stdio.h>
+#include <unistd.h>
+#include <atomic>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+#include "tests/support.h"
+#include "data/file_load.h"
+#include "data/csv_node_table.h"
+
+namespace {
+
+struct Row { int level, id, type, parent, far; };
+
+class FileLoadTest : public ::testing::Test {
+protected:
+	void SetUp() override
+	{
+		data = npTestData(false);
+		dir = npTestTempDir();
+		gNPloadHooks = {};
+		// every field after child_id comes from a real pin's row, so rows are what the
+		// writer makes; the record id marks each row's node
+		NPnode* pin = npNodeNew(data, nullptr, kNPnodePin);
+		char buffer[8192];
+		int n = npNodeToCSVrow(pin, buffer, data);
+		std::string row(buffer, (size_t)n);
+		size_t at = 0;
+		for (int i = 0; i < 7; i++) at = row.find(',', at) + 1;
+		size_t last = row.rfind(',', row.find_last_not_of("\r\n") - 0);
+		size_t beforeRecord = row.rfind(',', last - 1);
+		middle = row.substr(at, beforeRecord + 1 - at);
+		NPstdoutCapture out;
+		out.start();
+		npNodeDelete(data, pin);
+		out.stop();
+		n = npCSVheader(buffer);
+		header.assign(buffer, (size_t)n);
+	}
+	void TearDown() override
+	{
+		gNPloadHooks = {};
+		npTestFree(data);
+	}
+	std::string rowText(const Row& r)
+	{
+		char head[128];
+		snprintf(head, sizeof(head), "%d,%d,%d,0,%d,%d,%d,", r.id, r.type, r.id, r.parent,
+			r.level, r.far);
+		return head + middle + std::to_string(r.id + 100000) + ",420\n";
+	}
+	std::string table(const std::vector<Row>& rows)
+	{
+		std::string text = header;
+		for (const Row& r : rows) text += rowText(r);
+		return text;
+	}
+	std::string write(const std::string& name, const std::string& text)
+	{
+		std::string path = dir + "/" + name;
+		FILE* f = fopen(path.c_str(), "wb");
+		fwrite(text.data(), 1, text.size(), f);
+		fclose(f);
+		return path;
+	}
+	// Loads through npLoadFile and waits for the worker; returns the log.
+	std::string load(const std::string& path)
+	{
+		NPstdoutCapture out;
+		out.start();
+		npLoadFile(path.c_str(), data);
+		waitForWorkers();
+		return out.stop();
+	}
+	static void waitForWorkers()
+	{
+		for (int i = 0; i < 30000 && npLoadRunning() > 0; i++) usleep(10000);
+		ASSERT_EQ(npLoadRunning(), 0) << "worker did not finish";
+	}
+	// record id (row id) of every loaded node -> record id of its parent, 0 for a root
+	std::map<int, int> parents()
+	{
+		std::map<int, int> out;
+		for (int id = 1; id < kNPnodeMax; id++) {
+			NPnode* node = data->map.nodeID[id];
+			if (!node || node->record_id < 100000) continue;
+			out[node->record_id - 100000] = node->parent ? node->parent->record_id - 100000 : 0;
+		}
+		return out;
+	}
+	int userNodes()
+	{
+		int n = 0;
+		for (int id = 1; id < kNPnodeMax; id++)
+			if (data->map.nodeID[id] && data->map.nodeID[id]->record_id >= 100000) n++;
+		return n;
+	}
+	// Rows for `roots` trees of one root and `kids` children each.
+	static std::vector<Row> forest(int roots, int kids)
+	{
+		std::vector<Row> rows;
+		int id = 10;
+		for (int r = 0; r < roots; r++) {
+			int root = id++;
+			rows.push_back({0, root, kNPnodePin, 0, 0});
+			for (int k = 0; k < kids; k++) rows.push_back({1, id++, kNPnodePin, root, 0});
+		}
+		return rows;
+	}
+	NPdata* data = nullptr;
+	std::string dir, header, middle;
+};
+
+const std::vector<Row> kTrees = {
+	{0, 10, kNPnodePin, 0, 0},
+	{1, 11, kNPnodePin, 10, 0},
+	{2, 12, kNPnodePin, 11, 0},
+	{2, 13, kNPnodePin, 11, 0},
+	{0, 20, kNPnodePin, 0, 0},
+	{1, 21, kNPnodePin, 20, 0},
+	{2, 30, kNPnodeLink, 21, 12},
+};
+
+TEST_F(FileLoadTest, NodeTableInEitherOrderGivesTheSameScene)
+{
+	std::string log = load(write("forward.csv", table(kTrees)));
+	std::map<int, int> forward = parents();
+	EXPECT_EQ(forward.size(), kTrees.size()) << log;
+	EXPECT_EQ(forward[12], 11);
+	EXPECT_EQ(forward[30], 21);
+	for (const char* line : {"CSV node table\n", "Total Nodes: 7\n", "Map Sort...\n",
+			 "Sync Channel Map...\n", "load time: ", "sync time: "})
+		EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+	EXPECT_EQ(npFileLoading(&data->io.file), 0);
+	EXPECT_EQ(data->map.currentNode, data->map.nodeRoot[kNPnodeRootUser]);
+	EXPECT_EQ(data->map.syncNodesReady, 1);
+
+	npTestFree(data);
+	data = npTestData(false);
+	std::vector<Row> reversed(kTrees.rbegin(), kTrees.rend());
+	log = load(write("reversed.CSV", table(reversed)));
+	EXPECT_EQ(parents(), forward) << log;
+	EXPECT_NE(log.find("orphan node id: 12   parent_id: 11\n"), std::string::npos) << log;
+	NPnode* link = nullptr;
+	for (int id = 1; id < kNPnodeMax && !link; id++)
+		if (data->map.nodeID[id] && data->map.nodeID[id]->type == kNPnodeLink) link = data->map.nodeID[id];
+	ASSERT_NE(link, nullptr);
+	ASSERT_NE(npNodeChild(link, 0), nullptr);
+	EXPECT_EQ(npNodeChild(link, 0)->record_id, 100012);
+	EXPECT_EQ(link->child_index, 0);
+}
+
+TEST_F(FileLoadTest, ExtensionsDecideWhatHappens)
+{
+	std::string text = table(kTrees);
+	struct Case { const char* name; const char* message; int nodes; } cases[] = {
+		{"scene.tar.csv", "Total Nodes: 7", 7},
+		{"SCENE.CSV", "Total Nodes: 7", 7},
+		{"scene", "err 4989 - File type not supported", 0},
+		{"scene.dat", "err 4989 - File type not supported", 0},
+		{"scene.obj", "", 0},
+	};
+	for (auto& c : cases) {
+		npTestFree(data);
+		data = npTestData(false);
+		std::string log = load(write(c.name, text));
+		EXPECT_NE(log.find(c.message), std::string::npos) << c.name << "\n" << log;
+		EXPECT_EQ(userNodes(), c.nodes) << c.name;
+		if (!c.nodes) {
+			EXPECT_EQ(log.find("File Open:"), std::string::npos) << c.name;
+		}
+	}
+}
+
+TEST_F(FileLoadTest, BadInputIsReportedAndTheLoadGoesOn)
+{
+	std::string good = rowText({0, 10, kNPnodePin, 0, 0});
+	std::string row11 = rowText({1, 11, kNPnodePin, 10, 0});
+	std::string binary;
+	for (int i = 0; i < 5000; i++) binary += (char)((i * 7919) & 0xff);
+	std::string letters = row11;
+	letters.replace(letters.find(",0,10,1,"), 8, ",zz,1x,q,");
+	struct Case {
+		const char* name;
+		std::string text;
+		std::vector<const char*> messages;
+		int nodes;
+	} cases[] = {
+		{"header only", header, {"CSV node table", "Total Nodes: 0", "Map Sort..."}, 0},
+		{"empty", "", {" warn 7218 - empty file", "Total Bytes: 0"}, 0},
+		{"short", "id,type\n1,5\n", {"err 3459 - unknown file type", "err 4977 - unknown data type"}, 0},
+		{"binary", binary, {"err 4977 - unknown data type", "Total Rows: 0"}, 0},
+		{"header then binary", header + binary, {"Total Nodes:"}, -1},
+		{"last row without a break", header + good + row11.substr(0, row11.size() - 1),
+			{"Total Nodes: 2"}, 2},
+		{"truncated last row", header + good + row11.substr(0, row11.size() / 2), {"Total Bytes:"}, -1},
+		{"letters in numbers", header + good + letters, {"Total Nodes:"}, -1},
+		{"duplicate ids", header + good + good,
+			{"warning 4834 - id: 10 previously used in table, overwriting"}, 2},
+		{"missing parent", header + good + rowText({1, 11, kNPnodePin, 77, 0}),
+			{"warn 4836 - orphan id: 11  missing parent_id: 77"}, 1},
+		{"missing link end", header + good + rowText({1, 30, kNPnodeLink, 10, 55}),
+			{"warn 4837 - link id: 30  missing child_id: 55"}, 1},
+		{"id out of range", header + rowText({0, kNPnodeMax, kNPnodePin, 0, 0}),
+			{"err 4833 - id: 1048576 out of range, npMapSortAdd()"}, 1},
+		{"crlf rows", header + good.substr(0, good.size() - 1) + "\r\n" +
+			row11.substr(0, row11.size() - 1) + "\r\n", {"Total Nodes: 2"}, 2},
+	};
+	for (auto& c : cases) {
+		npTestFree(data);
+		data = npTestData(false);
+		std::string log = load(write("bad.csv", c.text));
+		for (const char* m : c.messages)
+			EXPECT_NE(log.find(m), std::string::npos) << c.name << ": " << m << "\n" << log.substr(0, 3000);
+		if (c.nodes >= 0) {
+			EXPECT_EQ(userNodes(), c.nodes) << c.name;
+		}
+		EXPECT_EQ(npFileLoading(&data->io.file), 0) << c.name;
+	}
+	std::string log = load(dir + "/absent.csv");
+	EXPECT_NE(log.find("File Open: " + dir + "/absent.csv"), std::string::npos);
+	EXPECT_NE(log.find("err 4988 - cannot open file"), std::string::npos) << log;
+}
+
+TEST_F(FileLoadTest, BlockBoundaries)
+{
+	// rows go on until the table is exactly one block; blank lines make up the rest
+	std::string text = header;
+	int rows = 0;
+	std::string next;
+	for (int root = 10;; root += 10) {
+		next = rowText({0, root, kNPnodePin, 0, 0});
+		for (int k = 1; k < 10; k++) next += rowText({1, root + k, kNPnodePin, root, 0});
+		if ((int64_t)(text.size() + next.size()) > kNPfileBlockSize) break;
+		text += next;
+		rows += 10;
+	}
+	std::string exact = text + std::string((size_t)(kNPfileBlockSize - (int64_t)text.size()), '\n');
+	ASSERT_EQ((int64_t)exact.size(), kNPfileBlockSize);
+	std::string log = load(write("exact.csv", exact));
+	EXPECT_NE(log.find(" warn 7218 - empty file"), std::string::npos);
+	EXPECT_NE(log.find("Total Nodes: " + std::to_string(rows) + "\n"), std::string::npos)
+		<< log.substr(log.size() > 2000 ? log.size() - 2000 : 0);
+	EXPECT_EQ(userNodes(), rows);
+
+	// two and a bit blocks: rows straddle both boundaries; one overlong row is dropped
+	npTestFree(data);
+	data = npTestData(false);
+	std::string big = text + text.substr(header.size()) + text.substr(header.size(), 100000);
+	// the copies repeat ids; give the second and third parts their own
+	std::string renumbered = header;
+	int id = 10;
+	size_t at = header.size();
+	int total = 0;
+	while (at < big.size()) {
+		size_t end = big.find('\n', at);
+		if (end == std::string::npos) break;
+		int level = (total % 10) ? 1 : 0;
+		int root = id - (total % 10);
+		renumbered += rowText({level, id, kNPnodePin, level ? root : 0, 0});
+		id++;
+		total++;
+		at = end + 1;
+	}
+	std::string overlong = "5," + std::string((size_t)kNPfileBlockSize + 1000, '7') + "\n";
+	size_t cut = renumbered.size() / 2;
+	cut = renumbered.find('\n', cut) + 1;
+	renumbered.insert(cut, overlong);
+	ASSERT_GT((int64_t)renumbered.size(), 2 * kNPfileBlockSize);
+	log = load(write("big.csv", renumbered));
+	EXPECT_NE(log.find("err 4986 - row size "), std::string::npos);
+	EXPECT_EQ(npTestCount(log, "err 4986 - row size "), 1);
+	EXPECT_EQ(userNodes(), total) << "only the long row is lost";
+	EXPECT_NE(log.find("Total Bytes: " + std::to_string(renumbered.size())), std::string::npos);
+}
+
+TEST_F(FileLoadTest, GlobalsFileGoesToTheMapReader)
+{
+	static std::string seen;
+	seen.clear();
+	gNPloadHooks.readMapFile = [](const char* path, NPdata*) {
+		seen = path;
+		return 1;
+	};
+	std::string path = write("zorqglobals.csv",
+		"np_globals_id,map_path,item_id,element,type,value,permissions,desc\n1,np_gl,1,fullscreen,i,0\n");
+	std::string log = load(path);
+	EXPECT_EQ(seen, path);
+	EXPECT_NE(log.find("CSV Globals File Ver: 1"), std::string::npos);
+	EXPECT_EQ(log.find("Total"), std::string::npos) << log;
+	EXPECT_EQ(log.find("Map Sort"), std::string::npos);
+}
+
+// A scene load reads its node and tag tables on two workers; the tag synchronisation must
+// run once, after both are in, whichever finishes first.
+static std::atomic<int> sTagSyncs{0};
+static std::atomic<int> sTagRows{0};
+
+TEST_F(FileLoadTest, TagsAndNodesMeetOnce)
+{
+	gNPloadHooks.loadTagChunk = [](const char* text, int64_t length, NPdata*) {
+		int64_t n = 0;
+		for (int64_t i = 0; i < length; i++) n += text[i] == '\n';
+		sTagRows += (int)n;
+		return n;
+	};
+	gNPloadHooks.syncTags = [](NPdata* d) {
+		sTagSyncs++;
+		d->map.syncNodesReady = 0;
+		d->map.syncTagsReady = 0;
+	};
+	std::string nodes = write("scene1node.csv", table(forest(40, 20)));
+	std::string tags = write("scene1tag.csv",
+		"np_tag_id,record_id,table_id,title,description\n1,100010,0,\"ten\",\"\"\n2,100011,0,\"x\",\"\"\n");
+
+	std::string log = load(tags);
+	EXPECT_NE(log.find("Total Tags: 2"), std::string::npos) << log;
+	EXPECT_EQ(sTagSyncs, 0);
+	log = load(nodes);
+	EXPECT_NE(log.find("Tags are READY before nodes..."), std::string::npos) << log;
+	EXPECT_NE(log.find("Sync Done!"), std::string::npos);
+	EXPECT_EQ(sTagSyncs, 1);
+
+	log = load(nodes);
+	EXPECT_EQ(sTagSyncs, 1) << "nodes alone wait for their tags";
+	log = load(tags);
+	EXPECT_NE(log.find("Sort Tags... "), std::string::npos);
+	EXPECT_EQ(sTagSyncs, 2);
+
+	for (int round = 0; round < 4; round++) {
+		NPstdoutCapture out;
+		out.start();
+		npLoadFile(nodes.c_str(), data);
+		npLoadFile(tags.c_str(), data);
+		waitForWorkers();
+		out.stop();
+		EXPECT_EQ(sTagSyncs, 3 + round) << "round " << round;
+		EXPECT_EQ(data->map.syncNodesReady, 0);
+		EXPECT_EQ(data->map.syncTagsReady, 0);
+	}
+}
+
+TEST_F(FileLoadTest, TwoNodeTablesAtOnceBothLoad)
+{
+	std::string a = write("a.csv", table(forest(30, 30)));
+	std::string b = write("b.csv", table(forest(30, 30)));
+	NPstdoutCapture out;
+	out.start();
+	npLoadFile(a.c_str(), data);
+	npLoadFile(b.c_str(), data);
+	waitForWorkers();
+	std::string log = out.stop();
+	EXPECT_EQ(userNodes(), 2 * 30 * 31);
+	EXPECT_EQ(npTestCount(log, "warning 4834"), 0) << "each table links against its own ids";
+	EXPECT_EQ(data->map.nodeRootCount, kNPnodeRootUser + 60);
+}
+
+// The main thread draws while a worker loads: everything it can reach must be complete.
+TEST_F(FileLoadTest, ReaderNeverSeesAHalfBuiltNode)
+{
+	std::vector<Row> rows = forest(300, 60);
+	// children first, so most nodes wait under root 0 and are moved at the end
+	std::vector<Row> shuffled;
+	for (size_t i = 0; i < rows.size(); i++)
+		if (rows[i].level) shuffled.push_back(rows[i]);
+	for (size_t i = 0; i < rows.size(); i++)
+		if (!rows[i].level) shuffled.push_back(rows[i]);
+	std::string path = write("walk.csv", table(shuffled));
+
+	std::atomic<bool> stop{false};
+	std::atomic<long> seen{0}, bad{0};
+	NPdata* d = data;
+	std::thread reader([&] {
+		while (!stop.load()) {
+			int roots = __atomic_load_n(&d->map.nodeRootCount, __ATOMIC_ACQUIRE);
+			for (int r = kNPnodeRootUser; r < roots; r++) {
+				NPnode* root = __atomic_load_n(&d->map.nodeRoot[r], __ATOMIC_RELAXED);
+				if (!root) continue;
+				if (root->record_id < 100000 || root->type != kNPnodePin) bad++;
+				int kids = npNodeChildCount(root);
+				for (int k = 0; k < kids; k++) {
+					NPnode* child = npNodeChild(root, k);
+					if (!child) continue;
+					seen++;
+					if (child->record_id < 100000 || child->parent != root || !child->tag) bad++;
+				}
+			}
+			(void)npFileLoading(&d->io.file);
+		}
+	});
+	std::string log = load(path);
+	stop = true;
+	reader.join();
+	EXPECT_EQ(bad.load(), 0);
+	EXPECT_GT(seen.load(), 0);
+	EXPECT_EQ(userNodes(), (int)rows.size()) << log.substr(0, 2000);
+}
+
+// The demonstration table that ships in usr/csv loads whole: four trees and three links.
+TEST_F(FileLoadTest, DemonstrationTableLoads)
+{
+	int before = data->map.nodeCount;
+	int cameras = npNodeChildCount(data->map.nodeRoot[kNPnodeRootCamera]);
+	std::string log = load(std::string(ZORQ_SOURCE_DIR) + "/usr/csv/zorqdemo.csv");
+	EXPECT_EQ(data->map.nodeRootCount, kNPnodeRootUser + 4) << log;
+	EXPECT_EQ(npNodeChildCount(data->map.nodeRoot[kNPnodeRootCamera]), cameras);
+	int links = 0, pins = 0;
+	for (int id = 1; id < kNPnodeMax; id++) {
+		NPnode* node = data->map.nodeID[id];
+		if (!node || node->id <= 33) continue;
+		if (node->type == kNPnodePin) pins++;
+		if (node->type != kNPnodeLink) continue;
+		links++;
+		EXPECT_NE(node->parent, nullptr);
+		EXPECT_NE(npNodeChild(node, 0), nullptr);
+	}
+	EXPECT_EQ(links, 3);
+	EXPECT_EQ(data->map.nodeCount - before, pins + links);
+	EXPECT_EQ(log.find("warn"), std::string::npos) << log;
+	EXPECT_EQ(log.find("err"), std::string::npos) << log;
+}
+
+}	// namespace

@@ -1,0 +1,350 @@
+// Load linking: rows in any order make the same trees, references that never come are
+// removed with their warning, duplicates and out-of-range ids, the first table format's
+// reuse rules, and moving subtrees.
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+#include <algorithm>
+#include "tests/support.h"
+#include "scene/node_id_map.h"
+
+namespace {
+
+// One loaded row: what the node-table reader hands to the linker. `far` is the far end's
+// loaded id of a link, which the reader leaves in child_index.
+struct Row { int level, id, type, parent, far; };
+
+class MapLinkTest : public ::testing::Test {
+protected:
+	void SetUp() override { data = npTestData(false); }
+	void TearDown() override { npTestFree(data); }
+
+	// Loads the rows as one table and returns what the load printed.
+	std::string load(const std::vector<Row>& rows, int version = 36)
+	{
+		NPstdoutCapture out;
+		out.start();
+		npMapSortReset(data);
+		for (const Row& r : rows) {
+			NPnode* node = npMapNodeAdd(data, r.level, r.id, r.type, r.parent, version);
+			if (node && node->type == kNPnodeLink) node->child_index = r.far;
+			if (node && (node->type == kNPnodePin || node->type == kNPnodeLink))
+				node->record_id = r.id;	// to recognise it
+			npMapNodePublish(data, node);
+		}
+		npMapSortLink(data);
+		return out.stop();
+	}
+	// The user trees as text: record ids nested by child lists; links show their far end.
+	std::string shape()
+	{
+		std::vector<std::string> roots;
+		for (int i = kNPnodeRootUser; i < data->map.nodeRootCount; i++) {
+			std::string tree;
+			describe(data->map.nodeRoot[i], nullptr, &tree);
+			roots.push_back(tree);
+		}
+		std::sort(roots.begin(), roots.end());
+		std::string text;
+		for (auto& r : roots) text += r + ";";
+		return text;
+	}
+	void describe(NPnode* node, NPnode* from, std::string* text)
+	{
+		if (node->type == kNPnodeLink) {
+			NPnode* far = npNodeChild(node, 0);
+			*text += "L" + std::to_string(node->record_id) + ">" +
+				std::to_string(far ? far->record_id : -1);
+			if (node->parent != from) *text += "(far)";
+			return;
+		}
+		*text += std::to_string(node->record_id) + "@" + std::to_string(node->branch_level);
+		int count = npNodeChildCount(node);
+		if (count == 0) return;
+		// child order depends on row order; the tree does not
+		std::vector<std::string> kids;
+		for (int i = 0; i < count; i++) {
+			std::string kid;
+			describe(npNodeChild(node, i), node, &kid);
+			kids.push_back(kid);
+		}
+		std::sort(kids.begin(), kids.end());
+		*text += "{";
+		for (auto& k : kids) *text += k + ",";
+		*text += "}";
+	}
+	NPnode* root(int i) { return data->map.nodeRoot[i]; }
+	NPdata* data = nullptr;
+};
+
+// Two trees with a link between them; root rows have level 0.
+const std::vector<Row> kForest = {
+	{0, 10, kNPnodePin, 0, 0},
+	{1, 11, kNPnodePin, 10, 0},
+	{1, 12, kNPnodePin, 10, 0},
+	{2, 13, kNPnodePin, 11, 0},
+	{2, 14, kNPnodePin, 11, 0},
+	{3, 15, kNPnodePin, 14, 0},
+	{0, 20, kNPnodePin, 0, 0},
+	{1, 21, kNPnodePin, 20, 0},
+	{2, 22, kNPnodePin, 21, 0},
+	{2, 30, kNPnodeLink, 13, 22},
+};
+
+TEST_F(MapLinkTest, ChildRowsFirstGiveTheSameTree)
+{
+	std::string log = load(kForest);
+	std::string forward = shape();
+	EXPECT_EQ(npTestCount(log, "orphan node id:"), 0);
+	EXPECT_NE(forward.find("L30>22"), std::string::npos) << forward;
+	int nodes = data->map.nodeCount;
+
+	npTestFree(data);
+	data = npTestData(false);
+	std::vector<Row> reversed(kForest.rbegin(), kForest.rend());
+	log = load(reversed);
+	EXPECT_EQ(shape(), forward);
+	EXPECT_EQ(data->map.nodeCount, nodes);
+	// the queue prints its first five entries only; the link is one of them
+	EXPECT_EQ(npTestCount(log, "orphan node id: "), 4) << log;
+	EXPECT_EQ(npTestCount(log, "link id: 30   parent_id: 13\n"), 1) << log;
+	EXPECT_NE(log.find("orphan node id: 22   parent_id: 21\n"), std::string::npos);
+	EXPECT_NE(log.find("orphan id: 22 attached to parent_id: 21"), std::string::npos);
+	EXPECT_EQ(data->map.orphanCount, 8);
+}
+
+TEST_F(MapLinkTest, LinkHangsAtBothEnds)
+{
+	load(kForest);
+	NPnode* link = data->map.sortID[30];
+	NPnode* a = data->map.sortID[13];
+	NPnode* b = data->map.sortID[22];
+	ASSERT_TRUE(link && a && b);
+	EXPECT_EQ(link->parent, a);
+	EXPECT_EQ(npNodeChild(link, 0), b);
+	EXPECT_EQ(link->child_index, 0);
+	EXPECT_EQ(link->branch_level, 3);
+	auto lists = [](NPnode* owner, NPnode* child) {
+		for (int i = 0; i < npNodeChildCount(owner); i++)
+			if (npNodeChild(owner, i) == child) return true;
+		return false;
+	};
+	EXPECT_TRUE(lists(a, link));
+	EXPECT_TRUE(lists(b, link));
+}
+
+TEST_F(MapLinkTest, ReferencesThatNeverComeAreRemoved)
+{
+	struct Case {
+		const char* name;
+		std::vector<Row> rows;
+		const char* warning;
+		int survivors;	// user nodes left
+	} cases[] = {
+		{"missing parent", {{0, 10, kNPnodePin, 0, 0}, {1, 11, kNPnodePin, 99, 0}},
+			"warn 4836 - orphan id: 11  missing parent_id: 99", 1},
+		{"missing parent takes the subtree", {{1, 11, kNPnodePin, 99, 0}, {2, 12, kNPnodePin, 11, 0},
+			{3, 13, kNPnodePin, 12, 0}}, "warn 4836 - orphan id: 11  missing parent_id: 99", 0},
+		{"missing far end", {{0, 10, kNPnodePin, 0, 0}, {1, 30, kNPnodeLink, 10, 77}},
+			"warn 4837 - link id: 30  missing child_id: 77", 1},
+		{"link without either end", {{1, 30, kNPnodeLink, 5, 6}},
+			"warn 4836 - orphan id: 30  missing parent_id: 5", 0},
+		{"parent out of range", {{1, 11, kNPnodePin, 2000000, 0}},
+			"warn 4836 - orphan id: 11  missing parent_id: 2000000", 0},
+		{"negative parent", {{1, 11, kNPnodePin, -4, 0}},
+			"warn 4836 - orphan id: 11  missing parent_id: -4", 0},
+		{"own parent", {{1, 11, kNPnodePin, 11, 0}},
+			"warn 4839 - del orphan id: 11   parent_id: 11", 0},
+		{"two rows each other's parent", {{1, 11, kNPnodePin, 12, 0}, {1, 12, kNPnodePin, 11, 0}},
+			"warn 4839 - del orphan id: 11   parent_id: 12", 0},
+	};
+	for (auto& c : cases) {
+		npTestFree(data);
+		data = npTestData(false);
+		int before = data->map.nodeCount;
+		std::string log = load(c.rows);
+		EXPECT_NE(log.find(c.warning), std::string::npos) << c.name << "\n" << log;
+		EXPECT_EQ(data->map.nodeCount - before, c.survivors) << c.name;
+		for (int id = 1; id < 100; id++) {
+			NPnode* node = data->map.sortID[id];
+			if (node) {
+				EXPECT_EQ(data->map.nodeID[node->id], node) << c.name << " stale entry " << id;
+			}
+		}
+	}
+}
+
+TEST_F(MapLinkTest, ReferencesIntoADeletedSubtreeAreMissing)
+{
+	// 12 is deleted with its parent 11; the link and the child that name it come later
+	std::string log = load({
+		{1, 11, kNPnodePin, 99, 0},
+		{2, 12, kNPnodePin, 11, 0},
+		{0, 10, kNPnodePin, 0, 0},
+		{1, 30, kNPnodeLink, 10, 12},
+		{3, 40, kNPnodePin, 12, 0},
+	});
+	EXPECT_NE(log.find("warn 4836 - orphan id: 11  missing parent_id: 99"), std::string::npos);
+	EXPECT_NE(log.find("warn 4837 - link id: 30  missing child_id: 12"), std::string::npos) << log;
+	EXPECT_EQ(data->map.sortID[12], nullptr);
+	EXPECT_EQ(shape(), "10@0;");
+}
+
+TEST_F(MapLinkTest, DuplicateIdsResolveToTheLaterRow)
+{
+	std::string log = load({
+		{0, 10, kNPnodePin, 0, 0},
+		{0, 10, kNPnodePin, 0, 0},
+		{1, 11, kNPnodePin, 10, 0},
+	});
+	EXPECT_EQ(npTestCount(log, "warning 4834 - id: 10 previously used in table, overwriting\n"), 1);
+	ASSERT_EQ(data->map.nodeRootCount, kNPnodeRootUser + 2);
+	EXPECT_EQ(npNodeChildCount(root(kNPnodeRootUser)), 0);
+	EXPECT_EQ(npNodeChildCount(root(kNPnodeRootUser + 1)), 1);
+	EXPECT_EQ(data->map.sortID[10], root(kNPnodeRootUser + 1));
+}
+
+TEST_F(MapLinkTest, DuplicateQueuedLinkKeepsItsFarEnd)
+{
+	std::string log = load({
+		{1, 30, kNPnodeLink, 10, 11},
+		{1, 30, kNPnodeLink, 10, 11},
+		{0, 10, kNPnodePin, 0, 0},
+		{1, 11, kNPnodePin, 10, 0},
+	});
+	NPnode* link = data->map.sortID[30];
+	ASSERT_NE(link, nullptr) << log;
+	EXPECT_EQ(npNodeChild(link, 0), data->map.sortID[11]);
+	EXPECT_EQ(npTestCount(log, "warn 4837"), 0) << log;
+}
+
+TEST_F(MapLinkTest, IdsOutOfRange)
+{
+	for (int id : {0, kNPnodeMax, -1}) {
+		int before = data->map.nodeCount;
+		std::string log = load({{0, id, kNPnodePin, 0, 0}});
+		std::string want = "err 4833 - id: " + std::to_string(id) + " out of range, npMapSortAdd()\n";
+		EXPECT_NE(log.find(want), std::string::npos) << log;
+		EXPECT_EQ(data->map.nodeCount, before + 1) << "the node exists, unreferenced";
+	}
+	std::string log = load({{1, 11, kNPnodePin, kNPnodeMax, 0}});
+	EXPECT_NE(log.find("err 4834 - id: 1048576 out of range, npMapSortAdd()\n"), std::string::npos)
+		<< log;
+}
+
+TEST_F(MapLinkTest, RootRowsReuseCameraAndGrid)
+{
+	std::vector<Row> rows = {
+		{0, 1, kNPnodeNull, 0, 0},
+		{0, 2, kNPnodeCamera, 0, 0},
+		{1, 3, kNPnodeCamera, 2, 0},
+		{1, 6, kNPnodeCamera, 2, 0},
+		{1, 7, kNPnodeCamera, 2, 0},
+		{0, 8, kNPnodeGrid, 0, 0},
+		{0, 10, kNPnodePin, 0, 0},
+		{1, 11, kNPnodePin, 10, 0},
+	};
+	int cams = npNodeChildCount(root(kNPnodeRootCamera));
+	int nodes = data->map.nodeCount;
+	load(rows);
+	EXPECT_EQ(data->map.sortID[1], root(kNPnodeRootNull));
+	EXPECT_EQ(data->map.sortID[2], root(kNPnodeRootCamera));
+	EXPECT_EQ(data->map.sortID[3], npNodeChild(root(kNPnodeRootCamera), 0));
+	EXPECT_EQ(data->map.sortID[6], npNodeChild(root(kNPnodeRootCamera), 3)) << "a new fourth camera";
+	EXPECT_EQ(data->map.sortID[7], npNodeChild(root(kNPnodeRootCamera), 4));
+	EXPECT_EQ(data->map.sortID[8], root(kNPnodeRootGrid));
+	EXPECT_EQ(data->map.nodeCount, nodes + 4);
+	load(rows);
+	// a second load adds another pin tree and one more camera (id 7), nothing else
+	EXPECT_EQ(data->map.nodeRootCount, kNPnodeRootUser + 2);
+	EXPECT_EQ(data->map.nodeCount, nodes + 7);
+	EXPECT_EQ(npNodeChildCount(root(kNPnodeRootCamera)), cams + 3);
+
+	std::string log = load({{0, 50, kNPnodeLink, 0, 0}});
+	EXPECT_NE(log.find("err 4840 - id: 50 type: 7 unknown\n"), std::string::npos);
+}
+
+TEST_F(MapLinkTest, FirstFormatPairsRootPinWithItsChild)
+{
+	int nodes = data->map.nodeCount;
+	load({
+		{0, 10, kNPnodePin, 0, 0},
+		{1, 11, kNPnodePin, 10, 0},
+		{1, 12, kNPnodePin, 10, 0},
+		{1, 13, kNPnodeGrid, 10, 0},
+	}, '0');
+	NPnode* pin = data->map.sortID[10];
+	ASSERT_NE(pin, nullptr);
+	EXPECT_EQ(npNodeChildCount(pin), 1) << "the first child row reuses the child made with the root";
+	EXPECT_EQ(data->map.sortID[11], npNodeChild(pin, 0));
+	EXPECT_EQ(data->map.sortID[12], npNodeChild(pin, 0)) << "so does every later one";
+	EXPECT_EQ(data->map.sortID[13]->parent, root(kNPnodeRootGrid));
+	EXPECT_EQ(data->map.nodeCount, nodes + 3);
+}
+
+TEST_F(MapLinkTest, NewNodeIsReachableOnlyWhenPublished)
+{
+	load({{0, 10, kNPnodePin, 0, 0}});
+	NPnode* parent = data->map.sortID[10];
+	int roots = data->map.nodeRootCount;
+	NPstdoutCapture out;
+	out.start();
+	NPnode* child = npMapNodeAdd(data, 1, 11, kNPnodePin, 10, 36);
+	EXPECT_EQ(npNodeChildCount(parent), 0);
+	NPnode* second = npMapNodeAdd(data, 0, 12, kNPnodePin, 0, 36);
+	EXPECT_EQ(npNodeChildCount(parent), 1) << "the next row publishes the previous one";
+	EXPECT_EQ(npNodeChild(parent, 0), child);
+	EXPECT_EQ(data->map.nodeRootCount, roots);
+	npMapNodePublish(data, second);
+	npMapNodePublish(data, second);
+	EXPECT_EQ(data->map.nodeRootCount, roots + 1);
+	out.stop();
+}
+
+TEST_F(MapLinkTest, ReparentMovesTheSubtree)
+{
+	load({
+		{0, 10, kNPnodePin, 0, 0},
+		{1, 11, kNPnodePin, 10, 0},
+		{2, 12, kNPnodePin, 11, 0},
+		{0, 20, kNPnodePin, 0, 0},
+		{1, 21, kNPnodePin, 20, 0},
+		{2, 22, kNPnodePin, 21, 0},
+		{3, 30, kNPnodeLink, 22, 12},
+	});
+	NPnode* n11 = data->map.sortID[11];
+	NPnode* n22 = data->map.sortID[22];
+	NPnode* n12 = data->map.sortID[12];
+	NPstdoutCapture out;
+	out.start();
+	npNodeReparent(data, n11, n22);
+	npNodeReparent(data, nullptr, n22);
+	npNodeReparent(data, data->map.sortID[20], n12);	// would close a loop
+	std::string log = out.stop();
+	EXPECT_EQ(n11->parent, n22);
+	EXPECT_EQ(npNodeChildCount(data->map.sortID[10]), 0);
+	EXPECT_EQ(n11->branch_level, 3);
+	EXPECT_EQ(n12->branch_level, 4);
+	EXPECT_EQ(data->map.sortID[30]->branch_level, 3) << "the link hanging at 12 keeps its own level";
+	EXPECT_NE(log.find("err 4835 - node or nodeParent is NULL\n"), std::string::npos);
+	EXPECT_NE(log.find("err 4841"), std::string::npos);
+	EXPECT_EQ(data->map.sortID[20]->branch_level, 0);
+}
+
+TEST_F(MapLinkTest, ReparentRefusesAFullParent)
+{
+	NPnode* full = npNodeNew(data, nullptr, kNPnodePin);
+	NPnode* other = npNodeNew(data, nullptr, kNPnodePin);
+	NPnode* node = npNodeNew(data, other, kNPnodePin);
+	NPstdoutCapture out;
+	out.start();
+	for (int i = 0; i < kNPnodeChildMax; i++) npNodeNew(data, full, kNPnodePin);
+	npNodeReparent(data, node, full);
+	std::string log = out.stop();
+	EXPECT_NE(log.find("err 4836 - kNPnodeChildMax hit: " + std::to_string(kNPnodeChildMax) + " max"),
+		std::string::npos);
+	EXPECT_EQ(node->parent, other);
+	EXPECT_EQ(npNodeChildCount(other), 1);
+}
+
+}	// namespace
