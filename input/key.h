@@ -4,5 +4,12 @@
 #include <stdint.h>
 
 struct NPkey {
+	uint8_t shift;	// Shift held; region selection keeps the selection while it is
 	int32_t size;
 };
+
+// GLUT keyboard callbacks; the key tables arrive with the keyboard code.
+void npKeyDown(unsigned char key, int x, int y);
+void npKeyUp(unsigned char key, int x, int y);
+void npSpecialDown(int key, int x, int y);
+void npSpecialUp(int key, int x, int y);
