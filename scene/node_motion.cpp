@@ -42,9 +42,8 @@ static void npFacetReport(const NPnode* node)
 }
 
 // A child on a cube moves to the neighbouring face when it passes an edge.
-static void npCubeWrap(NPnode* node)
+static void npCubeWrap(NPfloatXYZ& t, NPnode* node)
 {
-	NPfloatXYZ& t = node->translate;
 	int& f = node->facet;
 	if (t.x > 180.0f) {
 		t.x -= 360.0f;
@@ -67,14 +66,13 @@ static void npCubeWrap(NPnode* node)
 }
 
 // translate x and y of a child are a position on the parent's surface.
-static inline void npSurfaceWrap(NPnode* node, const NPnode* parent)
+static inline void npSurfaceWrap(NPfloatXYZ& t, NPnode* node, const NPnode* parent)
 {
 	int P = parent->topo;
-	NPfloatXYZ& t = node->translate;
 	switch (P) {
 	case kNPtopoCube:
 	case kNPtopoZCube:
-		if (t.x > 180.0f || t.x < -180.0f || t.y > 180.0f || t.y < -180.0f) npCubeWrap(node);
+		if (t.x > 180.0f || t.x < -180.0f || t.y > 180.0f || t.y < -180.0f) npCubeWrap(t, node);
 		return;
 	case kNPtopoCylinder:
 	case kNPtopoZCylinder:
@@ -93,31 +91,32 @@ static inline void npSurfaceWrap(NPnode* node, const NPnode* parent)
 	}
 }
 
+static inline bool npSameXYZ(const NPfloatXYZ& a, const NPfloatXYZ& b)
+{
+	return a.x == b.x && a.y == b.y && a.z == b.z;
+}
+
 static inline void npMotionStep(NPnode* node, const NPnode* parent)
 {
-	NPfloatXYZ t = node->translate, r = node->rotate, s = node->scale;
+	const NPfloatXYZ t0 = node->translate, r0 = node->rotate, s0 = node->scale;
 	const NPfloatXYZ& tr = node->translate_rate;
 	const NPfloatXYZ& rr = node->rotate_rate;
 	const NPfloatXYZ& sr = node->scale_rate;
-	t.x += tr.x;
-	t.y += tr.y;
-	t.z += tr.z;
-	r.x += rr.x;
-	r.y += rr.y;
-	r.z += rr.z;
-	s.x *= 1.0f + sr.x;
-	s.y *= 1.0f + sr.y;
-	s.z *= 1.0f + sr.z;
+	NPfloatXYZ t = {t0.x + tr.x, t0.y + tr.y, t0.z + tr.z};
+	NPfloatXYZ r = {r0.x + rr.x, r0.y + rr.y, r0.z + rr.z};
+	NPfloatXYZ s = {s0.x * (1.0f + sr.x), s0.y * (1.0f + sr.y), s0.z * (1.0f + sr.z)};
 	const NPintXYZ& lo = node->trigger_lo;
 	const NPintXYZ& hi = node->trigger_hi;
 	t.x = npClampLimits(t.x, lo.x, node->set_lo.x, hi.x, node->set_hi.x);
 	t.y = npClampLimits(t.y, lo.y, node->set_lo.y, hi.y, node->set_hi.y);
 	t.z = npClampLimits(t.z, lo.z, node->set_lo.z, hi.z, node->set_hi.z);
 	npWrapAngles(&r);
-	node->translate = t;
-	node->rotate = r;
-	node->scale = s;
-	if (parent) npSurfaceWrap(node, parent);
+	if (parent) npSurfaceWrap(t, node, parent);
+	// most nodes stand still: leaving their lines clean spares the memory traffic of writing
+	// them back, which dominates the walk over a large scene
+	if (!npSameXYZ(t, t0)) node->translate = t;
+	if (!npSameXYZ(r, r0)) node->rotate = r;
+	if (!npSameXYZ(s, s0)) node->scale = s;
 }
 
 static inline void npInteract(NPnode* node, const NPmotionWalk* walk)
@@ -231,21 +230,71 @@ void npNodeUpdateOne(NPnode* node, NPnode* parent, NPdata* data)
 	npUpdateNode(node, parent, &walk);
 }
 
+// The lines of a node that its motion reads, requested ahead of use: the walk is bound by
+// memory, not by arithmetic, once a scene outgrows the caches.
+static inline void npPrefetchNode(const NPnode* node)
+{
+	// lines 0 and 2 .. 5 of the record; line 1 (the child count) matters only for parents
+	const char* p = (const char*)node;
+	__builtin_prefetch(p, 1, 3);
+	for (int line = 128; line < 384; line += 64) __builtin_prefetch(p + line, 1, 3);
+}
+
+static inline bool npHasChildren(const NPnode* node)
+{
+	// a node that never had a child has no first segment; that spares reading the count
+	return __atomic_load_n(&node->childSeg[0], __ATOMIC_RELAXED) && npNodeChildCount(node) > 0;
+}
+
 // Children first, each after its own children; a link's far end is not its subtree.
 static void npUpdateChildren(NPnode* node, const NPmotionWalk* walk)
 {
-	npNodeEachChild(node, [&](NPnode* child) {
-		if (child->type != kNPnodeLink && npNodeChildCount(child) > 0) npUpdateChildren(child, walk);
-		if (child->color_shift != 0.0f && !child->freeze)
-			npSetIndexColor(&child->color_index, &child->color);
-		npUpdateNode(child, node, walk);
-	});
+	int count = npNodeChildCount(node);
+	for (int seg = 0, base = 0; base < count && seg < kNPchildSegMax; seg++) {
+		NPnode** block = __atomic_load_n(&node->childSeg[seg], __ATOMIC_ACQUIRE);
+		if (!block) break;
+		int size = kNPchildSegBase << seg;
+		int n = count - base < size ? count - base : size;
+		for (int k = 0; k < n; k++) {
+			if (k + 3 < n) {
+				NPnode* ahead = __atomic_load_n(&block[k + 3], __ATOMIC_RELAXED);
+				if (ahead) npPrefetchNode(ahead);
+			}
+			NPnode* child = __atomic_load_n(&block[k], __ATOMIC_RELAXED);
+			if (!child) continue;
+			if (child->type != kNPnodeLink && npHasChildren(child)) npUpdateChildren(child, walk);
+			if (child->color_shift != 0.0f && !child->freeze)
+				npSetIndexColor(&child->color_index, &child->color);
+			npUpdateNode(child, node, walk);
+		}
+		base += size;
+	}
 }
 
 static void npUpdateTree(NPnode* root, const NPmotionWalk* walk)
 {
-	if (npNodeChildCount(root) > 0) npUpdateChildren(root, walk);
+	if (npHasChildren(root)) npUpdateChildren(root, walk);
 	npUpdateNode(root, nullptr, walk);
+}
+
+// Requests the root `ahead` places on, and the first children of the next root.
+static inline void npPrefetchRoots(NPnode** roots, int i, int rootCount)
+{
+	if (i + 4 < rootCount) {
+		NPnode* far = __atomic_load_n(&roots[i + 4], __ATOMIC_RELAXED);
+		if (far) npPrefetchNode(far);
+	}
+	if (i + 1 < rootCount) {
+		NPnode* next = __atomic_load_n(&roots[i + 1], __ATOMIC_RELAXED);
+		NPnode** block = next ? __atomic_load_n(&next->childSeg[0], __ATOMIC_RELAXED) : nullptr;
+		if (block) {
+			int n = npNodeChildCount(next);
+			for (int k = 0; k < 3 && k < n; k++) {
+				NPnode* child = __atomic_load_n(&block[k], __ATOMIC_RELAXED);
+				if (child) npPrefetchNode(child);
+			}
+		}
+	}
 }
 
 void npNodeUpdate(NPdata* data)
@@ -262,6 +311,7 @@ void npNodeUpdate(NPdata* data)
 	// a loader thread is building user trees: leave them alone until it is done
 	if (!__atomic_load_n(&data->io.file.loading, __ATOMIC_ACQUIRE)) {
 		for (int i = kNPnodeRootUser; i < rootCount; i++) {
+			npPrefetchRoots(map->nodeRoot, i, rootCount);
 			NPnode* root = __atomic_load_n(&map->nodeRoot[i], __ATOMIC_RELAXED);
 			if (root) npUpdateTree(root, &walk);
 		}
