@@ -20,6 +20,7 @@ struct NPgl {
 	int32_t screenGrab;
 	uint32_t listBase;	// first of the display lists that hold the shapes; 0 = none
 	int32_t reshapeCount;
+	int32_t positionCheck;	// left full screen: compare the window position on the next frame
 	int32_t size;
 };
 

@@ -23,6 +23,7 @@ void npInitGl(NPdata* data)
 	gl->screenGrab = 0;
 	gl->listBase = 0;
 	gl->reshapeCount = 0;
+	gl->positionCheck = 0;
 	gl->size = (int32_t)sizeof(NPgl);
 }
 

@@ -76,6 +76,17 @@ void npGlutMainLoop(NPdata* data)
 	nposWindowReady(0);
 }
 
+// After leaving full screen: a window frame may have shifted the client area away from
+// position_xy; move it by the difference once. GLUT applies a move between events, so the
+// position can only be read back in the frame after the move was asked for.
+static void npWindowPositionCheck(NPgl* gl)
+{
+	gl->positionCheck = 0;
+	int x = glutGet(GLUT_WINDOW_X), y = glutGet(GLUT_WINDOW_Y);
+	if (x != gl->position_xy[0] || y != gl->position_xy[1])
+		glutPositionWindow(2 * gl->position_xy[0] - x, 2 * gl->position_xy[1] - y);
+}
+
 void npFrameDisplay()
 {
 	NPdata* data = gData;
@@ -89,7 +100,8 @@ void npFrameDisplay()
 	if (elapsed < data->io.framePeriod) nposSleep(data->io.framePeriod - elapsed);
 	glutPostRedisplay();
 	glutSwapBuffers();
-	if (!gl->fullscreen) {
+	if (gl->positionCheck) npWindowPositionCheck(gl);
+	else if (!gl->fullscreen) {
 		// kept so that leaving full screen and a globals save find the windowed position
 		gl->position_xy[0] = glutGet(GLUT_WINDOW_X);
 		gl->position_xy[1] = glutGet(GLUT_WINDOW_Y);
@@ -141,10 +153,7 @@ void npFullscreenToggle(NPdata* data)
 		gl->fullscreen = 0;
 		glutReshapeWindow(gl->window_size_xy[0], gl->window_size_xy[1]);
 		glutPositionWindow(gl->position_xy[0], gl->position_xy[1]);
-		int x = glutGet(GLUT_WINDOW_X), y = glutGet(GLUT_WINDOW_Y);
-		// a window frame shifts the client area: move by the difference once more
-		if (x != gl->position_xy[0] || y != gl->position_xy[1])
-			glutPositionWindow(2 * gl->position_xy[0] - x, 2 * gl->position_xy[1] - y);
+		gl->positionCheck = 1;
 		npPostMsg(data, "Exit FullScreen", 7);
 		return;
 	}

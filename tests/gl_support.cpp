@@ -10,6 +10,11 @@
 
 static int sWindow = 0;
 
+// Tests draw into the window themselves; GLUT only needs a display callback to exist.
+static void npTestNoDisplay()
+{
+}
+
 bool npTestGlReady()
 {
 	static int state = -1;	// -1 unknown, 0 no display, 1 window open
@@ -34,6 +39,7 @@ bool npTestGlReady()
 	glutInitWindowPosition(0, 0);
 	glutInitWindowSize(kNPtestGlWidth, kNPtestGlHeight);
 	sWindow = glutCreateWindow("zorq-tests");
+	glutDisplayFunc(npTestNoDisplay);
 	state = sWindow > 0 ? 1 : 0;
 	return state == 1;
 }
