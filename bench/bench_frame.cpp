@@ -18,6 +18,16 @@ void npBenchLayoutBlock(NPdata* data)
 	}
 }
 
+// The memory floor of the walk: one byte from each of the five lines of a node record that
+// motion reads, for every node in the same order, and nothing else.
+static long npBenchTouch(const NPnode* node)
+{
+	const unsigned char* p = (const unsigned char*)node;
+	long sum = p[4] + p[156] + p[200] + p[309] + p[344];
+	npNodeEachChild(node, [&](NPnode* child) { sum += npBenchTouch(child); });
+	return sum;
+}
+
 static int npBenchFrame(int argc, char** argv)
 {
 	long count = argc >= 1 ? atol(argv[0]) : 1000000;
@@ -34,10 +44,19 @@ static int npBenchFrame(int argc, char** argv)
 	for (int f = 0; f < frames; f++) npFrameUpdate(data);
 	double t1 = npBenchNow();
 
+	long touched = 0;
+	double t2 = npBenchNow();
+	for (int f = 0; f < frames; f++)
+		for (int r = kNPnodeRootUser; r < data->map.nodeRootCount; r++)
+			touched += npBenchTouch(data->map.nodeRoot[r]);
+	double t3 = npBenchNow();
+
 	int nodes = data->map.nodeCount;
 	npBenchFigure("nodes", made, "nodes");
 	npBenchFigure("update_ms_per_frame", (t1 - t0) * 1e3 / frames, "ms");
 	npBenchFigure("update_ns_per_node", (t1 - t0) * 1e9 / ((double)frames * nodes), "ns");
+	npBenchFigure("touch_ns_per_node", (t3 - t2) * 1e9 / ((double)frames * made) + (touched & 0) * 0.0,
+		"ns");
 	npFreeData(data);
 	return 0;
 }
