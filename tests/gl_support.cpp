@@ -1,6 +1,9 @@
 #include "tests/gl_support.h"
 
+#include <dlfcn.h>
+#include <link.h>
 #include <stdlib.h>
+#include <string.h>
 #include <GL/freeglut.h>
 #include <GL/glu.h>
 #include "render/draw.h"
@@ -9,6 +12,21 @@
 #include "tests/support.h"
 
 static int sWindow = 0;
+
+static int npPinDriverObject(struct dl_phdr_info* info, size_t, void*)
+{
+	const char* name = info->dlpi_name;
+	if (!name || !name[0]) return 0;
+	if (strstr(name, "_dri.so") || strstr(name, "gallium") || strstr(name, "LLVM")
+		|| strstr(name, "libGLX_mesa"))
+		dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+	return 0;
+}
+
+void npTestPinGlDriver()
+{
+	dl_iterate_phdr(npPinDriverObject, nullptr);
+}
 
 // Tests draw into the window themselves; GLUT only needs a display callback to exist.
 static void npTestNoDisplay()
@@ -40,6 +58,7 @@ bool npTestGlReady()
 	glutInitWindowSize(kNPtestGlWidth, kNPtestGlHeight);
 	sWindow = glutCreateWindow("zorq-tests");
 	glutDisplayFunc(npTestNoDisplay);
+	npTestPinGlDriver();
 	state = sWindow > 0 ? 1 : 0;
 	return state == 1;
 }

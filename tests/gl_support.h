@@ -16,6 +16,9 @@ constexpr int kNPtestGlWidth = 400;
 constexpr int kNPtestGlHeight = 300;
 
 bool npTestGlReady();
+// Keeps the GL driver's libraries mapped to the end of the process: the leak checker can
+// then name them, and its suppressions for the driver's own allocations apply.
+void npTestPinGlDriver();
 // A running data record drawn into the test window: display lists built, window size and
 // projection set, the main camera looking straight down from `height` above the origin.
 NPdata* npTestGlData(float height = 600.0f);

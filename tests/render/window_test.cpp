@@ -275,6 +275,7 @@ TEST(NPwindowClose, ClosingTheWindowReturnsFromTheLoopAndShutsDown)
 			NPdata* data = npTestData(false);
 			data->io.gl.fullscreen = 0;
 			npGlutInit(data);
+			npTestPinGlDriver();
 			glutTimerFunc(300, npCloseCurrentWindow, 0);
 			npGlutMainLoop(data);
 			int frames = data->io.frameCount;
