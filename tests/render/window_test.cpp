@@ -239,9 +239,14 @@ TEST(NPwindowStart, DefaultWindowGoesFullScreenAndComesBackToItsGeometry)
 	npTestFree(data);
 }
 
-// Asks the window manager protocol to close the current window, as a title bar button does.
+// Asks the window manager protocol to close the current window, as a title bar button does,
+// once the window has shown a few frames.
 static void npCloseCurrentWindow(int)
 {
+	if (!gData || gData->io.frameCount < 3) {
+		glutTimerFunc(50, npCloseCurrentWindow, 0);
+		return;
+	}
 	void* x11 = dlopen("libX11.so.6", RTLD_NOW);
 	if (!x11) return;
 	auto openDisplay = (Display* (*)(const char*))dlsym(x11, "XOpenDisplay");
@@ -276,7 +281,7 @@ TEST(NPwindowClose, ClosingTheWindowReturnsFromTheLoopAndShutsDown)
 			data->io.gl.fullscreen = 0;
 			npGlutInit(data);
 			npTestPinGlDriver();
-			glutTimerFunc(300, npCloseCurrentWindow, 0);
+			glutTimerFunc(100, npCloseCurrentWindow, 0);
 			npGlutMainLoop(data);
 			int frames = data->io.frameCount;
 			npCloseData(data);
