@@ -1,6 +1,6 @@
 // Per-frame node motion. The walk visits every node of the scene once per frame, so the
-// common case (a pin with rates and limits, no interaction) stays free of calls and of
-// branches that depend on the data; rare cases (facet changes, unknown types) leave the path.
+// common case (a pin with rates and limits, no interaction) makes no calls and no stores when
+// nothing moved; rare cases (facet changes, unknown types) leave the inlined path.
 #include <math.h>
 #include <stdio.h>
 #include "scene/node_motion.h"
