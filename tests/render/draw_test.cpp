@@ -395,3 +395,26 @@ TEST_F(NPdrawTest, OnScreenTaggedNodesFillTheTextTagList)
 	ASSERT_EQ(data->io.hud.tagDrawCount, 1);
 	EXPECT_EQ(data->io.hud.tagDraw[0], near);
 }
+
+TEST_F(NPdrawTest, GridLinesRepeatForEachLayerAndOutlineTheCurrentGrid)
+{
+	struct Case { int layers; bool current; int lines; } cases[] = {
+		{0, false, 13 + 7}, {2, false, 3 * (13 + 7)}, {-1, false, 0},
+		{0, true, 13 + 7 + 4 + 2}, {1, true, 2 * (13 + 7 + 4 + 2)},
+	};
+	for (const Case& c : cases) {
+		grid()->segments.z = c.layers;
+		data->map.currentNode = c.current ? grid() : data->map.currentCam;
+		EXPECT_EQ(npCountLines(data), c.lines) << c.layers << " " << c.current;
+	}
+}
+
+TEST_F(NPdrawTest, SubGridsAreDrawnWithTheirOwnSubGrids)
+{
+	NPnode* sub = npNodeNew(data, grid(), kNPnodeGrid);
+	NPnode* subSub = npNodeNew(data, sub, kNPnodeGrid);
+	ASSERT_TRUE(sub && subSub);
+	EXPECT_EQ(npCountLines(data), 3 * (13 + 7));
+	sub->hide = 1;	// a hidden grid keeps its sub-grids
+	EXPECT_EQ(npCountLines(data), 2 * (13 + 7));
+}
