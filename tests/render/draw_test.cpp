@@ -418,3 +418,19 @@ TEST_F(NPdrawTest, SubGridsAreDrawnWithTheirOwnSubGrids)
 	sub->hide = 1;	// a hidden grid keeps its sub-grids
 	EXPECT_EQ(npCountLines(data), 2 * (13 + 7));
 }
+
+TEST_F(NPdrawTest, TextTagListKeepsTheFirst16383)
+{
+	std::vector<NPnode*> pins;
+	for (int i = 0; i < kNPtagDrawMax + 20; i++) {
+		NPnode* pin = npRootPin(data, 0.0f, 0.0f, 0.0f, {255, 255, 255, 255});
+		pin->tag_mode = 2;
+		pin->geometry = 20;	// nothing to rasterise: only the positions matter
+		pins.push_back(pin);
+	}
+	npDrawFrame(data);
+	npDrawNodes(data);
+	ASSERT_EQ(data->io.hud.tagDrawCount, kNPtagDrawMax);
+	EXPECT_EQ(data->io.hud.tagDraw[0], pins[0]);
+	EXPECT_EQ(data->io.hud.tagDraw[kNPtagDrawMax - 1], pins[kNPtagDrawMax - 1]);
+}
