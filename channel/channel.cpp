@@ -11,6 +11,11 @@ void npInitChannels(NPdata* data)
 	(void)data;
 }
 
+void npChTick(NPdata* data)
+{
+	(void)data;
+}
+
 void npChUnsubscribeNode(NPnode* node, NPdata* data)
 {
 	(void)node;

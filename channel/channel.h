@@ -6,3 +6,6 @@
 struct NPch {
 	int32_t size;
 };
+
+// The per-frame player step, called by the frame update.
+void npChTick(struct NPdata* data);

@@ -11,3 +11,9 @@ void npInitConsole(NPdata* data)
 	console->lineIndex = 0;
 	console->size = (int32_t)sizeof(NPconsole);
 }
+
+void npConsoleShowInput(NPdata* data, NPconsole* console)
+{
+	(void)data;
+	(void)console;
+}

@@ -22,3 +22,5 @@ struct NPconsole {
 };
 
 void npInitConsole(struct NPdata* data);
+// The input display; the frame update runs it every frame while the tag editor is open.
+void npConsoleShowInput(struct NPdata* data, NPconsole* console);

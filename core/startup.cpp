@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include "core/data.h"
+#include "scene/node_pool.h"
 #include "core/os/os.h"
 #include "scene/tag.h"
 #include "data/map.h"
@@ -214,10 +215,10 @@ void npFreeData(NPdata* data)
 	for (int id = 1; id < kNPnodeMax; id++) {
 		NPnode* node = map->nodeID[id];
 		if (!node) continue;
-		free(node->data);
-		free(node->tag);
+		npPoolFree(node->data);
+		npPoolFree(node->tag);
 		npNodeChildFree(node);
-		free(node);
+		npPoolFree(node);
 	}
 	free(map->nodeRoot);
 	free(map->nodeID);

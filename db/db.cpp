@@ -11,6 +11,11 @@ void npStartDb(NPdata* data)
 	(void)data;
 }
 
+void npdbUpdate(NPdata* data)
+{
+	(void)data;
+}
+
 void npCloseDb(NPdata* data)
 {
 	(void)data;

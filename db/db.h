@@ -6,3 +6,6 @@
 struct NPdb {
 	int32_t size;
 };
+
+// Per-frame hook: runs a requested load update.
+void npdbUpdate(struct NPdata* data);

@@ -8,3 +8,9 @@ struct NPkey {
 	uint8_t alt;	// Alt held, left or right
 	int32_t size;
 };
+
+// GLUT keyboard callbacks; the key tables arrive with the keyboard code.
+void npKeyDown(unsigned char key, int x, int y);
+void npKeyUp(unsigned char key, int x, int y);
+void npSpecialDown(int key, int x, int y);
+void npSpecialUp(int key, int x, int y);

@@ -18,6 +18,9 @@ struct NPgl {
 	int32_t pickRender;
 	int32_t pickID;
 	int32_t screenGrab;
+	uint32_t listBase;	// first of the display lists that hold the shapes; 0 = none
+	int32_t reshapeCount;
+	int32_t positionCheck;	// left full screen: compare the window position on the next frame
 	int32_t size;
 };
 

@@ -1,6 +1,7 @@
-// Defaults of the gl record; the window itself is created by the window code.
+// Defaults of the gl record, and the GL resources built once the window's context exists.
 #include <stdio.h>
 #include "core/data.h"
+#include "render/draw.h"
 
 void npInitGl(NPdata* data)
 {
@@ -20,5 +21,17 @@ void npInitGl(NPdata* data)
 	gl->pickRender = 0;
 	gl->pickID = 0;
 	gl->screenGrab = 0;
+	gl->listBase = 0;
+	gl->reshapeCount = 0;
+	gl->positionCheck = 0;
 	gl->size = (int32_t)sizeof(NPgl);
+}
+
+void npInitGLResources(NPdata* data)
+{
+	data = npData(data);
+	data->io.gl.pickRender = 0;
+	npBuildGeometryLists(data);
+	npLoadTextures(data);
+	npInitDrawState(data);
 }

@@ -5,6 +5,7 @@
 #include "console/console.h"
 
 struct NPnode;
+struct NPdata;
 
 struct NPhud {
 	uint8_t drawTags;	// the four switches are all 1 from start-up
@@ -16,3 +17,8 @@ struct NPhud {
 	int32_t tagDrawCount;
 	int32_t size;
 };
+
+// The HUD pass, drawn with the HUD view set up; it empties the text tag draw list.
+void npDrawHud(NPdata* data);
+// Recomputes the console box from the window size and hud_level.
+void npConsoleLayout(NPdata* data);

@@ -3,6 +3,19 @@
 
 #include <stdint.h>
 
+struct NPdata;
+
 struct NPtexture {
+	int32_t textureCount;	// textures are numbered 1 .. textureCount in load order
 	int32_t size;
 };
+
+// The start-up texture load, run once the GL context exists.
+void npLoadTextures(NPdata* data);
+// The screenshot pass: renders the frame itself and clears the request.
+void npScreenGrab(NPdata* data);
+// True when `id` names a loaded texture.
+inline bool npTextureLoaded(const NPtexture* texture, int id)
+{
+	return id > 0 && id <= texture->textureCount;
+}

@@ -1,14 +1,168 @@
-// The window and frame loop arrive with the rendering code; until then the program ends
-// after post-init.
+// The window and the frame loop: GLUT set-up and callbacks, frame pacing, reshape and the
+// full-screen toggle. All of it runs on the main thread.
+#include <stdio.h>
+#include <GL/freeglut.h>
+#include <GL/glu.h>
 #include "render/window.h"
 #include "core/data.h"
+#include "core/frame.h"
+#include "core/os/os.h"
+#include "render/draw.h"
+#include "render/hud.h"
+
+// The project's home page, posted once the window is up.
+static const char* kNPhomePage = "Zorq home page: https://zorq.dev";
+
+void npGlutCallbacks()
+{
+	glutKeyboardFunc(npKeyDown);
+	glutKeyboardUpFunc(npKeyUp);
+	glutSpecialFunc(npSpecialDown);
+	glutSpecialUpFunc(npSpecialUp);
+	glutMouseFunc(npMouseButton);
+	glutMotionFunc(npMouseDrag);
+	glutPassiveMotionFunc(npMousePassive);
+	glutMouseWheelFunc(npMouseWheel);
+	glutDisplayFunc(npFrameDisplay);
+	glutIdleFunc(npFrameIdle);
+	glutReshapeFunc(npWindowReshape);
+}
 
 void npGlutInit(NPdata* data)
 {
-	(void)data;
+	data = npData(data);
+	NPgl* gl = &data->io.gl;
+	if (!glutGet(GLUT_INIT_STATE)) {
+		// the program's own command line is not GLUT's: the flag pass reads it
+		int argc = 0;
+		char name[] = "zorq";
+		char* argv[] = {name, nullptr};
+		glutInit(&argc, argv);
+	}
+	glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_GLUTMAINLOOP_RETURNS);
+	npPostMsgf(data, 7, "freeglut ver: %d", glutGet(GLUT_VERSION));
+
+	// asked before the window exists: is a quad-buffered stereo visual available?
+	glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGBA | GLUT_DEPTH | GLUT_STEREO);
+	gl->stereo = glutGet(GLUT_DISPLAY_MODE_POSSIBLE) ? 1 : 0;
+	npPostMsg(data, gl->stereo ? "OpenGL Stereo 3D: YES" : "OpenGL Stereo 3D: NO", 7);
+	glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGBA | GLUT_DEPTH | (gl->stereo ? GLUT_STEREO : 0));
+
+	glutInitWindowPosition(gl->position_xy[0], gl->position_xy[1]);
+	glutInitWindowSize(gl->window_size_xy[0], gl->window_size_xy[1]);
+	gl->windowID = glutCreateWindow(gl->windowTitle);
+	glutSetWindow(gl->windowID);
+	glutHideWindow();	// hidden until every display list and texture is built
+	nposWindowReady(1);
+
+	npGlutCallbacks();
+	npInitGLResources(data);
+
+	glutShowWindow();
+	if (gl->fullscreen) {
+		npPostMsg(data, "FullScreen Window", 7);
+		glutFullScreen();
+	}
+	data->ctrl.startup = 0;	// from here on messages are queued for the console too
+	npPostMsg(data, kNPhomePage, 7);
+	npPostMsg(data, "System Ready...", 7);
+	npPostMsg(data, data->map.hintText, 7);
 }
 
 void npGlutMainLoop(NPdata* data)
 {
 	(void)data;
+	glutMainLoop();
+	nposWindowReady(0);
+}
+
+// After leaving full screen: a window frame may have shifted the client area away from
+// position_xy; move it by the difference once. GLUT applies a move between events, so the
+// position can only be read back in the frame after the move was asked for.
+static void npWindowPositionCheck(NPgl* gl)
+{
+	gl->positionCheck = 0;
+	int x = glutGet(GLUT_WINDOW_X), y = glutGet(GLUT_WINDOW_Y);
+	if (x != gl->position_xy[0] || y != gl->position_xy[1])
+		glutPositionWindow(2 * gl->position_xy[0] - x, 2 * gl->position_xy[1] - y);
+}
+
+void npFrameDisplay()
+{
+	NPdata* data = gData;
+	if (!data) return;
+	NPgl* gl = &data->io.gl;
+	npFrameUpdate(data);
+	if (gl->screenGrab) npScreenGrab(data);
+	else npDrawFrame(data);
+
+	double elapsed = nposGetTime() - data->io.timeLast;
+	if (elapsed < data->io.framePeriod) nposSleep(data->io.framePeriod - elapsed);
+	glutPostRedisplay();
+	glutSwapBuffers();
+	if (gl->positionCheck) npWindowPositionCheck(gl);
+	else if (!gl->fullscreen) {
+		// kept so that leaving full screen and a globals save find the windowed position
+		gl->position_xy[0] = glutGet(GLUT_WINDOW_X);
+		gl->position_xy[1] = glutGet(GLUT_WINDOW_Y);
+	}
+	nposUpdateTime(data);
+}
+
+void npFrameIdle()
+{
+}
+
+void npWindowReshape(int width, int height)
+{
+	NPdata* data = gData;
+	if (!data) return;
+	NPgl* gl = &data->io.gl;
+	gl->windowSize[0] = width;
+	gl->windowSize[1] = height;
+	if (!gl->fullscreen) {
+		gl->window_size_xy[0] = width;
+		gl->window_size_xy[1] = height;
+	}
+	// the first reshapes come from the window being created and made full screen
+	if (++gl->reshapeCount >= 4) npPostMsgf(data, 7, "Resize: %dx%d", width, height);
+
+	NPnode* cam = data->map.currentCam;
+	NPcamera* camData = cam && cam->type == kNPnodeCamera ? (NPcamera*)cam->data : nullptr;
+	float fov = 35.0f, aspect = 1.7777778f, clipNear = 0.2f, clipFar = 2000.0f;
+	if (camData) {
+		if (height > 0) camData->aspect_ratio = (float)width / (float)height;
+		fov = camData->fov;
+		aspect = camData->aspect_ratio;
+		clipNear = camData->clip_near;
+		clipFar = camData->clip_far;
+	}
+	glMatrixMode(GL_PROJECTION);
+	glLoadIdentity();
+	glViewport(0, 0, width, height);
+	gluPerspective(fov, aspect, clipNear, clipFar);
+	glMatrixMode(GL_MODELVIEW);
+	npConsoleLayout(data);
+}
+
+void npFullscreenToggle(NPdata* data)
+{
+	data = npData(data);
+	NPgl* gl = &data->io.gl;
+	if (gl->fullscreen) {
+		gl->fullscreen = 0;
+		glutReshapeWindow(gl->window_size_xy[0], gl->window_size_xy[1]);
+		glutPositionWindow(gl->position_xy[0], gl->position_xy[1]);
+		gl->positionCheck = 1;
+		npPostMsg(data, "Exit FullScreen", 7);
+		return;
+	}
+	gl->position_xy[0] = glutGet(GLUT_WINDOW_X);
+	gl->position_xy[1] = glutGet(GLUT_WINDOW_Y);
+	gl->window_size_xy[0] = gl->windowSize[0];
+	gl->window_size_xy[1] = gl->windowSize[1];
+	printf("FullScreen Window\n");
+	glutShowWindow();
+	glutFullScreen();
+	gl->fullscreen = 1;
 }

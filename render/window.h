@@ -3,6 +3,17 @@
 
 struct NPdata;
 
+// Creates the window and context, registers the callbacks, builds the GL resources, shows
+// the window and posts the start-up lines. GLUT is initialised on the first call only, so
+// tests may open further windows in one process.
 void npGlutInit(NPdata* data);
 // Runs the GLUT main loop; returns when the window has been closed.
 void npGlutMainLoop(NPdata* data);
+// The GL resource step of npGlutInit; run once per GL context.
+void npInitGLResources(NPdata* data);
+void npGlutCallbacks();
+// GLUT callbacks; they reach the data record through gData.
+void npFrameDisplay();
+void npFrameIdle();
+void npWindowReshape(int width, int height);
+void npFullscreenToggle(NPdata* data);

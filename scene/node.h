@@ -205,6 +205,25 @@ inline NPnode* npNodeChild(const NPnode* node, int index)
 	if (!block) return nullptr;
 	return __atomic_load_n(&block[off], __ATOMIC_RELAXED);
 }
+// Walks the children in order, segment by segment, without the per-child slot arithmetic of
+// npNodeChild: the frame visits every node of the scene this way. Null slots (a child being
+// taken out on another thread) are skipped.
+template <typename Visit>
+inline void npNodeEachChild(const NPnode* node, Visit&& visit)
+{
+	int count = npNodeChildCount(node);
+	for (int seg = 0, base = 0; base < count && seg < kNPchildSegMax; seg++) {
+		NPnode** block = __atomic_load_n(&node->childSeg[seg], __ATOMIC_ACQUIRE);
+		int size = kNPchildSegBase << seg;
+		if (!block) break;
+		int n = count - base < size ? count - base : size;
+		for (int k = 0; k < n; k++) {
+			NPnode* child = __atomic_load_n(&block[k], __ATOMIC_RELAXED);
+			if (child) visit(child);
+		}
+		base += size;
+	}
+}
 // Stores `child` at `index`, allocating the segment when needed; false when out of memory.
 bool npNodeChildSet(NPnode* node, int index, NPnode* child);
 // Appends and publishes: the count is raised with release order after the slot is filled.

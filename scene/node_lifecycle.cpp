@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include "scene/node.h"
+#include "scene/node_pool.h"
 #include "scene/tag.h"
 #include "core/data.h"
 #include "core/os/os.h"
@@ -95,12 +96,11 @@ static bool npInitNodePin(NPnode* node)
 		printf("err 4217 - InitNodePin has null node\n");
 		return false;
 	}
-	NPpin* pin = (NPpin*)malloc(sizeof(NPpin));
+	NPpin* pin = (NPpin*)npPoolAlloc(kNPpoolPin);
 	if (!pin) {
 		printf("err 4218 - malloc failed InitNodePin \n");
 		return false;
 	}
-	memset(pin, 0, sizeof(NPpin));
 	pin->id = node->id;
 	pin->type = kNPnodePin;
 	pin->inner_radius = 0.1f;
@@ -247,10 +247,10 @@ static void npPlaceSubGrid(NPnode* node, int n)
 
 static void npNodeFreeNow(NPnode* node)
 {
-	free(node->data);
-	free(node->tag);
+	npPoolFree(node->data);
+	npPoolFree(node->tag);
 	npNodeChildFree(node);
-	free(node);
+	npPoolFree(node);
 }
 
 // --- creation -----------------------------------------------------------------------
@@ -281,7 +281,7 @@ NPnode* npNodeNewUnlisted(NPdata* data, NPnode* parent, int type)
 		return nullptr;
 	}
 
-	NPnode* node = (NPnode*)malloc(sizeof(NPnode));
+	NPnode* node = (NPnode*)npPoolAlloc(kNPpoolNode);
 	if (!node) {
 		printf("err 1010 - malloc failed at size: %d\n", (int)sizeof(NPnode));
 		return nullptr;
@@ -307,7 +307,7 @@ NPnode* npNodeNewUnlisted(NPdata* data, NPnode* parent, int type)
 	case kNPnodeType4: npInitNodeType4(node); break;
 	case kNPnodePin:
 		if (!npInitNodePin(node)) {
-			free(node);
+			npPoolFree(node);
 			return nullptr;
 		}
 		npPlacePin(node, parent, parent ? n : n - 5);
@@ -597,7 +597,11 @@ int npNodeRootIndex(NPnode* node, NPdata* data)
 	if (!node) return 0;
 	NPnode* top = node;
 	for (int guard = 0; top->parent && guard < kNPnodeMax; guard++) top = top->parent;
-	for (int i = 0; i < data->map.nodeRootCount; i++)
+	// the current root is the usual answer; otherwise search from the newest root back
+	int count = data->map.nodeRootCount;
+	int index = data->map.nodeRootIndex;
+	if (index >= 0 && index < count && data->map.nodeRoot[index] == top) return index;
+	for (int i = count - 1; i >= 0; i--)
 		if (data->map.nodeRoot[i] == top) return i;
 	return 0;
 }

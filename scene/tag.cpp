@@ -3,11 +3,12 @@
 #include <stdlib.h>
 #include <string.h>
 #include "scene/tag.h"
+#include "scene/node_pool.h"
 #include "core/data.h"
 
 NPtag* npNewNodeTag(NPdata* data)
 {
-	NPtag* tag = (NPtag*)calloc(1, sizeof(NPtag));
+	NPtag* tag = (NPtag*)npPoolAlloc(kNPpoolTag);
 	if (!tag) {
 		npPostMsg(data, "err 1010 - malloc failed default", 1);
 		printf("err 1010 - malloc failed at size: %d\n", (int)sizeof(NPtag));
@@ -22,7 +23,10 @@ NPtag* npNewNodeTag(NPdata* data)
 void npSetTagTitle(NPtag* tag, const char* title)
 {
 	if (!tag) return;
-	snprintf(tag->title, sizeof(tag->title), "%s", title ? title : "");
+	int n = 0;
+	if (title)
+		while (n < kNPtagTitleMax && title[n]) { tag->title[n] = title[n]; n++; }
+	tag->title[n] = '\0';
 	npUpdateTextTag(tag);
 }
 
@@ -51,7 +55,15 @@ void npSetNodeTag(NPnode* node, NPdata* data)
 {
 	(void)data;
 	if (!node || !node->tag) return;
-	char title[32];
-	snprintf(title, sizeof(title), "id: %d", node->id);
+	// every loaded node passes here, so the "id: %d" text is put together by hand
+	char digits[16];
+	int n = 0;
+	unsigned v = node->id < 0 ? 0u - (unsigned)node->id : (unsigned)node->id;
+	do digits[n++] = (char)('0' + v % 10); while (v /= 10);
+	char title[32] = "id: ";
+	int at = 4;
+	if (node->id < 0) title[at++] = '-';
+	while (n) title[at++] = digits[--n];
+	title[at] = '\0';
 	npSetTagTitle(node->tag, title);
 }

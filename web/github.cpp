@@ -5,3 +5,8 @@ void npInitGithub(NPdata* data)
 {
 	(void)data;
 }
+
+void npGithubUpdate(NPdata* data)
+{
+	(void)data;
+}

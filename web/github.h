@@ -6,3 +6,6 @@
 struct NPgithub {
 	int32_t size;
 };
+
+// Per-frame hook: runs a requested issue fetch.
+void npGithubUpdate(struct NPdata* data);

@@ -1,0 +1,109 @@
+// zorq-bench draw N [FRAMES]: the scene of N nodes in 9-node trees drawn in a real window
+// (Xvfb will do), pacing off, each frame finished; against it the bare cost of calling the
+// same display lists the same number of times with one translate per call.
+#include <stdio.h>
+#include <stdlib.h>
+#include <vector>
+#include <GL/freeglut.h>
+#include "bench/bench.h"
+#include "core/data.h"
+#include "core/frame.h"
+#include "render/draw.h"
+#include "render/window.h"
+
+void npBenchLayoutBlock(NPdata* data);
+
+struct NPbenchCall {
+	float x, y, z;
+	GLuint list;
+};
+
+// The lists a frame calls, one per drawn node, where the frame drew them.
+static void npBenchGatherCalls(NPnode* node, GLuint base, std::vector<NPbenchCall>* calls)
+{
+	if (node->type == kNPnodeLink) return;
+	int code = node->geometry;
+	if (!node->hide && code >= 0 && code < kNPgeoCount)
+		calls->push_back({node->world.x, node->world.y, node->world.z, base + (GLuint)code});
+	npNodeEachChild(node, [&](NPnode* child) { npBenchGatherCalls(child, base, calls); });
+}
+
+static double npBenchFrames(int frames, void (*frame)(NPdata*, const std::vector<NPbenchCall>&),
+	NPdata* data, const std::vector<NPbenchCall>& calls)
+{
+	double t0 = npBenchNow();
+	for (int f = 0; f < frames; f++) {
+		frame(data, calls);
+		glFinish();
+	}
+	return npBenchNow() - t0;
+}
+
+static void npBenchSceneFrame(NPdata* data, const std::vector<NPbenchCall>&)
+{
+	npDrawFrame(data);
+}
+
+static void npBenchBaselineFrame(NPdata* data, const std::vector<NPbenchCall>& calls)
+{
+	glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+	for (const NPbenchCall& c : calls) {
+		glPushMatrix();
+		glTranslatef(c.x, c.y, c.z);
+		glCallList(c.list);
+		glPopMatrix();
+	}
+}
+
+static int npBenchDraw(int argc, char** argv)
+{
+	long count = argc >= 1 ? atol(argv[0]) : 10000;
+	int frames = argc >= 2 ? atoi(argv[1]) : 200;
+	if (count < 9) count = 9;
+	if (count > kNPnodeMax - 64) count = kNPnodeMax - 64;
+	if (frames < 1) frames = 1;
+	const char* display = getenv("DISPLAY");
+	if (!display || !display[0]) {
+		fprintf(stderr, "zorq-bench draw: needs an X display (Xvfb will do)\n");
+		return 1;
+	}
+	NPdata* data = npBenchData();
+	data->io.gl.fullscreen = 0;
+	fflush(stdout);
+	FILE* saved = stdout;
+	FILE* sink = fopen("/dev/null", "w");
+	if (sink) stdout = sink;	// the window's start-up lines are not figures
+	npGlutInit(data);
+	for (int i = 0; i < 10; i++) glutMainLoopEvent();
+	int made = npBenchBuildTrees(data, (int)count);
+	npBenchLayoutBlock(data);
+	npWindowReshape(data->io.gl.window_size_xy[0], data->io.gl.window_size_xy[1]);
+	npFrameUpdate(data);
+	npDrawFrame(data);	// warm up, and every node's world position for the baseline
+	glFinish();
+	if (sink) {
+		fflush(sink);
+		stdout = saved;
+		fclose(sink);
+	}
+
+	std::vector<NPbenchCall> calls;
+	calls.reserve((size_t)made);
+	for (int i = kNPnodeRootUser; i < data->map.nodeRootCount; i++)
+		npBenchGatherCalls(data->map.nodeRoot[i], data->io.gl.listBase, &calls);
+
+	double drawTime = npBenchFrames(frames, npBenchSceneFrame, data, calls);
+	double baseTime = npBenchFrames(frames, npBenchBaselineFrame, data, calls);
+	double perNode = 1e9 / ((double)frames * (double)calls.size());
+
+	npBenchFigure("nodes", (double)calls.size(), "nodes");
+	npBenchFigure("draw_ns_per_node", drawTime * perNode, "ns");
+	npBenchFigure("draw_fps", frames / drawTime, "fps");
+	npBenchFigure("baseline_ns_per_node", baseTime * perNode, "ns");
+	npBenchFigure("draw_to_baseline", drawTime / baseTime, "ratio");
+	glutDestroyWindow(data->io.gl.windowID);
+	npFreeData(data);
+	return 0;
+}
+
+NP_BENCH_COMMAND(draw, "draw", "N [FRAMES]", npBenchDraw);

@@ -1,0 +1,64 @@
+// zorq-bench frame N: the per-frame update over N nodes in 9-node trees, without a window.
+#include <stdlib.h>
+#include "bench/bench.h"
+#include "core/data.h"
+#include "core/frame.h"
+
+// Roots laid out as the demonstration block lays them: 32 × 32 columns, 10 units per layer,
+// turning slowly so that every node really moves.
+void npBenchLayoutBlock(NPdata* data)
+{
+	NPmap* map = &data->map;
+	for (int r = kNPnodeRootUser; r < map->nodeRootCount; r++) {
+		int n = r - kNPnodeRootUser;
+		NPnode* root = map->nodeRoot[r];
+		root->translate = {5.0f * (float)(n % 32 - 16), 5.0f * (float)((n / 32) % 32 - 16),
+			10.0f * (float)(n / 1024)};
+		root->rotate_rate.y = 0.5f;
+	}
+}
+
+// The memory floor of the walk: one byte from each of the five lines of a node record that
+// motion reads, for every node in the same order, and nothing else.
+static long npBenchTouch(const NPnode* node)
+{
+	const unsigned char* p = (const unsigned char*)node;
+	long sum = p[4] + p[156] + p[200] + p[309] + p[344];
+	npNodeEachChild(node, [&](NPnode* child) { sum += npBenchTouch(child); });
+	return sum;
+}
+
+static int npBenchFrame(int argc, char** argv)
+{
+	long count = argc >= 1 ? atol(argv[0]) : 1000000;
+	int frames = argc >= 2 ? atoi(argv[1]) : 200;
+	if (count < 9) count = 9;
+	if (count > kNPnodeMax - 64) count = kNPnodeMax - 64;
+	if (frames < 1) frames = 1;
+	NPdata* data = npBenchData();
+	int made = npBenchBuildTrees(data, (int)count);
+	npBenchLayoutBlock(data);
+
+	npFrameUpdate(data);	// the first frame runs the one-off command-line pass
+	double t0 = npBenchNow();
+	for (int f = 0; f < frames; f++) npFrameUpdate(data);
+	double t1 = npBenchNow();
+
+	long touched = 0;
+	double t2 = npBenchNow();
+	for (int f = 0; f < frames; f++)
+		for (int r = kNPnodeRootUser; r < data->map.nodeRootCount; r++)
+			touched += npBenchTouch(data->map.nodeRoot[r]);
+	double t3 = npBenchNow();
+
+	int nodes = data->map.nodeCount;
+	npBenchFigure("nodes", made, "nodes");
+	npBenchFigure("update_ms_per_frame", (t1 - t0) * 1e3 / frames, "ms");
+	npBenchFigure("update_ns_per_node", (t1 - t0) * 1e9 / ((double)frames * nodes), "ns");
+	npBenchFigure("touch_ns_per_node", (t3 - t2) * 1e9 / ((double)frames * made) + (touched & 0) * 0.0,
+		"ns");
+	npFreeData(data);
+	return 0;
+}
+
+NP_BENCH_COMMAND(frame, "frame", "N [FRAMES]", npBenchFrame);

@@ -1,0 +1,44 @@
+// The frame update: counters and per-frame limits, the per-frame steps of the input, channel,
+// database and GitHub subsystems, node motion, the message drain and the first-frame flags.
+#include <math.h>
+#include "core/frame.h"
+#include "core/cmd_line.h"
+#include "core/data.h"
+#include "scene/node_motion.h"
+
+static bool sNPfirstFrame = true;
+
+void npFrameFirstReset()
+{
+	sNPfirstFrame = true;
+}
+
+void npFrameUpdate(NPdata* data)
+{
+	data = npData(data);
+	NPio* io = &data->io;
+	// nodes removed off the main thread are freed now that no frame is walking them
+	npNodeFreeRetired(data);
+
+	io->frameCount++;
+	io->warnLimitCount = 0;
+	__atomic_store_n(&io->msgLimitCount, 0, __ATOMIC_RELAXED);
+	npMouseSmooth(data);
+	io->blink = io->timeLast - floor(io->timeLast) < 0.5 ? 1 : 0;
+	if (io->hud.console.mode == kNPconsoleModeTag) npConsoleShowInput(data, &io->hud.console);
+	npChTick(data);
+	npdbUpdate(data);
+	npGithubUpdate(data);
+
+	npNodeUpdate(data);
+
+	npMsgDrain(data);
+	// each pointer movement is applied in one frame only
+	io->mouse.smoothX = 0.0f;
+	io->mouse.smoothY = 0.0f;
+
+	if (sNPfirstFrame) {
+		npFlagPass(data, io->argc, io->argv);
+		sNPfirstFrame = false;
+	}
+}

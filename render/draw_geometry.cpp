@@ -1,0 +1,91 @@
+// One node's shape: its display list (or a torus of its own ratio), its texture state and
+// its line width. Wire shapes are drawn solid in picking frames so their inside is pickable.
+#include <GL/freeglut.h>
+#include "core/data.h"
+#include "render/draw.h"
+#include "render/draw_pass.h"
+
+static bool npGeometryBuiltUpward(int code, int topo)
+{
+	// cones, cylinders and pins are compiled from z = 0 upward; these centre them
+	if (code == kNPgeoConeWire || code == kNPgeoCone || code == kNPgeoCylinderWire
+		|| code == kNPgeoCylinder)
+		return true;
+	return (code == kNPgeoPin || code == kNPgeoPinWire) && topo != kNPtopoPin;
+}
+
+static void npTextureSetUp(int code, int textureId)
+{
+	glEnable(GL_TEXTURE_2D);
+	glBindTexture(GL_TEXTURE_2D, (GLuint)textureId);
+	if (code == kNPgeoCube || code == kNPgeoSphere || code == kNPgeoCylinder) {
+		// these shapes carry their own texture coordinates
+		glDisable(GL_TEXTURE_GEN_S);
+		glDisable(GL_TEXTURE_GEN_T);
+		return;
+	}
+	static const GLfloat planeS[4] = {1.0f, 0.0f, 0.0f, 0.0f};
+	static const GLfloat planeT[4] = {0.0f, 1.0f, 0.0f, 0.0f};
+	glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+	glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_OBJECT_LINEAR);
+	glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, GL_OBJECT_LINEAR);
+	glTexGenfv(GL_S, GL_OBJECT_PLANE, planeS);
+	glTexGenfv(GL_T, GL_OBJECT_PLANE, planeT);
+	glEnable(GL_TEXTURE_GEN_S);
+	glEnable(GL_TEXTURE_GEN_T);
+	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+}
+
+void npPassTorus(NPdrawPass* pass, float ratio, bool solid)
+{
+	if (ratio == 0.0f) ratio = 0.1f;
+	if (ratio == 0.1f) {
+		if (pass->listBase) glCallList(pass->listBase + (solid ? kNPgeoTorus : kNPgeoTorusWire));
+		return;
+	}
+	if (solid) glutSolidTorus(1.5 * ratio, 1.5, 7, 16);
+	else glutWireTorus(1.5 * ratio, 1.5, 7, 16);
+}
+
+void npPassGeometry(NPdrawPass* pass, NPnode* node, const NPmat4& m)
+{
+	int code = node->geometry;
+	npPassLineWidth(pass, node->line_width);
+	bool textured = !pass->pick && npTextureLoaded(&pass->data->io.texture, node->texture_id);
+	if (textured) npTextureSetUp(code, node->texture_id);
+
+	if (npGeometryBuiltUpward(code, node->topo)) {
+		NPmat4 centred = m;
+		npMatTranslate(&centred, 0.0f, 0.0f, -1.0f);
+		npPassLoad(centred);
+	} else {
+		npPassLoad(m);
+	}
+	if (pass->pick) {
+		if (code == kNPgeoPinWire) code = kNPgeoPin;
+		else if ((code & 1) == 0 && code != kNPgeoPin) code += 1;
+	}
+	if (code == kNPgeoTorusWire || code == kNPgeoTorus) npPassTorus(pass, node->ratio, code == kNPgeoTorus);
+	else if (code >= 0 && code < kNPgeoCount && pass->listBase) glCallList(pass->listBase + (GLuint)code);
+	// codes 20 .. 49 are reserved, empty lists, and codes outside 0 .. 49 have no list: nothing
+
+	if (textured) glDisable(GL_TEXTURE_2D);
+	npPassLineWidth(pass, 1.0f);
+}
+
+void npDrawGeometry(NPnode* node, NPdata* data)
+{
+	if (!node) return;
+	data = npData(data);
+	NPdrawPass pass = {};
+	pass.data = data;
+	pass.pick = data->io.gl.pickRender != 0;
+	pass.listBase = data->io.gl.listBase;
+	pass.lineWidth = -1.0f;
+	NPmat4 m;
+	glGetFloatv(GL_MODELVIEW_MATRIX, m.m);
+	glPushMatrix();
+	npPassGeometry(&pass, node, m);
+	glPopMatrix();
+}

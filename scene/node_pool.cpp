@@ -1,0 +1,117 @@
+// Fixed-size slots for the records every node carries. A million-node load would otherwise
+// spend much of its time in malloc's bookkeeping and in a page fault per 4 KB; one large
+// reservation of address space, asked for in huge pages and handed out by bumping a
+// pointer, with freed slots kept on a list per kind, costs a lock and a few stores.
+// Sanitizer builds use malloc so that use-after-free is still caught.
+#include <pthread.h>
+#include <stdint.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/mman.h>
+#include "scene/node_pool.h"
+#include "scene/node.h"
+#include "scene/tag.h"
+#include "core/limits.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define NP_POOL_MALLOC 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define NP_POOL_MALLOC 1
+#endif
+#endif
+
+namespace {
+
+struct NPpoolSlot { NPpoolSlot* next; };
+
+struct NPpool {
+	pthread_mutex_t lock;
+	size_t slotSize;
+	char* base;	// this kind's part of the reservation
+	char* end;
+	char* bump;	// next never-used slot
+	NPpoolSlot* freeList;
+};
+
+pthread_once_t sPoolOnce = PTHREAD_ONCE_INIT;
+NPpool sPool[kNPpoolKinds];
+char* sReserveBase = nullptr;
+char* sReserveEnd = nullptr;
+
+size_t npPoolRound(size_t n) { return (n + 15) & ~(size_t)15; }
+
+void npPoolReserve()
+{
+	const size_t sizes[kNPpoolKinds] = {sizeof(NPnode), sizeof(NPtag), sizeof(NPpin)};
+	// room for every node twice over: deleted nodes wait for their frame before reuse
+	const size_t slots = (size_t)kNPnodeMax * 2 + 4096;
+	size_t total = 0;
+	for (int k = 0; k < kNPpoolKinds; k++) {
+		sPool[k].slotSize = npPoolRound(sizes[k]);
+		total += (sPool[k].slotSize * slots + (2u << 20) - 1) & ~(size_t)((2u << 20) - 1);
+	}
+	for (int k = 0; k < kNPpoolKinds; k++) pthread_mutex_init(&sPool[k].lock, nullptr);
+#ifndef NP_POOL_MALLOC
+	void* region = mmap(nullptr, total, PROT_READ | PROT_WRITE,
+		MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+	if (region == MAP_FAILED) return;	// every allocation falls back to malloc
+	madvise(region, total, MADV_HUGEPAGE);
+	sReserveBase = (char*)region;
+	sReserveEnd = sReserveBase + total;
+	char* at = sReserveBase;
+	for (int k = 0; k < kNPpoolKinds; k++) {
+		size_t part = (sPool[k].slotSize * slots + (2u << 20) - 1) & ~(size_t)((2u << 20) - 1);
+		sPool[k].base = sPool[k].bump = at;
+		sPool[k].end = at + part;
+		at += part;
+	}
+#endif
+}
+
+}	// namespace
+
+void* npPoolAlloc(int kind)
+{
+	if (kind < 0 || kind >= kNPpoolKinds) return nullptr;
+	pthread_once(&sPoolOnce, npPoolReserve);
+	NPpool* pool = &sPool[kind];
+	if (!sReserveBase) return calloc(1, pool->slotSize);
+
+	void* block = nullptr;
+	bool recycled = false;
+	pthread_mutex_lock(&pool->lock);
+	if (pool->freeList) {
+		block = pool->freeList;
+		pool->freeList = pool->freeList->next;
+		recycled = true;
+	} else if (pool->bump + pool->slotSize <= pool->end) {
+		block = pool->bump;	// never used: still the zero page the kernel gave us
+		pool->bump += pool->slotSize;
+	}
+	pthread_mutex_unlock(&pool->lock);
+	if (!block) return calloc(1, pool->slotSize);
+	if (recycled) memset(block, 0, pool->slotSize);
+	return block;
+}
+
+void npPoolFree(void* block)
+{
+	if (!block) return;
+	char* p = (char*)block;
+	if (p < sReserveBase || p >= sReserveEnd) {
+		free(block);
+		return;
+	}
+	for (int k = 0; k < kNPpoolKinds; k++) {
+		NPpool* pool = &sPool[k];
+		if (p >= pool->base && p < pool->end) {
+			NPpoolSlot* slot = (NPpoolSlot*)block;
+			pthread_mutex_lock(&pool->lock);
+			slot->next = pool->freeList;
+			pool->freeList = slot;
+			pthread_mutex_unlock(&pool->lock);
+			return;
+		}
+	}
+}
