@@ -1,12 +1,9 @@
 // npLoadFile and the loading worker: images become textures at once, tables are read on
 // a thread of their own in 8 MB blocks while the main thread goes on drawing.
 // The worker owns its request and both blocks and frees them itself; nobody joins it.
-#include <malloc.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/mman.h>
-#include <unistd.h>
 #include "data/file_load.h"
 #include "scene/node_id_map.h"
 #include "core/data.h"
@@ -31,30 +28,11 @@ int npLoadRunning()
 struct NPloadChunkArg {
 	NPloadResult* result;
 	NPdata* data;
-	uintptr_t populated;	// the heap below this address has its pages in place
 };
-
-// A million rows become a gigabyte of small records, and taking a page fault for each
-// 4 KB of it costs about as much as parsing the rows. When the heap has grown since the
-// last chunk, its new pages are faulted in with one call before the next chunk fills
-// them. Kernels before 5.14 refuse the request, and the load goes on as before.
-#ifndef MADV_POPULATE_WRITE
-#define MADV_POPULATE_WRITE 23
-#endif
-static void npLoadPopulateHeap(uintptr_t* populated)
-{
-	void* end = sbrk(0);
-	if (end == (void*)-1) return;
-	uintptr_t top = (uintptr_t)end;
-	uintptr_t from = (*populated + 4095) & ~(uintptr_t)4095;
-	if (*populated && top > from) madvise((void*)from, top - from, MADV_POPULATE_WRITE);
-	if (top > *populated) *populated = top;
-}
 
 static int64_t npLoadChunkProc(const char* text, int64_t length, void* user)
 {
 	NPloadChunkArg* arg = (NPloadChunkArg*)user;
-	if (arg->result->type == kNPtableNode) npLoadPopulateHeap(&arg->populated);
 	return npLoadChunk(text, length, arg->result, arg->data);
 }
 
@@ -127,8 +105,7 @@ static void npLoadFileThread(void* argument)
 				npMapSortReset(data);
 				npFileSetLoading(&data->io.file, 1);
 			}
-			NPloadChunkArg arg = {res, data, 0};
-			npLoadPopulateHeap(&arg.populated);
+			NPloadChunkArg arg = {res, data};
 			NPblockSplit split;
 			npSplitInit(&split, carry, kNPfileBlockSize, npLoadChunkProc, &arg);
 			npSplitFirst(&split, block, got, headerEnd);
@@ -169,23 +146,8 @@ static void npLoadFileThread(void* argument)
 	__atomic_sub_fetch(&sLoadRunning, 1, __ATOMIC_RELEASE);
 }
 
-// A node table of a million rows makes three million small records on the worker. In a
-// thread's own malloc arena each time the heap runs out it grows by the page it needs,
-// one mprotect call at a time, which costs more than reading the rows. Sharing the main
-// arena, which grows in large steps, halves the load time; the main thread allocates
-// little while it draws, so the shared arena's lock is rarely contended.
-static void npLoadTuneAllocator()
-{
-	static bool tuned = false;
-	if (tuned) return;
-	tuned = true;
-	mallopt(M_ARENA_MAX, 1);
-	mallopt(M_TOP_PAD, 64 << 20);
-}
-
 static bool npStartLoadWorker(const char* path, FILE* file, NPdata* data)
 {
-	npLoadTuneAllocator();
 	NPloadRequest* request = (NPloadRequest*)calloc(1, sizeof(NPloadRequest));
 	size_t length = strlen(path);
 	char* copy = (char*)malloc(length + 1);
