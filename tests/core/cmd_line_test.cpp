@@ -56,6 +56,9 @@ std::string npRunProgram(const std::vector<std::string>& args, const std::string
 	std::ifstream f(out, std::ios::binary);
 	std::stringstream ss;
 	ss << f.rdbuf();
+	unlink(in.c_str());
+	unlink(out.c_str());
+	rmdir(dir.c_str());
 	return ss.str();
 }
 

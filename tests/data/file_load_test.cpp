@@ -46,6 +46,9 @@ protected:
 	{
 		gNPloadHooks = {};
 		npTestFree(data);
+		// the block tests write tens of megabytes; leave nothing behind
+		for (const std::string& path : written) unlink(path.c_str());
+		rmdir(dir.c_str());
 	}
 	std::string rowText(const Row& r)
 	{
@@ -66,6 +69,7 @@ protected:
 		FILE* f = fopen(path.c_str(), "wb");
 		fwrite(text.data(), 1, text.size(), f);
 		fclose(f);
+		written.push_back(path);
 		return path;
 	}
 	// Loads through npLoadFile and waits for the worker; returns the log.
@@ -114,6 +118,7 @@ protected:
 	}
 	NPdata* data = nullptr;
 	std::string dir, header, middle;
+	std::vector<std::string> written;
 };
 
 const std::vector<Row> kTrees = {
