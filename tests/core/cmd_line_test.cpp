@@ -13,6 +13,8 @@
 #include "tests/support.h"
 #include "core/cmd_line.h"
 #include "data/file_load.h"
+#include "data/csv_node_table.h"
+#include "core/frame.h"
 
 extern char** environ;
 
@@ -214,6 +216,61 @@ TEST_F(FlagPassTest, FlagCWithoutParametersEndsTheProgram)
 	char arg0[] = "zorq", arg1[] = "-c", arg2[] = "1";
 	char* argv[] = {arg0, arg1, arg2, nullptr};
 	EXPECT_EXIT(npFlagPass(data, 3, argv), ::testing::ExitedWithCode(0), "");
+}
+
+// The first frame starts the "-f" load; the frames go on while the worker builds the trees,
+// and the user trees keep still until the load is done, so every loaded root has turned by
+// the same amount afterwards.
+TEST_F(FlagPassTest, UserTreesStayStillWhileTheFileLoads)
+{
+	std::string dir = npTestTempDir();
+	std::string path = dir + "/spinning.csv";
+	{
+		NPdata* scratch = npTestData(false);
+		NPstdoutCapture out;
+		out.start();
+		for (int i = 0; i < 3000; i++) {
+			NPnode* root = npNodeNew(scratch, nullptr, kNPnodePin);
+			root->rotate_rate.z = 0.5f;
+			for (int k = 0; k < 4; k++) npNodeNew(scratch, root, kNPnodePin);
+		}
+		npWriteNodeFile(path.c_str(), scratch);
+		out.stop();
+		npTestFree(scratch);
+	}
+	npTestFree(data);
+	data = npTestData(true);
+	std::string f = "-f", u = "-u", x = "x", zorq = "zorq";
+	char* argv[] = {(char*)zorq.c_str(), (char*)f.c_str(), (char*)path.c_str(), (char*)u.c_str(),
+		(char*)x.c_str(), nullptr};
+	data->io.argc = 5;
+	data->io.argv = argv;
+	int roots = data->map.nodeRootCount;
+
+	NPstdoutCapture out;
+	out.start();
+	npFrameFirstReset();
+	int frames = 0;
+	do {
+		npFrameUpdate(data);
+		frames++;
+	} while (npLoadRunning() > 0 && frames < 200000);
+	for (int i = 0; i < 3; i++) npFrameUpdate(data);
+	std::string log = out.stop();
+	unlink(path.c_str());
+	rmdir(dir.c_str());
+
+	EXPECT_STREQ(data->io.url, "x");
+	ASSERT_EQ(data->map.nodeRootCount, roots + 3000) << log.substr(0, 2000);
+	float first = data->map.nodeRoot[roots]->rotate.z;
+	EXPECT_GT(first, 0.0f);
+	int differing = 0;
+	for (int i = roots; i < data->map.nodeRootCount; i++)
+		differing += data->map.nodeRoot[i]->rotate.z != first;
+	EXPECT_EQ(differing, 0) << "roots moved while the table was loading";
+	EXPECT_EQ(npFileLoading(&data->io.file), 0);
+	data->io.argv = nullptr;
+	data->io.argc = 0;
 }
 
 }	// namespace
