@@ -10,6 +10,7 @@
 #include "core/data.h"
 #include "data/file_load.h"
 #include "data/csv_node_table.h"
+#include "scene/node_id_map.h"
 
 // The load's progress lines are no figures; standard output goes to /dev/null meanwhile.
 static int npBenchMute()
@@ -67,6 +68,7 @@ static bool npBenchLoad(NPdata* data, const char* path)
 	double t0 = npBenchNow();
 	npLoadFile(path, data);
 	while (npLoadRunning() > 0) usleep(200);
+	npMapApplyStaged(data);	// what the first frame after the load would do
 	double t1 = npBenchNow();
 	double cpu = npBenchCpuSeconds() - cpu0;
 	npBenchUnmute(saved);

@@ -44,6 +44,7 @@ struct NPmap {
 	struct NPmapTables* descTables;	// descriptor and map tables (data/map.h)
 	char hintText[30];
 	NPnode* retired;	// nodes removed off the main thread, waiting to be freed
+	struct NPmapStaged* staged;	// loaded values for live nodes, applied by the frame
 };
 
 struct NPio {

@@ -5,6 +5,7 @@
 #include "core/cmd_line.h"
 #include "core/data.h"
 #include "scene/node_motion.h"
+#include "scene/node_id_map.h"
 
 static bool sNPfirstFrame = true;
 
@@ -19,6 +20,8 @@ void npFrameUpdate(NPdata* data)
 	NPio* io = &data->io;
 	// nodes removed off the main thread are freed now that no frame is walking them
 	npNodeFreeRetired(data);
+	// values a loader read for nodes in use (the cameras, the main grid) take effect now
+	npMapApplyStaged(data);
 
 	io->frameCount++;
 	io->warnLimitCount = 0;

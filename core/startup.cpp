@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include "core/data.h"
+#include "scene/node_id_map.h"
 #include "scene/node_pool.h"
 #include "core/os/os.h"
 #include "scene/tag.h"
@@ -49,6 +50,7 @@ static void npInitMap(NPdata* data)
 	map->selectAll = 0;
 	map->descTables = nullptr;
 	map->retired = nullptr;
+	map->staged = nullptr;
 	snprintf(map->hintText, sizeof(map->hintText), "%s", "Press '1' key to get hints!!!");
 }
 
@@ -211,6 +213,7 @@ void npFreeData(NPdata* data)
 	if (!data) return;
 	NPmap* map = &data->map;
 	npNodeFreeRetired(data);
+	npMapStagedFree(data);
 	// every live node is in the id table once, wherever it hangs (links hang at both ends)
 	for (int id = 1; id < kNPnodeMax; id++) {
 		NPnode* node = map->nodeID[id];

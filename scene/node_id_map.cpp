@@ -2,6 +2,7 @@
 // for rows further down the table, and its resolution after the last row.
 // Loaders run on their own thread while the main thread draws, so every node made here is
 // kept out of the trees until its row is filled (see npMapNodePublish).
+#include <stddef.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -9,22 +10,111 @@
 #include "scene/node_id_map.h"
 #include "scene/node.h"
 #include "core/data.h"
+#include "core/os/os.h"
 
-// The node npMapNodeAdd made on this thread and nobody has listed yet. One per thread:
-// a file load and a database load may run at the same time on different threads.
+// A row for a node that is already in use: the row is read into `copy`, and the frame
+// moves the table's fields onto `target`.
+struct NPmapStaged {
+	NPnode* target;
+	NPnode copy;
+	NPmapStaged* next;
+};
+
+// The node npMapNodeAdd made on this thread and nobody has listed yet, or the copy it
+// handed out for a node in use. One per thread: a file load and a database load may run
+// at the same time on different threads.
 static thread_local NPnode* sPendingNode = nullptr;
+static thread_local NPmapStaged* sPendingStage = nullptr;
 
 static void npMapPublishPending(NPdata* data)
 {
 	NPnode* node = sPendingNode;
 	sPendingNode = nullptr;
 	if (node) npNodeList(data, node);
+	NPmapStaged* stage = sPendingStage;
+	sPendingStage = nullptr;
+	if (stage) {
+		NPmapStaged* head = __atomic_load_n(&data->map.staged, __ATOMIC_RELAXED);
+		do {
+			stage->next = head;
+		} while (!__atomic_compare_exchange_n(&data->map.staged, &head, stage, true,
+			__ATOMIC_RELEASE, __ATOMIC_RELAXED));
+	}
 }
 
 void npMapNodePublish(NPdata* data, NPnode* node)
 {
-	if (!node || node != sPendingNode) return;
+	if (!node) return;
+	if (node != sPendingNode && !(sPendingStage && node == &sPendingStage->copy)) return;
 	npMapPublishPending(npData(data));
+}
+
+// On the main thread a row may write the node directly; elsewhere it gets a copy.
+static NPnode* npMapStage(NPnode* target)
+{
+	if (!target || nposIsMainThread()) return target;
+	NPmapStaged* stage = (NPmapStaged*)malloc(sizeof(NPmapStaged));
+	if (!stage) return nullptr;
+	stage->target = target;
+	// only what the main thread never changes is taken from the node: reading the rest
+	// would race with the frame that moves it
+	npNodeDefaults(&stage->copy);
+	stage->copy.id = target->id;
+	stage->copy.type = target->type;
+	stage->copy.parent = target->parent;
+	stage->copy.branch_level = target->branch_level;
+	stage->next = nullptr;
+	sPendingStage = stage;
+	return &stage->copy;
+}
+
+// The fields a node table carries, apart from the identifiers and the tree links, which
+// the load itself settles: `selected`, `child_index` and everything from `ch_input_id`
+// up to `size`.
+static void npMapApplyOne(NPnode* target, const NPnode* from)
+{
+	target->selected = from->selected;
+	target->child_index = from->child_index;
+	size_t start = offsetof(NPnode, ch_input_id);
+	size_t end = offsetof(NPnode, size);
+	memcpy((char*)target + start, (const char*)from + start, end - start);
+}
+
+void npMapApplyStaged(NPdata* data)
+{
+	data = npData(data);
+	NPmapStaged* list = __atomic_exchange_n(&data->map.staged, (NPmapStaged*)nullptr,
+		__ATOMIC_ACQUIRE);
+	// the stack holds the newest row first; rows apply in table order
+	NPmapStaged* ordered = nullptr;
+	while (list) {
+		NPmapStaged* next = list->next;
+		list->next = ordered;
+		ordered = list;
+		list = next;
+	}
+	while (ordered) {
+		NPmapStaged* next = ordered->next;
+		NPnode* target = ordered->target;
+		int id = ordered->copy.id;
+		// a child camera the user deleted since the row was read is gone from the id table
+		if (id > 0 && id < kNPnodeMax && data->map.nodeID[id] == target)
+			npMapApplyOne(target, &ordered->copy);
+		free(ordered);
+		ordered = next;
+	}
+}
+
+void npMapStagedFree(NPdata* data)
+{
+	data = npData(data);
+	NPmapStaged* list = __atomic_exchange_n(&data->map.staged, (NPmapStaged*)nullptr,
+		__ATOMIC_ACQUIRE);
+	while (list) {
+		NPmapStaged* next = list->next;
+		free(list);
+		list = next;
+	}
 }
 
 void npMapSortReset(NPdata* data)
@@ -67,35 +157,49 @@ NPnode* npMapNodeAdd(NPdata* data, int branch_level, int id, int type, int paren
 
 	NPnode* node = nullptr;
 	if (branch_level <= 0) {
+		bool reused = false;
 		switch (type) {
 		case kNPnodeNull:
-			if (id == 1) node = map->nodeRoot[kNPnodeRootNull];
-			else node = npMapNewNode(data, nullptr, kNPnodeNull);
+			if (id == 1) {
+				node = map->nodeRoot[kNPnodeRootNull];
+				reused = true;
+			} else {
+				node = npMapNewNode(data, nullptr, kNPnodeNull);
+			}
 			break;
-		case kNPnodeCamera: node = map->nodeRoot[kNPnodeRootCamera]; break;
+		case kNPnodeCamera:
+			node = map->nodeRoot[kNPnodeRootCamera];
+			reused = true;
+			break;
 		case kNPnodePin:
 			node = npMapNewNode(data, nullptr, kNPnodePin);
 			// the first table format saved a root pin and its first child as one unit
 			if (node && version == '0') npNodeNew(data, node, kNPnodePin);
 			break;
-		case kNPnodeGrid: node = map->nodeRoot[kNPnodeRootGrid]; break;
+		case kNPnodeGrid:
+			node = map->nodeRoot[kNPnodeRootGrid];
+			reused = true;
+			break;
 		default:
 			printf("err 4840 - id: %d type: %d unknown\n", id, type);
 			return nullptr;
 		}
 		npMapSortAdd(node, data, id, parent_id);
-		return node;
+		return reused ? npMapStage(node) : node;
 	}
 
 	NPnode* parent = npMapParentLookup(data, parent_id);
+	bool reused = false;
 	if (branch_level == 1) {
 		if (type == kNPnodeCamera) {
 			NPnode* camRoot = map->nodeRoot[kNPnodeRootCamera];
 			if (id >= 3 && id <= 6 && id - 3 < npNodeChildCount(camRoot))
 				node = npNodeChild(camRoot, id - 3);
+			reused = node != nullptr;
 			if (!node) node = npMapNewNode(data, camRoot, kNPnodeCamera);
 		} else if (type == kNPnodePin && version == '0') {
 			if (npNodeChildCount(parent) > 0) node = npNodeChild(parent, 0);
+			reused = node != nullptr;
 			if (!node) node = npMapNewNode(data, parent, kNPnodePin);
 		} else if (type == kNPnodeGrid && version == '0') {
 			node = npMapNewNode(data, map->nodeRoot[kNPnodeRootGrid], kNPnodeGrid);
@@ -106,7 +210,7 @@ NPnode* npMapNodeAdd(NPdata* data, int branch_level, int id, int type, int paren
 		node = npMapNewNode(data, parent, type);
 	}
 	npMapSortAdd(node, data, id, parent_id);
-	return node;
+	return reused ? npMapStage(node) : node;
 }
 
 void npMapSortAdd(NPnode* node, NPdata* data, int id, int parent_id)

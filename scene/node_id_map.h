@@ -16,5 +16,10 @@ NPnode* npMapNodeAdd(NPdata* data, int branch_level, int id, int type, int paren
 // root list); a reused node, or any other node, is left as it is.
 void npMapNodePublish(NPdata* data, NPnode* node);
 void npMapSortAdd(NPnode* node, NPdata* data, int id, int parent_id);
+// A row for a node the main thread is already using (the main camera and its cameras, the
+// main grid, a first-format child pin) is filled off the main thread into a copy; the frame
+// moves the loaded values onto the node (npMapApplyStaged), so the two never race.
+void npMapApplyStaged(NPdata* data);
+void npMapStagedFree(NPdata* data);
 void npMapSortLink(NPdata* data);
 void npNodeReparent(NPdata* data, NPnode* node, NPnode* newParent);

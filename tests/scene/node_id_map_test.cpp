@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 #include <algorithm>
+#include <thread>
 #include "tests/support.h"
 #include "scene/node_id_map.h"
 
@@ -345,6 +346,48 @@ TEST_F(MapLinkTest, ReparentRefusesAFullParent)
 		std::string::npos);
 	EXPECT_EQ(node->parent, other);
 	EXPECT_EQ(npNodeChildCount(other), 1);
+}
+
+// A loader thread must not write the cameras the frame is moving: its rows for them fill
+// copies, and the main thread applies them at the start of a frame.
+TEST_F(MapLinkTest, RowsForNodesInUseWaitForTheMainThread)
+{
+	NPnode* camRoot = root(kNPnodeRootCamera);
+	NPnode* spare = npNodeChild(camRoot, 1);
+	NPfloatXYZ before = camRoot->translate;
+	NPnode* filled[3] = {};
+	NPstdoutCapture out;
+	out.start();
+	std::thread loader([&] {
+		npMapSortReset(data);
+		filled[0] = npMapNodeAdd(data, 0, 2, kNPnodeCamera, 0, 36);
+		filled[0]->translate = {1.0f, 2.0f, 3.0f};
+		filled[0]->record_id = 77;
+		filled[1] = npMapNodeAdd(data, 1, 4, kNPnodeCamera, 2, 36);	// the child at 1
+		filled[1]->translate = {9.0f, 9.0f, 9.0f};
+		filled[2] = npMapNodeAdd(data, 0, 8, kNPnodeGrid, 0, 36);
+		filled[2]->color_index = 5;
+		npMapSortLink(data);
+	});
+	loader.join();
+	out.stop();
+	EXPECT_NE(filled[0], camRoot) << "the row filled a copy";
+	EXPECT_EQ(data->map.sortID[2], camRoot) << "references still resolve to the camera";
+	EXPECT_EQ(data->map.sortID[4], spare);
+	EXPECT_EQ(camRoot->translate.x, before.x);
+	EXPECT_EQ(camRoot->record_id, 0);
+
+	out.start();
+	npNodeDelete(data, spare);	// gone before the frame applies its row
+	out.stop();
+	npMapApplyStaged(data);
+	EXPECT_FLOAT_EQ(camRoot->translate.x, 1.0f);
+	EXPECT_FLOAT_EQ(camRoot->translate.z, 3.0f);
+	EXPECT_EQ(camRoot->record_id, 77);
+	EXPECT_EQ(root(kNPnodeRootGrid)->color_index, 5);
+	EXPECT_EQ(npNodeChildCount(camRoot), 2);
+	npMapApplyStaged(data);	// nothing left to apply
+	EXPECT_FLOAT_EQ(camRoot->translate.x, 1.0f);
 }
 
 }	// namespace
