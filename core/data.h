@@ -45,6 +45,7 @@ struct NPmap {
 	char hintText[30];
 	NPnode* retired;	// nodes removed off the main thread, waiting to be freed
 	struct NPmapStaged* staged;	// loaded values for live nodes, applied by the frame
+	int32_t loadSelectId;	// node a loader made current, selected by the frame
 };
 
 struct NPio {

@@ -51,6 +51,7 @@ static void npInitMap(NPdata* data)
 	map->descTables = nullptr;
 	map->retired = nullptr;
 	map->staged = nullptr;
+	map->loadSelectId = 0;
 	snprintf(map->hintText, sizeof(map->hintText), "%s", "Press '1' key to get hints!!!");
 }
 

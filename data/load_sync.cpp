@@ -10,6 +10,7 @@
 #include "data/file_load.h"
 #include "scene/node_id_map.h"
 #include "core/data.h"
+#include "core/os/os.h"
 
 static std::recursive_mutex sLoadSyncLock;
 
@@ -24,6 +25,15 @@ void npLoadSyncUnlock()
 }
 
 NPloadHooks gNPloadHooks = {};
+
+// The frame reads the current-node pointers all the time; a worker leaves its choice for
+// the next frame to apply (npMapApplyStaged) instead of writing them itself.
+static void npLoadSelect(NPdata* data, NPnode* node)
+{
+	if (!node) return;
+	if (nposIsMainThread()) npSelectNode(node, data);
+	else __atomic_store_n(&data->map.loadSelectId, node->id, __ATOMIC_RELEASE);
+}
 
 static void npTagStep(NPdata* data)
 {
@@ -52,12 +62,12 @@ void npPostLoadSync(NPloadResult* result, NPdata* data)
 
 	if (result->type == kNPtableNode) {
 		int roots = __atomic_load_n(&map->nodeRootCount, __ATOMIC_ACQUIRE);
-		if (roots > 0) npSelectNode(map->nodeRoot[roots - 1], data);
+		if (roots > 0) npLoadSelect(data, map->nodeRoot[roots - 1]);
 		printf("Map Sort...\n");
 		npMapSortLink(data);
 		npFileSetLoading(&data->io.file, 0);
 		roots = __atomic_load_n(&map->nodeRootCount, __ATOMIC_ACQUIRE);
-		if (roots > kNPnodeRootUser) npSelectNode(map->nodeRoot[kNPnodeRootUser], data);
+		if (roots > kNPnodeRootUser) npLoadSelect(data, map->nodeRoot[kNPnodeRootUser]);
 		map->syncNodesReady = 1;
 		printf("Sync Channel Map...\n");
 		if (gNPloadHooks.syncChMap) gNPloadHooks.syncChMap(data);

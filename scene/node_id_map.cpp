@@ -20,32 +20,39 @@ struct NPmapStaged {
 	NPmapStaged* next;
 };
 
-// The node npMapNodeAdd made on this thread and nobody has listed yet, or the copy it
-// handed out for a node in use. One per thread: a file load and a database load may run
-// at the same time on different threads.
+// The node npMapNodeAdd made on this thread and nobody has listed yet. One per thread:
+// a file load and a database load may run at the same time on different threads.
 static thread_local NPnode* sPendingNode = nullptr;
-static thread_local NPmapStaged* sPendingStage = nullptr;
+// The copies this thread's load filled, in table order. The reader may look at a row's node
+// after publishing it, so the copies go to the main thread only once the load is linked.
+static thread_local NPmapStaged* sStageFirst = nullptr;
+static thread_local NPmapStaged* sStageLast = nullptr;
 
 static void npMapPublishPending(NPdata* data)
 {
 	NPnode* node = sPendingNode;
 	sPendingNode = nullptr;
 	if (node) npNodeList(data, node);
-	NPmapStaged* stage = sPendingStage;
-	sPendingStage = nullptr;
-	if (stage) {
+}
+
+static void npMapHandOverStaged(NPdata* data)
+{
+	NPmapStaged* stage = sStageFirst;
+	sStageFirst = sStageLast = nullptr;
+	while (stage) {
+		NPmapStaged* next = stage->next;
 		NPmapStaged* head = __atomic_load_n(&data->map.staged, __ATOMIC_RELAXED);
 		do {
 			stage->next = head;
 		} while (!__atomic_compare_exchange_n(&data->map.staged, &head, stage, true,
 			__ATOMIC_RELEASE, __ATOMIC_RELAXED));
+		stage = next;
 	}
 }
 
 void npMapNodePublish(NPdata* data, NPnode* node)
 {
-	if (!node) return;
-	if (node != sPendingNode && !(sPendingStage && node == &sPendingStage->copy)) return;
+	if (!node || node != sPendingNode) return;
 	npMapPublishPending(npData(data));
 }
 
@@ -64,7 +71,9 @@ static NPnode* npMapStage(NPnode* target)
 	stage->copy.parent = target->parent;
 	stage->copy.branch_level = target->branch_level;
 	stage->next = nullptr;
-	sPendingStage = stage;
+	if (sStageLast) sStageLast->next = stage;
+	else sStageFirst = stage;
+	sStageLast = stage;
 	return &stage->copy;
 }
 
@@ -83,6 +92,7 @@ static void npMapApplyOne(NPnode* target, const NPnode* from)
 void npMapApplyStaged(NPdata* data)
 {
 	data = npData(data);
+	int selectId = __atomic_exchange_n(&data->map.loadSelectId, 0, __ATOMIC_ACQUIRE);
 	NPmapStaged* list = __atomic_exchange_n(&data->map.staged, (NPmapStaged*)nullptr,
 		__ATOMIC_ACQUIRE);
 	// the stack holds the newest row first; rows apply in table order
@@ -103,6 +113,8 @@ void npMapApplyStaged(NPdata* data)
 		free(ordered);
 		ordered = next;
 	}
+	if (selectId > 0 && selectId < kNPnodeMax && data->map.nodeID[selectId])
+		npSelectNode(data->map.nodeID[selectId], data);
 }
 
 void npMapStagedFree(NPdata* data)
@@ -122,6 +134,7 @@ void npMapSortReset(NPdata* data)
 	data = npData(data);
 	NPmap* map = &data->map;
 	npMapPublishPending(data);
+	npMapHandOverStaged(data);
 	memset(map->sortID, 0, sizeof(NPnode*) * kNPnodeMax);
 	memset(map->orphanID, 0, sizeof(int32_t) * kNPnodeMax);
 	memset(map->parentID, 0, sizeof(int32_t) * kNPnodeMax);
@@ -311,6 +324,7 @@ void npMapSortLink(NPdata* data)
 	NPmap* map = &data->map;
 	NPnode* nullRoot = map->nodeRoot[kNPnodeRootNull];
 	npMapPublishPending(data);
+	npMapHandOverStaged(data);
 	NPmapGone gone;
 
 	for (int i = 0; i < map->orphanCount; i++) {

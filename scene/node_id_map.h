@@ -17,8 +17,10 @@ NPnode* npMapNodeAdd(NPdata* data, int branch_level, int id, int type, int paren
 void npMapNodePublish(NPdata* data, NPnode* node);
 void npMapSortAdd(NPnode* node, NPdata* data, int id, int parent_id);
 // A row for a node the main thread is already using (the main camera and its cameras, the
-// main grid, a first-format child pin) is filled off the main thread into a copy; the frame
-// moves the loaded values onto the node (npMapApplyStaged), so the two never race.
+// main grid, a first-format child pin) is filled off the main thread into a copy. Once the
+// load is linked the copies go to the main thread, and the frame moves the loaded values
+// onto the nodes (npMapApplyStaged), so the two threads never touch the same node. The
+// node a loader made current is selected there too.
 void npMapApplyStaged(NPdata* data);
 void npMapStagedFree(NPdata* data);
 void npMapSortLink(NPdata* data);

@@ -12,6 +12,7 @@
 #include "tests/support.h"
 #include "data/file_load.h"
 #include "data/csv_node_table.h"
+#include "scene/node_id_map.h"
 
 namespace {
 
@@ -142,6 +143,8 @@ TEST_F(FileLoadTest, NodeTableInEitherOrderGivesTheSameScene)
 			 "Sync Channel Map...\n", "load time: ", "sync time: "})
 		EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
 	EXPECT_EQ(npFileLoading(&data->io.file), 0);
+	EXPECT_NE(data->map.currentNode, data->map.nodeRoot[kNPnodeRootUser]) << "the frame selects";
+	npMapApplyStaged(data);	// what the next frame does
 	EXPECT_EQ(data->map.currentNode, data->map.nodeRoot[kNPnodeRootUser]);
 	EXPECT_EQ(data->map.syncNodesReady, 1);
 
