@@ -1,7 +1,8 @@
 // Load linking: the table of nodes by loaded id, the queue of orphans and links that wait
 // for rows further down the table, and its resolution after the last row.
 // Loaders run on their own thread while the main thread draws, so every node made here is
-// kept out of the trees until its row is filled (see npMapNodePublish).
+// kept out of the trees until its row is filled (see npMapNodePublish), and a row for a node
+// already in use is read into a copy that the frame applies (npMapApplyStaged).
 #include <stddef.h>
 #include <stdio.h>
 #include <stdlib.h>
