@@ -3,6 +3,8 @@
 #include <stdio.h>
 #include <GL/freeglut.h>
 #include <GL/glu.h>
+#include <GL/glx.h>
+#include <X11/Xlib.h>
 #include "render/window.h"
 #include "core/data.h"
 #include "core/frame.h"
@@ -12,6 +14,11 @@
 
 // The project's home page, posted once the window is up.
 static const char* kNPhomePage = "Zorq home page: https://zorq.dev";
+// GLUT applies moves and full-screen requests between events; a few frames later they
+// have settled and the window's position can be read back.
+static const int kNPwindowSettleFrames = 3;
+// How long a full-screen request may take to show before the origin check gives up.
+static const int kNPfullscreenWaitFrames = 120;
 
 void npGlutCallbacks()
 {
@@ -62,6 +69,7 @@ void npGlutInit(NPdata* data)
 	if (gl->fullscreen) {
 		npPostMsg(data, "FullScreen Window", 7);
 		glutFullScreen();
+		gl->originCheck = kNPfullscreenWaitFrames;
 	}
 	data->ctrl.startup = 0;	// from here on messages are queued for the console too
 	npPostMsg(data, kNPhomePage, 7);
@@ -81,10 +89,36 @@ void npGlutMainLoop(NPdata* data)
 // position can only be read back in the frame after the move was asked for.
 static void npWindowPositionCheck(NPgl* gl)
 {
-	gl->positionCheck = 0;
+	if (--gl->positionCheck > 0) return;
 	int x = glutGet(GLUT_WINDOW_X), y = glutGet(GLUT_WINDOW_Y);
 	if (x != gl->position_xy[0] || y != gl->position_xy[1])
 		glutPositionWindow(2 * gl->position_xy[0] - x, 2 * gl->position_xy[1] - y);
+}
+
+// Without a window manager freeglut makes a window full screen by resizing it in place,
+// which leaves it offset by its old position; put it back at the screen origin directly
+// (glutPositionWindow would leave full screen). With a window manager it is already there.
+static void npWindowOriginCheck(NPgl* gl)
+{
+	if (!gl->fullscreen) {
+		gl->originCheck = 0;
+		return;
+	}
+	// wait until the full-screen size has been applied, or give up after a while
+	int width = glutGet(GLUT_WINDOW_WIDTH), height = glutGet(GLUT_WINDOW_HEIGHT);
+	bool settled = width == glutGet(GLUT_SCREEN_WIDTH) && height == glutGet(GLUT_SCREEN_HEIGHT);
+	if (!settled) {
+		gl->originCheck--;
+		return;
+	}
+	gl->originCheck = 0;
+	int x = glutGet(GLUT_WINDOW_X), y = glutGet(GLUT_WINDOW_Y);
+	if (x == 0 && y == 0) return;
+	Display* display = glXGetCurrentDisplay();
+	GLXDrawable window = glXGetCurrentDrawable();
+	if (!display || !window) return;
+	XMoveWindow(display, (Window)window, 0, 0);
+	XFlush(display);
 }
 
 void npFrameDisplay()
@@ -100,6 +134,7 @@ void npFrameDisplay()
 	if (elapsed < data->io.framePeriod) nposSleep(data->io.framePeriod - elapsed);
 	glutPostRedisplay();
 	glutSwapBuffers();
+	if (gl->originCheck) npWindowOriginCheck(gl);
 	if (gl->positionCheck) npWindowPositionCheck(gl);
 	else if (!gl->fullscreen) {
 		// kept so that leaving full screen and a globals save find the windowed position
@@ -153,7 +188,7 @@ void npFullscreenToggle(NPdata* data)
 		gl->fullscreen = 0;
 		glutReshapeWindow(gl->window_size_xy[0], gl->window_size_xy[1]);
 		glutPositionWindow(gl->position_xy[0], gl->position_xy[1]);
-		gl->positionCheck = 1;
+		gl->positionCheck = kNPwindowSettleFrames;
 		npPostMsg(data, "Exit FullScreen", 7);
 		return;
 	}
@@ -165,4 +200,5 @@ void npFullscreenToggle(NPdata* data)
 	glutShowWindow();
 	glutFullScreen();
 	gl->fullscreen = 1;
+	gl->originCheck = kNPfullscreenWaitFrames;
 }

@@ -199,6 +199,7 @@ TEST(NPwindowStart, DefaultWindowGoesFullScreenAndComesBackToItsGeometry)
 	npGlutInit(data);
 	npPumpEvents(20);
 	int fullWidth = glutGet(GLUT_WINDOW_WIDTH), fullHeight = glutGet(GLUT_WINDOW_HEIGHT);
+	int fullX = glutGet(GLUT_WINDOW_X), fullY = glutGet(GLUT_WINDOW_Y);
 	npFullscreenToggle(data);
 	npPumpEvents(20);
 	log = out.stop();
@@ -216,6 +217,8 @@ TEST(NPwindowStart, DefaultWindowGoesFullScreenAndComesBackToItsGeometry)
 	}
 	EXPECT_EQ(fullWidth, glutGet(GLUT_SCREEN_WIDTH));
 	EXPECT_EQ(fullHeight, glutGet(GLUT_SCREEN_HEIGHT));
+	EXPECT_EQ(fullX, 0);	// covers the screen, also without a window manager
+	EXPECT_EQ(fullY, 0);
 	EXPECT_EQ(data->io.gl.fullscreen, 0);
 	EXPECT_EQ(glutGet(GLUT_WINDOW_WIDTH), 800);
 	EXPECT_EQ(glutGet(GLUT_WINDOW_HEIGHT), 510);
