@@ -12,7 +12,10 @@ int main(int argc, char** argv)
 	NPdata* data = npInitData(argc, argv);
 	npPostInit(data);
 	gNPinitialized = true;
-	npGlutInit(data);
+	if (!npGlutInit(data)) {
+		npCloseData(data);
+		return 1;
+	}
 	npGlutMainLoop(data);
 	npCloseData(data);
 	return 0;

@@ -1,6 +1,7 @@
 // The window and the frame loop: GLUT set-up and callbacks, frame pacing, reshape and the
 // full-screen toggle. All of it runs on the main thread.
 #include <stdio.h>
+#include <stdlib.h>
 #include <GL/freeglut.h>
 #include <GL/glu.h>
 #include <GL/glx.h>
@@ -35,11 +36,27 @@ void npGlutCallbacks()
 	glutReshapeFunc(npWindowReshape);
 }
 
-void npGlutInit(NPdata* data)
+// freeglut ends the process with a line of its own when there is no display; find out first
+// so that the program can say so in its log and shut down in order.
+static bool npDisplayReachable(NPdata* data)
+{
+	const char* name = getenv("DISPLAY");
+	Display* display = XOpenDisplay(nullptr);
+	if (display) {
+		XCloseDisplay(display);
+		return true;
+	}
+	npPostMsgf(data, 1, "err 5901 - cannot open the display: %s",
+		name && name[0] ? name : "DISPLAY is not set");
+	return false;
+}
+
+int npGlutInit(NPdata* data)
 {
 	data = npData(data);
 	NPgl* gl = &data->io.gl;
 	if (!glutGet(GLUT_INIT_STATE)) {
+		if (!npDisplayReachable(data)) return 0;
 		// the program's own command line is not GLUT's: the flag pass reads it
 		int argc = 0;
 		char name[] = "zorq";
@@ -75,6 +92,7 @@ void npGlutInit(NPdata* data)
 	npPostMsg(data, kNPhomePage, 7);
 	npPostMsg(data, "System Ready...", 7);
 	npPostMsg(data, data->map.hintText, 7);
+	return 1;
 }
 
 void npGlutMainLoop(NPdata* data)

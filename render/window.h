@@ -6,7 +6,8 @@ struct NPdata;
 // Creates the window and context, registers the callbacks, builds the GL resources, shows
 // the window and posts the start-up lines. GLUT is initialised on the first call only, so
 // tests may open further windows in one process.
-void npGlutInit(NPdata* data);
+// Creates the window; 0 when there is no display to open it on.
+int npGlutInit(NPdata* data);
 // Runs the GLUT main loop; returns when the window has been closed.
 void npGlutMainLoop(NPdata* data);
 // The GL resource step of npGlutInit; run once per GL context.

@@ -64,6 +64,25 @@ std::string npRunProgram(const std::vector<std::string>& args, const std::string
 	return ss.str();
 }
 
+TEST(Startup, WithoutADisplayTheProgramSaysSoAndShutsDown)
+{
+	const char* saved = getenv("DISPLAY");
+	std::string keep = saved ? saved : "";
+	setenv("DISPLAY", ":4097", 1);	// no server listens there
+	int status = 0;
+	std::string out = npRunProgram({}, "", &status);
+	unsetenv("DISPLAY");
+	int statusUnset = 0;
+	std::string outUnset = npRunProgram({}, "", &statusUnset);
+	if (saved) setenv("DISPLAY", keep.c_str(), 1);
+	EXPECT_EQ(status, 1);
+	EXPECT_NE(out.find("Init GitHub\n"), std::string::npos) << out;
+	EXPECT_NE(out.find("err 5901 - cannot open the display: :4097\n"), std::string::npos) << out;
+	EXPECT_EQ(statusUnset, 1);
+	EXPECT_NE(outUnset.find("err 5901 - cannot open the display: DISPLAY is not set\n"),
+		std::string::npos) << outUnset;
+}
+
 const char* kBorder = "+------------------------------------------------------------+\n";
 
 TEST(HelpCheck, VersionPrintsOnlyTheVersion)
