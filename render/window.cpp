@@ -37,18 +37,17 @@ void npGlutCallbacks()
 }
 
 // freeglut ends the process with a line of its own when there is no display; find out first
-// so that the program can say so in its log and shut down in order.
-static bool npDisplayReachable(NPdata* data)
+// so that the program can say so in its log and shut down in order. The probe connection
+// is kept until GLUT has its own: an X server with no clients left resets itself and
+// refuses connections for a moment.
+static Display* npDisplayProbe(NPdata* data)
 {
 	const char* name = getenv("DISPLAY");
 	Display* display = XOpenDisplay(nullptr);
-	if (display) {
-		XCloseDisplay(display);
-		return true;
-	}
-	npPostMsgf(data, 1, "err 5901 - cannot open the display: %s",
-		name && name[0] ? name : "DISPLAY is not set");
-	return false;
+	if (!display)
+		npPostMsgf(data, 1, "err 5901 - cannot open the display: %s",
+			name && name[0] ? name : "DISPLAY is not set");
+	return display;
 }
 
 int npGlutInit(NPdata* data)
@@ -56,12 +55,14 @@ int npGlutInit(NPdata* data)
 	data = npData(data);
 	NPgl* gl = &data->io.gl;
 	if (!glutGet(GLUT_INIT_STATE)) {
-		if (!npDisplayReachable(data)) return 0;
+		Display* probe = npDisplayProbe(data);
+		if (!probe) return 0;
 		// the program's own command line is not GLUT's: the flag pass reads it
 		int argc = 0;
 		char name[] = "zorq";
 		char* argv[] = {name, nullptr};
 		glutInit(&argc, argv);
+		XCloseDisplay(probe);
 	}
 	glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_GLUTMAINLOOP_RETURNS);
 	npPostMsgf(data, 7, "freeglut ver: %d", glutGet(GLUT_VERSION));

@@ -24,7 +24,7 @@ start_xvfb() {
   local n
   for n in $(seq 90 140); do
     if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then
-      Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/tmp/zorq-xvfb-$n.log 2>&1 &
+      Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp -noreset >/tmp/zorq-xvfb-$n.log 2>&1 &
       started+=($!)
       for _ in $(seq 1 50); do
         if xdpyinfo -display ":$n" >/dev/null 2>&1; then
