@@ -23,6 +23,12 @@ struct NPbenchRegister {
 	static NPbenchCommand ident##Command = {name, usage, fn, nullptr}; \
 	static NPbenchRegister ident##Register(&ident##Command)
 
+// Sends standard output (of every thread) to /dev/null while progress lines would mix
+// with the figures; npBenchUnmute takes what npBenchMute returned.
+int npBenchMute();
+void npBenchUnmute(int saved);
+// The node count argument of a subcommand, kept within what a scene can hold.
+long npBenchCountArg(int argc, char** argv, int index, long fallback, long least);
 // A data record started without a window, its start-up lines kept off the figures.
 NPdata* npBenchData();
 double npBenchNow();

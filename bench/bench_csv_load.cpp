@@ -12,27 +12,6 @@
 #include "data/csv_node_table.h"
 #include "scene/node_id_map.h"
 
-// The load's progress lines are no figures; standard output goes to /dev/null meanwhile.
-static int npBenchMute()
-{
-	fflush(stdout);
-	int saved = dup(1);
-	int sink = open("/dev/null", O_WRONLY);
-	if (sink >= 0) {
-		dup2(sink, 1);
-		close(sink);
-	}
-	return saved;
-}
-
-static void npBenchUnmute(int saved)
-{
-	fflush(stdout);
-	if (saved < 0) return;
-	dup2(saved, 1);
-	close(saved);
-}
-
 static double npBenchFileBytes(const char* path)
 {
 	struct stat st;

@@ -12,26 +12,17 @@ static int npBenchCsvWrite(int argc, char** argv)
 		fprintf(stderr, "usage: zorq-bench csv-write N FILE\n");
 		return 2;
 	}
-	long count = atol(argv[0]);
-	if (count < 1) count = 1;
-	if (count > kNPnodeMax - 64) count = kNPnodeMax - 64;
+	long count = npBenchCountArg(argc, argv, 0, 1, 1);
 	NPdata* data = npBenchData();
 	int made = npBenchBuildTrees(data, (int)count);
 
 	// the writer's console lines are not figures
-	fflush(stdout);
-	FILE* saved = stdout;
-	FILE* sink = fopen("/dev/null", "w");
-	if (sink) stdout = sink;
+	int saved = npBenchMute();
 	data->io.bytesWritten = 0;
 	double t0 = npBenchNow();
 	int ok = npWriteNodeFile(argv[1], data);
 	double t1 = npBenchNow();
-	if (sink) {
-		fflush(sink);
-		stdout = saved;
-		fclose(sink);
-	}
+	npBenchUnmute(saved);
 	if (!ok) {
 		fprintf(stderr, "could not write %s\n", argv[1]);
 		npFreeData(data);

@@ -57,10 +57,8 @@ static void npBenchBaselineFrame(NPdata* data, const std::vector<NPbenchCall>& c
 
 static int npBenchDraw(int argc, char** argv)
 {
-	long count = argc >= 1 ? atol(argv[0]) : 10000;
+	long count = npBenchCountArg(argc, argv, 0, 10000, 9);
 	int frames = argc >= 2 ? atoi(argv[1]) : 200;
-	if (count < 9) count = 9;
-	if (count > kNPnodeMax - 64) count = kNPnodeMax - 64;
 	if (frames < 1) frames = 1;
 	const char* display = getenv("DISPLAY");
 	if (!display || !display[0]) {

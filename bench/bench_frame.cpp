@@ -30,10 +30,8 @@ static long npBenchTouch(const NPnode* node)
 
 static int npBenchFrame(int argc, char** argv)
 {
-	long count = argc >= 1 ? atol(argv[0]) : 1000000;
+	long count = npBenchCountArg(argc, argv, 0, 1000000, 9);
 	int frames = argc >= 2 ? atoi(argv[1]) : 200;
-	if (count < 9) count = 9;
-	if (count > kNPnodeMax - 64) count = kNPnodeMax - 64;
 	if (frames < 1) frames = 1;
 	NPdata* data = npBenchData();
 	int made = npBenchBuildTrees(data, (int)count);

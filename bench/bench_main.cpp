@@ -3,6 +3,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <time.h>
+#include <fcntl.h>
 #include <unistd.h>
 #include "bench/bench.h"
 #include "core/data.h"
@@ -36,20 +37,41 @@ void npBenchFigure(const char* name, double value, const char* unit)
 	printf("%s: %.6g %s\n", name, value, unit);
 }
 
+int npBenchMute()
+{
+	fflush(stdout);
+	int saved = dup(1);
+	int sink = open("/dev/null", O_WRONLY);
+	if (sink >= 0) {
+		dup2(sink, 1);
+		close(sink);
+	}
+	return saved;
+}
+
+void npBenchUnmute(int saved)
+{
+	fflush(stdout);
+	if (saved < 0) return;
+	dup2(saved, 1);
+	close(saved);
+}
+
+long npBenchCountArg(int argc, char** argv, int index, long fallback, long least)
+{
+	long count = argc > index ? atol(argv[index]) : fallback;
+	if (count < least) count = least;
+	if (count > kNPnodeMax - 64) count = kNPnodeMax - 64;
+	return count;
+}
+
 NPdata* npBenchData()
 {
 	// the start-up log is not a figure: keep it off standard output
-	fflush(stdout);
-	FILE* saved = stdout;
-	FILE* sink = fopen("/dev/null", "w");
-	if (sink) stdout = sink;
+	int saved = npBenchMute();
 	NPdata* data = npInitData(0, nullptr);
 	npPostInit(data);
-	if (sink) {
-		fflush(sink);
-		stdout = saved;
-		fclose(sink);
-	}
+	npBenchUnmute(saved);
 	// node reports would dominate the timings; a walk over many nodes silences them too
 	data->io.msgLimitCount = 1 << 30;
 	data->io.warnLimitCount = 1 << 30;

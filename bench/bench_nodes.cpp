@@ -5,9 +5,7 @@
 
 static int npBenchNodes(int argc, char** argv)
 {
-	long count = argc >= 1 ? atol(argv[0]) : 100000;
-	if (count < 1) count = 1;
-	if (count > kNPnodeMax - 64) count = kNPnodeMax - 64;
+	long count = npBenchCountArg(argc, argv, 0, 100000, 1);
 	NPdata* data = npBenchData();
 
 	long rssBefore = npBenchRssBytes();
