@@ -35,6 +35,16 @@ static int npFormatU64(char* out, uint64_t v)
 	return n;
 }
 
+// A group of exactly 19 digits, with leading zeros: the lower part of a 128-bit integer.
+static int npFormatU64Padded19(char* out, uint64_t v)
+{
+	char t[24];
+	int m = npFormatU64(t, v);
+	memset(out, '0', (size_t)(19 - m));
+	memcpy(out + 19 - m, t, (size_t)m);
+	return 19;
+}
+
 int npFormatInt(char* out, int32_t value)
 {
 	if (value >= 0 && value < 10) {
@@ -89,25 +99,13 @@ int npFormatFloat(char* out, float value)
 			unsigned __int128 rest = whole / kTen19;
 			uint64_t mid = (uint64_t)(rest % kTen19);
 			uint64_t high = (uint64_t)(rest / kTen19);
-			char digits[64];
-			int n = 0;
 			if (high) {
-				n += npFormatU64(digits, high);
-				char t[24];
-				int m = npFormatU64(t, mid);
-				memset(digits + n, '0', (size_t)(19 - m));
-				memcpy(digits + n + 19 - m, t, (size_t)m);
-				n += 19;
+				p += npFormatU64(p, high);
+				p += npFormatU64Padded19(p, mid);
 			} else {
-				n += npFormatU64(digits, mid);
+				p += npFormatU64(p, mid);
 			}
-			char t[24];
-			int m = npFormatU64(t, low);
-			memset(digits + n, '0', (size_t)(19 - m));
-			memcpy(digits + n + 19 - m, t, (size_t)m);
-			n += 19;
-			memcpy(p, digits, (size_t)n);
-			p += n;
+			p += npFormatU64Padded19(p, low);
 		}
 		memcpy(p, ".000000", 7);
 		return (int)(p - out) + 7;

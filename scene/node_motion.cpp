@@ -126,14 +126,6 @@ static inline void npInteract(NPnode* node, const NPmotionWalk* walk)
 	else if (node->selected || node == data->map.currentNode) npToolDrag(data, node);
 }
 
-void npNodeMotion(NPnode* node, NPnode* parent, NPdata* data)
-{
-	data = npData(data);
-	NPmotionWalk walk = {data, nullptr, data->io.mouse.tool == kNPtoolSelect};
-	npInteract(node, &walk);
-	npMotionStep(node, parent);
-}
-
 // --- cameras --------------------------------------------------------------------------
 void npCameraMotion(NPnode* cam, NPdata* data)
 {
@@ -220,14 +212,6 @@ static inline void npUpdateNode(NPnode* node, NPnode* parent, const NPmotionWalk
 		npUnknownType(walk->data);
 		return;
 	}
-}
-
-void npNodeUpdateOne(NPnode* node, NPnode* parent, NPdata* data)
-{
-	data = npData(data);
-	NPmotionWalk walk = {data, data->map.nodeRoot[kNPnodeRootGrid],
-		data->io.mouse.tool == kNPtoolSelect};
-	npUpdateNode(node, parent, &walk);
 }
 
 // The lines of a node that its motion reads, requested ahead of use: the walk is bound by

@@ -8,8 +8,4 @@ struct NPnode;
 // The node update of one frame: the camera tree, the main grid and HUD trees and, unless a
 // node table is loading, every user tree; children before their parents.
 void npNodeUpdate(NPdata* data);
-// One node by its type (frozen nodes are skipped); `parent` is null for a root.
-void npNodeUpdateOne(NPnode* node, NPnode* parent, NPdata* data);
-// The motion of a pin, link, reserved-type node or sub-grid.
-void npNodeMotion(NPnode* node, NPnode* parent, NPdata* data);
 void npCameraMotion(NPnode* camera, NPdata* data);
