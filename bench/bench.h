@@ -33,6 +33,7 @@ long npBenchCountArg(int argc, char** argv, int index, long fallback, long least
 NPdata* npBenchData();
 double npBenchNow();
 long npBenchRssBytes();
+double npBenchFileBytes(const char* path);
 void npBenchFigure(const char* name, double value, const char* unit);
 // Builds `count` pins as roots with eight children each (9-node trees).
 int npBenchBuildTrees(NPdata* data, int count);

@@ -12,12 +12,6 @@
 #include "data/csv_node_table.h"
 #include "scene/node_id_map.h"
 
-static double npBenchFileBytes(const char* path)
-{
-	struct stat st;
-	return stat(path, &st) == 0 ? (double)st.st_size : 0.0;
-}
-
 static double npBenchPeakRssMB()
 {
 	struct rusage usage;

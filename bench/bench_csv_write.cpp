@@ -18,7 +18,6 @@ static int npBenchCsvWrite(int argc, char** argv)
 
 	// the writer's console lines are not figures
 	int saved = npBenchMute();
-	data->io.bytesWritten = 0;
 	double t0 = npBenchNow();
 	int ok = npWriteNodeFile(argv[1], data);
 	double t1 = npBenchNow();
@@ -28,15 +27,9 @@ static int npBenchCsvWrite(int argc, char** argv)
 		npFreeData(data);
 		return 1;
 	}
-	FILE* f = fopen(argv[1], "rb");
-	long bytes = 0;
-	if (f) {
-		fseek(f, 0, SEEK_END);
-		bytes = ftell(f);
-		fclose(f);
-	}
-	npBenchFigure("write_mb_per_s", (double)bytes / (1024.0 * 1024.0) / (t1 - t0), "MB/s");
-	npBenchFigure("bytes", (double)bytes, "bytes");
+	double bytes = npBenchFileBytes(argv[1]);
+	npBenchFigure("write_mb_per_s", bytes / (1024.0 * 1024.0) / (t1 - t0), "MB/s");
+	npBenchFigure("bytes", bytes, "bytes");
 	npBenchFigure("nodes", made, "nodes");
 	npFreeData(data);
 	return 0;

@@ -4,6 +4,7 @@
 #include <string.h>
 #include <time.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include "bench/bench.h"
 #include "core/data.h"
@@ -30,6 +31,12 @@ long npBenchRssBytes()
 	if (fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
 	fclose(f);
 	return resident * sysconf(_SC_PAGESIZE);
+}
+
+double npBenchFileBytes(const char* path)
+{
+	struct stat st;
+	return stat(path, &st) == 0 ? (double)st.st_size : 0.0;
 }
 
 void npBenchFigure(const char* name, double value, const char* unit)

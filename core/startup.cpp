@@ -5,7 +5,6 @@
 #include <string.h>
 #include "core/data.h"
 #include "scene/node_id_map.h"
-#include "scene/node_pool.h"
 #include "core/os/os.h"
 #include "scene/tag.h"
 #include "data/map.h"
@@ -219,10 +218,7 @@ void npFreeData(NPdata* data)
 	for (int id = 1; id < kNPnodeMax; id++) {
 		NPnode* node = map->nodeID[id];
 		if (!node) continue;
-		npPoolFree(node->data);
-		npPoolFree(node->tag);
-		npNodeChildFree(node);
-		npPoolFree(node);
+		npNodeFreeRecord(node);
 	}
 	free(map->nodeRoot);
 	free(map->nodeID);

@@ -5,7 +5,6 @@
 #include <string.h>
 #include "core/data.h"
 #include "data/csv_node_table.h"
-#include "data/csv_number.h"
 #include "data/file_load.h"
 
 constexpr int64_t kNPwriteBufferSize = 67108864;	// 64 MB
@@ -134,7 +133,6 @@ int npWriteNodeFile(const char* path, NPdata* data)
 		printf("err 4216 - file write failure, zero bytes written\n");
 
 	char head[80];
-	fflush(w.file);
 	rewind(w.file);
 	size_t got = fread(head, 1, 79, w.file);
 	head[got] = '\0';

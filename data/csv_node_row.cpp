@@ -5,6 +5,7 @@
 #include <string.h>
 #include "core/data.h"
 #include "data/csv_node_table.h"
+#include "data/line_break.h"
 #include "data/csv_number.h"
 #include "data/map.h"
 #include "scene/node_id_map.h"
@@ -241,33 +242,6 @@ NPnode* npCSVrowToNode(const char* row, const char* limit, const char** end, int
 	return node;
 }
 
-static inline bool npIsLineBreak(char c)
-{
-	return c == '\n' || c == '\r';
-}
-
-// Steps over one line break: a carriage return, a line feed, or the pair.
-static inline const char* npSkipLineBreak(const char* p, const char* limit)
-{
-	if (p < limit && *p == '\r') {
-		p++;
-		if (p < limit && *p == '\n') p++;
-	} else if (p < limit && *p == '\n') {
-		p++;
-	}
-	return p;
-}
-
-// The first carriage return or line feed at or after `p`, or `limit`. memchr does the
-// scanning: a row is some 500 bytes, and this runs once per row.
-static const char* npFindLineBreak(const char* p, const char* limit)
-{
-	const char* lf = (const char*)memchr(p, '\n', (size_t)(limit - p));
-	const char* end = lf ? lf : limit;
-	const char* cr = (const char*)memchr(p, '\r', (size_t)(end - p));
-	return cr ? cr : end;
-}
-
 // What the identification line shows, taken when the row is read: by the end of the chunk
 // the main thread may have changed or deleted that node.
 struct NProwShown {
@@ -309,9 +283,8 @@ int npLoadMapFile(const char* text, int64_t length, NPdata* data)
 			continue;
 		}
 		const char* rowStart = p;
-		const char* fieldsEnd = p;
 		int bad = 0;
-		NPnode* node = npCSVrowToNode(rowStart, limit, &fieldsEnd, &bad, data);
+		NPnode* node = npCSVrowToNode(rowStart, limit, nullptr, &bad, data);
 		if (node) {
 			count++;
 			last = npRowShown(node);

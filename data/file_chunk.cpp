@@ -3,6 +3,7 @@
 #include <stdio.h>
 #include <string.h>
 #include "data/file_load.h"
+#include "data/line_break.h"
 #include "data/csv_node_table.h"
 #include "core/data.h"
 
@@ -21,31 +22,23 @@ int64_t npLoadChunk(const char* text, int64_t length, NPloadResult* result, NPda
 }
 
 // --- splitting ------------------------------------------------------------------------
-static inline bool npIsBreak(char c)
-{
-	return c == '\n' || c == '\r';
-}
-
 static int64_t npLastBreak(const char* text, int64_t from, int64_t length)
 {
 	for (int64_t i = length; i > from; i--)
-		if (npIsBreak(text[i - 1])) return i - 1;
+		if (npIsLineBreak(text[i - 1])) return i - 1;
 	return -1;
 }
 
 static int64_t npFirstBreak(const char* text, int64_t length)
 {
-	const char* lf = (const char*)memchr(text, '\n', (size_t)length);
-	int64_t limit = lf ? lf - text : length;
-	const char* cr = (const char*)memchr(text, '\r', (size_t)limit);
-	if (cr) return cr - text;
-	return lf ? lf - text : -1;
+	const char* found = npFindLineBreak(text, text + length);
+	return found < text + length ? found - text : -1;
 }
 
 static void npSplitChunk(NPblockSplit* split, const char* text, int64_t length)
 {
 	// a line feed whose carriage return ended the previous block starts the next chunk
-	while (length > 0 && npIsBreak(*text)) {
+	while (length > 0 && npIsLineBreak(*text)) {
 		text++;
 		length--;
 	}

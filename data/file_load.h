@@ -5,6 +5,7 @@
 
 #include <stdint.h>
 #include <stdio.h>
+#include "data/map.h"
 
 struct NPdata;
 
@@ -27,14 +28,14 @@ enum {
 };
 constexpr int kNPformatCSV = 12;
 
-// Table types, from the header line.
+// Table types, from the header line: the map types of the same tables.
 enum {
-	kNPtableNone = 0,
-	kNPtableGlobals = 35,
-	kNPtableNode = 36,
-	kNPtableTag = 37,
-	kNPtableChMap = 38,
-	kNPtableTracks = 39
+	kNPtableNone = kNPmapNull,
+	kNPtableGlobals = kNPmapGlobals,
+	kNPtableNode = kNPmapNode,
+	kNPtableTag = kNPmapTag,
+	kNPtableChMap = kNPmapChannel,
+	kNPtableTracks = kNPmapTrack
 };
 
 // Returns the format code of the path's extension and stores its category.

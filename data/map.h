@@ -118,20 +118,6 @@ struct NPmapOscSettings {
 struct NPmapTables {
 	const NPmapTypeName* mapTypes;
 	int32_t mapTypeCount;
-	const NPmapTypeName* typeNames;
-	int32_t typeNameCount;
-	const NPmapDesc* nodeDesc;	// the fixed tables, for walkers that take them from the record
-	int32_t nodeDescCount;
-	const NPmapDesc* cameraDesc;
-	int32_t cameraDescCount;
-	const NPmapDesc* gridDesc;
-	int32_t gridDescCount;
-	const NPmapDesc* pinDesc;
-	int32_t pinDescCount;
-	const NPmapDesc* tagDesc;
-	int32_t tagDescCount;
-	const NPmapDesc* chMapDesc;
-	int32_t chMapDescCount;
 	NPmapItem* globals;
 	int32_t globalsCount;	// rows before the item-count row: 21
 	NPmapItem* osc;
@@ -149,7 +135,6 @@ constexpr int kNPtagDescCount = 5;
 constexpr int kNPchMapDescCount = 7;
 constexpr int kNPtypeNameCount = 18;
 constexpr int kNPmapTypeRowCount = 9;	// named rows of the map-type table, terminator excluded
-constexpr int kNPnodeColumnCount = 94;
 
 extern const NPmapDesc kNPnodeDesc[kNPnodeDescCount];
 extern const NPmapDesc kNPcameraDesc[kNPcameraDescCount];
@@ -171,6 +156,8 @@ const char* const* npTypeSuffixes(int dataType, int* count);
 const char* npTypeName(int dataType);
 const char* npMapTypeName(int mapType, NPdata* data);
 int npMapTypeFromName(const char* text, NPdata* data);
+// Writes the header names of a descriptor table, comma separated; returns the length.
+int npMapHeaderNames(char* buffer, const NPmapDesc* table, int count);
 
 // --- map items (data/map_items.cpp) --------------------------------------------------
 void npInitMapItems(NPdata* data);
@@ -188,5 +175,3 @@ NPmapItem* npMapElementToItem(const char* name, NPdata* data);
 NPmapItem* npMapAddressToItem(const char* address, NPdata* data);
 // Formats the item's value into the caller's buffer; returns the length written.
 int npMapValueToText(char* buffer, int capacity, const NPmapItem* item);
-// Writes the header names of a descriptor table, comma separated; returns the length.
-int npMapHeaderNames(char* buffer, const NPmapDesc* table, int count);

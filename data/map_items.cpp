@@ -176,20 +176,6 @@ void npInitMapItems(NPdata* data)
 	if (!tables->osc) exit(8788);
 	for (int i = 0; i < oscCount; i++) npMapCopyRow(&tables->osc[i], &oscRows[i], data);
 
-	tables->typeNames = kNPtypeNames;
-	tables->typeNameCount = kNPtypeNameCount;
-	tables->nodeDesc = kNPnodeDesc;
-	tables->nodeDescCount = kNPnodeDescCount;
-	tables->cameraDesc = kNPcameraDesc;
-	tables->cameraDescCount = kNPcameraDescCount;
-	tables->gridDesc = kNPgridDesc;
-	tables->gridDescCount = kNPgridDescCount;
-	tables->pinDesc = kNPpinDesc;
-	tables->pinDescCount = kNPpinDescCount;
-	tables->tagDesc = kNPtagDesc;
-	tables->tagDescCount = kNPtagDescCount;
-	tables->chMapDesc = kNPchMapDesc;
-	tables->chMapDescCount = kNPchMapDescCount;
 	tables->mapTypes = kNPmapTypes;
 	int types = 0;
 	while (kNPmapTypes[types].code != kNPmapCount) types++;

@@ -255,6 +255,9 @@ NPnode* npNodeNewLink(NPnode* nodeB, NPdata* data, NPnode* nodeA);
 void npNodeDelete(NPdata* data, NPnode* node);
 void npNodeRemove(int free, NPnode* node, NPdata* data);
 int npNodeRootIndex(NPnode* node, NPdata* data);
+// Frees a node's memory (its type record, tag and child list too) without touching any
+// list it may be in: for tear-down and for nodes already taken out of the scene.
+void npNodeFreeRecord(NPnode* node);
 // Frees nodes that a non-main thread removed, once the main thread cannot be walking them.
 void npNodeFreeRetired(NPdata* data);
 void npSpiralPosition(int n, float spacing, float* x, float* y);

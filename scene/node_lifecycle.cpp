@@ -245,7 +245,7 @@ static void npPlaceSubGrid(NPnode* node, int n)
 	}
 }
 
-static void npNodeFreeNow(NPnode* node)
+void npNodeFreeRecord(NPnode* node)
 {
 	npPoolFree(node->data);
 	npPoolFree(node->tag);
@@ -414,7 +414,7 @@ void npNodeFreeRetired(NPdata* data)
 	NPnode* node = __atomic_exchange_n(&data->map.retired, (NPnode*)nullptr, __ATOMIC_ACQUIRE);
 	while (node) {
 		NPnode* next = node->parent;
-		npNodeFreeNow(node);
+		npNodeFreeRecord(node);
 		node = next;
 	}
 }
@@ -552,7 +552,7 @@ static void npNodeRemoveTree(int freeNode, NPnode* node, NPdata* data, bool top)
 
 	if (freeNode) {
 		__atomic_sub_fetch(&map->nodeCount, 1, __ATOMIC_RELAXED);
-		if (nposIsMainThread()) npNodeFreeNow(node);
+		if (nposIsMainThread()) npNodeFreeRecord(node);
 		else npNodeRetire(data, node);
 	}
 }
@@ -583,7 +583,7 @@ NPnode* npNodeNewLink(NPnode* nodeB, NPdata* data, NPnode* nodeA)
 		if (link->id > 0 && link->id < kNPnodeMax && data->map.nodeID[link->id] == link)
 			data->map.nodeID[link->id] = nullptr;
 		__atomic_sub_fetch(&data->map.nodeCount, 1, __ATOMIC_RELAXED);
-		npNodeFreeNow(link);
+		npNodeFreeRecord(link);
 		return nullptr;
 	}
 	link->parent = nodeA;

@@ -106,10 +106,12 @@ TEST_F(MapTables, StartupBuildsBothItemTables)
 	EXPECT_EQ(t->globalsCount, 21);
 	EXPECT_EQ(t->oscCount, 25);
 	EXPECT_EQ(t->mapTypeCount, 9);
-	EXPECT_EQ(t->nodeDesc, kNPnodeDesc);
-	EXPECT_EQ(t->nodeDescCount, 52);
-	EXPECT_EQ(t->typeNameCount, 18);
-	EXPECT_EQ(t->chMapDescCount, 7);
+	int descCount = 0;
+	EXPECT_EQ(npMapDescTable(kNPdescTableNode, &descCount), kNPnodeDesc);
+	EXPECT_EQ(descCount, 52);
+	EXPECT_EQ(kNPtypeNameCount, 18);
+	npMapDescTable(kNPdescTableChMap, &descCount);
+	EXPECT_EQ(descCount, 7);
 	EXPECT_STREQ(t->globals[0].element, "null");
 	EXPECT_EQ(t->globals[0].itemId, 0);
 	EXPECT_EQ(t->globals[0].elementPtr, nullptr);

@@ -55,10 +55,7 @@ static void npFuzzUndo(NPdata* data, const NPfuzzSaved& s)
 		NPnode* node = map->nodeID[id];
 		if (!node) continue;
 		map->nodeID[id] = nullptr;
-		free(node->data);
-		free(node->tag);
-		npNodeChildFree(node);
-		free(node);
+		npNodeFreeRecord(node);
 	}
 	map->nodeCount = s.nodeCount;
 	map->nodeRootIndex = s.rootIndex;
