@@ -37,3 +37,5 @@ double npBenchFileBytes(const char* path);
 void npBenchFigure(const char* name, double value, const char* unit);
 // Builds `count` pins as roots with eight children each (9-node trees).
 int npBenchBuildTrees(NPdata* data, int count);
+// Lays the roots out in the demonstration block, turning slowly (bench/bench_frame.cpp).
+void npBenchLayoutBlock(NPdata* data);

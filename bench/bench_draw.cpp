@@ -11,8 +11,6 @@
 #include "render/draw.h"
 #include "render/window.h"
 
-void npBenchLayoutBlock(NPdata* data);
-
 struct NPbenchCall {
 	float x, y, z;
 	GLuint list;
@@ -60,18 +58,15 @@ static int npBenchDraw(int argc, char** argv)
 	long count = npBenchCountArg(argc, argv, 0, 10000, 9);
 	int frames = argc >= 2 ? atoi(argv[1]) : 200;
 	if (frames < 1) frames = 1;
-	const char* display = getenv("DISPLAY");
-	if (!display || !display[0]) {
-		fprintf(stderr, "zorq-bench draw: needs an X display (Xvfb will do)\n");
-		return 1;
-	}
 	NPdata* data = npBenchData();
 	data->io.gl.fullscreen = 0;
-	fflush(stdout);
-	FILE* saved = stdout;
-	FILE* sink = fopen("/dev/null", "w");
-	if (sink) stdout = sink;	// the window's start-up lines are not figures
-	npGlutInit(data);
+	int saved = npBenchMute();	// the window's start-up lines are not figures
+	if (!npGlutInit(data)) {
+		npBenchUnmute(saved);
+		fprintf(stderr, "zorq-bench draw: needs an X display (Xvfb will do)\n");
+		npFreeData(data);
+		return 1;
+	}
 	for (int i = 0; i < 10; i++) glutMainLoopEvent();
 	int made = npBenchBuildTrees(data, (int)count);
 	npBenchLayoutBlock(data);
@@ -79,11 +74,7 @@ static int npBenchDraw(int argc, char** argv)
 	npFrameUpdate(data);
 	npDrawFrame(data);	// warm up, and every node's world position for the baseline
 	glFinish();
-	if (sink) {
-		fflush(sink);
-		stdout = saved;
-		fclose(sink);
-	}
+	npBenchUnmute(saved);
 
 	std::vector<NPbenchCall> calls;
 	calls.reserve((size_t)made);

@@ -20,6 +20,8 @@ void npBenchLayoutBlock(NPdata* data)
 
 // The memory floor of the walk: one byte from each of the five lines of a node record that
 // motion reads, for every node in the same order, and nothing else.
+static volatile long sNPbenchTouchSink;
+
 static long npBenchTouch(const NPnode* node)
 {
 	const unsigned char* p = (const unsigned char*)node;
@@ -53,8 +55,8 @@ static int npBenchFrame(int argc, char** argv)
 	npBenchFigure("nodes", made, "nodes");
 	npBenchFigure("update_ms_per_frame", (t1 - t0) * 1e3 / frames, "ms");
 	npBenchFigure("update_ns_per_node", (t1 - t0) * 1e9 / ((double)frames * nodes), "ns");
-	npBenchFigure("touch_ns_per_node", (t3 - t2) * 1e9 / ((double)frames * made) + (touched & 0) * 0.0,
-		"ns");
+	sNPbenchTouchSink = touched;	// keeps the reads from being optimised away
+	npBenchFigure("touch_ns_per_node", (t3 - t2) * 1e9 / ((double)frames * made), "ns");
 	npFreeData(data);
 	return 0;
 }

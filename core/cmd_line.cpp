@@ -13,12 +13,17 @@ static bool npStartsWith(const char* text, const char* start)
 	return strncmp(text, start, strlen(start)) == 0;
 }
 
+void npPrintVersion()
+{
+	printf("%s v%d.%d.%d\n", kNPappName, kNPversionMajor, kNPversionMinor, kNPversionPatch);
+}
+
 void npHelpCheck(int argc, char** argv)
 {
 	if (argc < 2 || !argv || !argv[1]) return;
 	const char* arg = argv[1];
 	if (npStartsWith(arg, "-v")) {
-		printf("%s v%d.%d.%d\n", kNPappName, kNPversionMajor, kNPversionMinor, kNPversionPatch);
+		npPrintVersion();
 		fflush(stdout);
 		exit(0);
 	}
@@ -27,7 +32,7 @@ void npHelpCheck(int argc, char** argv)
 		npShowHelp();
 }
 
-int npFlagClass(const char* arg)
+static int npFlagClass(const char* arg)
 {
 	struct Flag { const char* start; int cls; };
 	static const Flag kFlags[] = {

@@ -20,8 +20,9 @@ enum {
 	kNPflagHelp = 7,	// ?, /?, help
 	kNPflagVersion = 8	// -v
 };
-int npFlagClass(const char* arg);
 
+// The banner line: the program's name and version.
+void npPrintVersion();
 // The four help pages (core/help_screens.cpp). Returns when the user leaves the last page
 // with Enter; Esc, or the end of input, ends the program.
 void npShowHelp();

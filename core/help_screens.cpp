@@ -6,8 +6,6 @@
 #include "core/limits.h"
 #include "core/os/os.h"
 
-// The same address the browser URL starts with (core/startup.cpp).
-#define kNPhelpBrowserURL "https://zorq.dev/docs/id.html?id="
 #define kNPhelpQueryURL "https://zorq.dev/docs/query.php?record_id=42"
 
 static const char* const kNPhelpSeparator = "\x01";	// marks a separator line in a page
@@ -46,7 +44,7 @@ static const char* const kNPhelpPage2[] = {
 	kNPhelpSeparator,
 	" '-u'  URL used for Browser Query to view by record_id",
 	"",
-	" ex: zorq -u \"" kNPhelpBrowserURL "\"",
+	" ex: zorq -u \"" kNPbrowserURLdefault "\"",
 	"",
 	" URL points to a web service page generated per record_id",
 	" Launches default browser with record_id of active node.",
@@ -125,7 +123,7 @@ static void npHelpWait(const char* prompt, bool last)
 
 void npShowHelp()
 {
-	printf("%s v%d.%d.%d\n", kNPappName, kNPversionMajor, kNPversionMinor, kNPversionPatch);
+	npPrintVersion();
 	printf("\n");
 	npHelpBox(kNPhelpPage1);
 	npHelpWait("\n 'Esc' exits or 'space' continues... ", false);

@@ -28,6 +28,8 @@
 #endif
 
 #define kNPappName "Zorq"
+// Where record ids are appended to open a node's page; the "-u" flag replaces it.
+#define kNPbrowserURLdefault "https://zorq.dev/docs/id.html?id="
 
 constexpr int kNPversionMajor = NP_VERSION_MAJOR;
 constexpr int kNPversionMinor = NP_VERSION_MINOR;

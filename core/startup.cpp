@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include "core/data.h"
+#include "core/cmd_line.h"
 #include "scene/node_id_map.h"
 #include "core/os/os.h"
 #include "scene/tag.h"
@@ -112,7 +113,7 @@ static void npInitIO(NPdata* data, int argc, char** argv)
 	io->createFuncTable = nposCreateFuncTable;
 	io->fillFuncTable = nposFillFuncTable;
 	io->funcTable = nullptr;
-	snprintf(io->url, sizeof(io->url), "%s", "https://zorq.dev/docs/id.html?id=");
+	snprintf(io->url, sizeof(io->url), "%s", kNPbrowserURLdefault);
 	snprintf(io->repo, sizeof(io->repo), "%s", "velkrast/zorq");
 
 	npInitKey(data);
@@ -160,7 +161,7 @@ static void npInitCtrl(NPdata* data)
 
 NPdata* npInitData(int argc, char** argv)
 {
-	printf("%s v%d.%d.%d\n", kNPappName, kNPversionMajor, kNPversionMinor, kNPversionPatch);
+	npPrintVersion();
 	printf("Starting...\n\n");
 	printf("kNPnodeMax: %d\n", kNPnodeMax);
 	printf("kNPnodeChildMax: %d\n\n", kNPnodeChildMax);

@@ -9,9 +9,6 @@
 #include "core/data.h"
 #include "core/os/os.h"
 
-void npLoadSyncLock();
-void npLoadSyncUnlock();
-
 struct NPloadRequest {
 	char* path;
 	FILE* file;	// already open, or null to open `path`
@@ -36,13 +33,15 @@ static int64_t npLoadChunkProc(const char* text, int64_t length, void* user)
 	return npLoadChunk(text, length, arg->result, arg->data);
 }
 
-static void npLoadFree(NPloadRequest* request, char* block, char* carry, NPloadResult* result)
+// The worker's last step on every road out: its buffers go, and it no longer counts as running.
+static void npLoadEnd(NPloadRequest* request, char* block, char* carry, NPloadResult* result)
 {
 	free(block);
 	free(carry);
 	free(result);
 	free(request->path);
 	free(request);
+	__atomic_sub_fetch(&sLoadRunning, 1, __ATOMIC_RELEASE);
 }
 
 static void npLoadFileThread(void* argument)
@@ -74,8 +73,7 @@ static void npLoadFileThread(void* argument)
 		file = npOpenFile(request->path, "r", data);
 		if (!file) {
 			npPostMsg(data, "err 4988 - cannot open file", 1);
-			npLoadFree(request, block, carry, result);
-			__atomic_sub_fetch(&sLoadRunning, 1, __ATOMIC_RELEASE);
+			npLoadEnd(request, block, carry, result);
 			return;
 		}
 	}
@@ -95,8 +93,7 @@ static void npLoadFileThread(void* argument)
 		} else if (res->type == kNPtableGlobals) {
 			fclose(file);
 			if (gNPloadHooks.readMapFile) gNPloadHooks.readMapFile(request->path, data);
-			npLoadFree(request, block, carry, result);
-			__atomic_sub_fetch(&sLoadRunning, 1, __ATOMIC_RELEASE);
+			npLoadEnd(request, block, carry, result);
 			return;
 		} else {
 			if (res->type == kNPtableNode) {
@@ -142,8 +139,7 @@ static void npLoadFileThread(void* argument)
 		npFileSetLoading(&data->io.file, 0);
 		npLoadSyncUnlock();
 	}
-	npLoadFree(request, block, carry, result);
-	__atomic_sub_fetch(&sLoadRunning, 1, __ATOMIC_RELEASE);
+	npLoadEnd(request, block, carry, result);
 }
 
 static bool npStartLoadWorker(const char* path, FILE* file, NPdata* data)

@@ -59,6 +59,9 @@ struct NPloadResult {
 int64_t npLoadChunk(const char* text, int64_t length, NPloadResult* result, NPdata* data);
 // Links, selects and synchronises after a table is in; one caller at a time.
 void npPostLoadSync(NPloadResult* result, NPdata* data);
+// Node-table loads run one at a time: a worker holds this from its reset to its sync's end.
+void npLoadSyncLock();
+void npLoadSyncUnlock();
 
 // Loading workers still running; tests and benchmarks wait for it to reach 0.
 int npLoadRunning();

@@ -3,6 +3,7 @@
 #include <stdio.h>
 #include <string.h>
 #include "data/file_load.h"
+#include "data/line_break.h"
 #include "core/data.h"
 
 struct NPfileExt {
@@ -131,14 +132,11 @@ int npGetTableType(const char* text, int64_t length, int* format, int64_t* heade
 	}
 	if (!found) return kNPtableNone;
 
-	int64_t end = at;
-	while (end < length && text[end] != '\r' && text[end] != '\n') end++;
+	int64_t end = npFindLineBreak(text + at, text + length) - text;
 	int64_t shown = end - at < 39 ? end - at : 39;
 	printf("%s\n", found->banner);
 	printf("%.*s\n", (int)shown, text + at);
-	if (end < length && text[end] == '\r') end++;
-	if (end < length && text[end] == '\n') end++;
 	*format = kNPformatCSV;
-	*headerEnd = end;
+	*headerEnd = npSkipLineBreak(text + end, text + length) - text;
 	return found->type;
 }

@@ -21,7 +21,6 @@ struct NPgl {
 	uint32_t listBase;	// first of the display lists that hold the shapes; 0 = none
 	int32_t reshapeCount;
 	int32_t positionCheck;	// frames until a window that left full screen has its position compared
-	int32_t originCheck;	// frames until a full-screen window is checked for sitting at 0, 0
 	int32_t size;
 };
 

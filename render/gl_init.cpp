@@ -24,7 +24,6 @@ void npInitGl(NPdata* data)
 	gl->listBase = 0;
 	gl->reshapeCount = 0;
 	gl->positionCheck = 0;
-	gl->originCheck = 0;
 	gl->size = (int32_t)sizeof(NPgl);
 }
 

@@ -11,12 +11,6 @@ struct NPmat4 {
 
 constexpr float kNPdegToRad = 0.017453292519943295f;
 
-inline NPmat4 npMatIdentity()
-{
-	NPmat4 r = {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
-	return r;
-}
-
 inline void npMatTranslate(NPmat4* a, float x, float y, float z)
 {
 	float* m = a->m;
@@ -74,17 +68,6 @@ inline void npMatRotateY(NPmat4* a, float deg)
 		m[r] = c0 * c - c2 * s;
 		m[8 + r] = c0 * s + c2 * c;
 	}
-}
-
-// a × b
-inline NPmat4 npMatMultiply(const NPmat4& a, const NPmat4& b)
-{
-	NPmat4 r;
-	for (int c = 0; c < 4; c++)
-		for (int row = 0; row < 4; row++)
-			r.m[c * 4 + row] = a.m[row] * b.m[c * 4] + a.m[4 + row] * b.m[c * 4 + 1]
-				+ a.m[8 + row] * b.m[c * 4 + 2] + a.m[12 + row] * b.m[c * 4 + 3];
-	return r;
 }
 
 // M × (x, y, z, 1), the homogeneous result in out[4].

@@ -18,8 +18,6 @@ static const char* kNPhomePage = "Zorq home page: https://zorq.dev";
 // GLUT applies moves and full-screen requests between events; a few frames later they
 // have settled and the window's position can be read back.
 static const int kNPwindowSettleFrames = 3;
-// How long a full-screen request may take to show before the origin check gives up.
-static const int kNPfullscreenWaitFrames = 120;
 
 void npGlutCallbacks()
 {
@@ -87,7 +85,6 @@ int npGlutInit(NPdata* data)
 	if (gl->fullscreen) {
 		npPostMsg(data, "FullScreen Window", 7);
 		glutFullScreen();
-		gl->originCheck = kNPfullscreenWaitFrames;
 	}
 	data->ctrl.startup = 0;	// from here on messages are queued for the console too
 	npPostMsg(data, kNPhomePage, 7);
@@ -115,24 +112,14 @@ static void npWindowPositionCheck(NPgl* gl)
 }
 
 // Without a window manager freeglut makes a window full screen by resizing it in place,
-// which leaves it offset by its old position; put it back at the screen origin directly
-// (glutPositionWindow would leave full screen). With a window manager it is already there.
-static void npWindowOriginCheck(NPgl* gl)
+// which leaves it offset by its old position; once the screen-sized reshape arrives, put it
+// at the screen origin directly (glutPositionWindow would leave full screen). With a window
+// manager it is already there and nothing happens.
+static void npWindowOriginCheck(NPgl* gl, int width, int height)
 {
-	if (!gl->fullscreen) {
-		gl->originCheck = 0;
-		return;
-	}
-	// wait until the full-screen size has been applied, or give up after a while
-	int width = glutGet(GLUT_WINDOW_WIDTH), height = glutGet(GLUT_WINDOW_HEIGHT);
-	bool settled = width == glutGet(GLUT_SCREEN_WIDTH) && height == glutGet(GLUT_SCREEN_HEIGHT);
-	if (!settled) {
-		gl->originCheck--;
-		return;
-	}
-	gl->originCheck = 0;
-	int x = glutGet(GLUT_WINDOW_X), y = glutGet(GLUT_WINDOW_Y);
-	if (x == 0 && y == 0) return;
+	if (!gl->fullscreen) return;
+	if (width != glutGet(GLUT_SCREEN_WIDTH) || height != glutGet(GLUT_SCREEN_HEIGHT)) return;
+	if (glutGet(GLUT_WINDOW_X) == 0 && glutGet(GLUT_WINDOW_Y) == 0) return;
 	Display* display = glXGetCurrentDisplay();
 	GLXDrawable window = glXGetCurrentDrawable();
 	if (!display || !window) return;
@@ -153,7 +140,6 @@ void npFrameDisplay()
 	if (elapsed < data->io.framePeriod) nposSleep(data->io.framePeriod - elapsed);
 	glutPostRedisplay();
 	glutSwapBuffers();
-	if (gl->originCheck) npWindowOriginCheck(gl);
 	if (gl->positionCheck) npWindowPositionCheck(gl);
 	else if (!gl->fullscreen) {
 		// kept so that leaving full screen and a globals save find the windowed position
@@ -180,6 +166,7 @@ void npWindowReshape(int width, int height)
 	}
 	// the first reshapes come from the window being created and made full screen
 	if (++gl->reshapeCount >= 4) npPostMsgf(data, 7, "Resize: %dx%d", width, height);
+	npWindowOriginCheck(gl, width, height);
 
 	NPnode* cam = data->map.currentCam;
 	NPcamera* camData = cam && cam->type == kNPnodeCamera ? (NPcamera*)cam->data : nullptr;
@@ -219,5 +206,4 @@ void npFullscreenToggle(NPdata* data)
 	glutShowWindow();
 	glutFullScreen();
 	gl->fullscreen = 1;
-	gl->originCheck = kNPfullscreenWaitFrames;
 }

@@ -5,8 +5,8 @@ struct NPdata;
 
 // Creates the window and context, registers the callbacks, builds the GL resources, shows
 // the window and posts the start-up lines. GLUT is initialised on the first call only, so
-// tests may open further windows in one process.
-// Creates the window; 0 when there is no display to open it on.
+// tests may open further windows in one process. Returns 0, having posted err 5901, when
+// there is no display to open the window on.
 int npGlutInit(NPdata* data);
 // Runs the GLUT main loop; returns when the window has been closed.
 void npGlutMainLoop(NPdata* data);

@@ -311,14 +311,6 @@ static void npMapDelete(NPdata* data, NPmapGone* gone, NPnode* node, int id)
 	data->map.sortID[id] = nullptr;
 }
 
-static bool npNodeBelow(NPnode* node, NPnode* candidate)
-{
-	int guard = 0;
-	for (NPnode* at = candidate; at && guard <= kNPnodeMax; at = at->parent, guard++)
-		if (at == node) return true;
-	return false;
-}
-
 void npMapSortLink(NPdata* data)
 {
 	data = npData(data);
@@ -386,7 +378,7 @@ void npMapSortLink(NPdata* data)
 		if (node->parent == parent && parent != nullRoot) continue;	// already resolved
 		// a parent inside the node's own subtree (a row that is its own ancestor) would
 		// close a loop that no root reaches
-		if (parent == nullRoot || npNodeBelow(node, parent)) {
+		if (parent == nullRoot || npNodeInSubtree(node, parent)) {
 			npMapDelete(data, &gone, node, id);
 			if (report)
 				npPostMsgf(data, 2, "warn 4839 - del orphan id: %d   parent_id: %d", id, parentId);

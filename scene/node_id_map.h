@@ -25,3 +25,5 @@ void npMapApplyStaged(NPdata* data);
 void npMapStagedFree(NPdata* data);
 void npMapSortLink(NPdata* data);
 void npNodeReparent(NPdata* data, NPnode* node, NPnode* newParent);
+// True when `candidate` is `node` or lies below it.
+bool npNodeInSubtree(NPnode* node, NPnode* candidate);

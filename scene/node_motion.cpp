@@ -293,7 +293,7 @@ void npNodeUpdate(NPdata* data)
 		if (map->nodeRoot[i]) npUpdateTree(map->nodeRoot[i], &walk);
 
 	// a loader thread is building user trees: leave them alone until it is done
-	if (!__atomic_load_n(&data->io.file.loading, __ATOMIC_ACQUIRE)) {
+	if (!npFileLoading(&data->io.file)) {
 		for (int i = kNPnodeRootUser; i < rootCount; i++) {
 			npPrefetchRoots(map->nodeRoot, i, rootCount);
 			NPnode* root = __atomic_load_n(&map->nodeRoot[i], __ATOMIC_RELAXED);

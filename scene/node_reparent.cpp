@@ -9,7 +9,7 @@
 
 // True when `candidate` is `node` or lies below it: moving `node` there would make a loop
 // that no walk of the tree would ever leave.
-static bool npNodeInSubtree(NPnode* node, NPnode* candidate)
+bool npNodeInSubtree(NPnode* node, NPnode* candidate)
 {
 	int guard = 0;
 	for (NPnode* at = candidate; at && guard <= kNPnodeMax; at = at->parent, guard++)
