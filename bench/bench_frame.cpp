@@ -18,14 +18,15 @@ void npBenchLayoutBlock(NPdata* data)
 	}
 }
 
-// The memory floor of the walk: one byte from each of the five lines of a node record that
-// motion reads, for every node in the same order, and nothing else.
+// The memory floor of the walk: one byte from each line of a node record that motion
+// reads, for every node in the same order, and nothing else.
 static volatile long sNPbenchTouchSink;
 
 static long npBenchTouch(const NPnode* node)
 {
 	const unsigned char* p = (const unsigned char*)node;
-	long sum = p[4] + p[156] + p[200] + p[309] + p[344];
+	long sum = 0;
+	for (size_t at = 0; at < kNPnodeMotionBytes; at += 64) sum += p[at];
 	npNodeEachChild(node, [&](NPnode* child) { sum += npBenchTouch(child); });
 	return sum;
 }

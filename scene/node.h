@@ -1,8 +1,9 @@
 // The node record shared by every node type, its codes, and the per-type data records.
-// Field order and names follow the columns of the node table; the fields after `size`
-// are run-time state that tables never carry.
+// Field names follow the columns of the node table (the row writer and reader give the
+// column order); the fields are ordered for the frame walk instead.
 #pragma once
 
+#include <stddef.h>
 #include <stdint.h>
 #include "core/limits.h"
 
@@ -61,15 +62,43 @@ constexpr int npChildSegCount(int max)
 constexpr int kNPchildSegMax = npChildSegCount(kNPnodeChildMax);
 
 struct NPnode {
-	int32_t id;
+	// The first two cache lines hold what the per-frame motion reads of a plain node, so a
+	// walk over a million nodes streams 128 bytes of each instead of most of the record.
+	// `set_hi` and `topo` follow: read only when an upper limit is set or the parent's
+	// shape leaves the wrap to the node's own.
 	int32_t type;
-	void* data;
-	int32_t selected;
-	NPnode* parent;
-	int32_t branch_level;
-	NPnode** childSeg[kNPchildSegMax];	// `child`: read through npNodeChild()
-	int32_t child_index;
 	int32_t child_count;
+	// the table fields run from `freeze` to `size`; a staged copy applies that range
+	uint8_t freeze;
+	uint8_t hide;
+	int32_t selected;
+	float color_shift;
+	NPfloatXYZ translate_rate;
+	NPfloatXYZ rotate_rate;
+	NPfloatXYZ scale_rate;
+	NPfloatXYZ translate;
+	NPfloatXYZ rotate;
+	NPfloatXYZ scale;
+	NPintXYZ trigger_hi;
+	NPintXYZ trigger_lo;
+	NPfloatXYZ set_lo;
+	NPfloatXYZ set_hi;
+	int32_t topo;
+	int32_t facet;
+	// what drawing reads next to the placement above
+	int32_t geometry;
+	float ratio;
+	NPubyteRGBA color;
+	int32_t color_index;
+	int32_t texture_id;
+	float line_width;
+	float point_size;
+	int32_t shader;
+	int32_t color_fade;
+	NPfloatXYZS rotate_vec;
+	NPfloatXYZ translate_vec;
+	NPfloatXYZ tag_offset;
+	int32_t child_index;
 	int32_t ch_input_id;
 	int32_t ch_output_id;
 	int32_t ch_last_updated;
@@ -77,34 +106,7 @@ struct NPnode {
 	int32_t samples;
 	NPfloatXYZ aux_a;
 	NPfloatXYZ aux_b;
-	float color_shift;
-	NPfloatXYZS rotate_vec;
-	NPfloatXYZ scale;
-	NPfloatXYZ translate;
-	NPfloatXYZ tag_offset;
-	NPfloatXYZ rotate_rate;
-	NPfloatXYZ rotate;
-	NPfloatXYZ scale_rate;
-	NPfloatXYZ translate_rate;
-	NPfloatXYZ translate_vec;
-	int32_t shader;
-	int32_t geometry;
-	float line_width;
-	float point_size;
-	float ratio;
-	int32_t color_index;
-	NPubyteRGBA color;
-	int32_t color_fade;
-	int32_t texture_id;
-	uint8_t hide;
-	uint8_t freeze;
-	int32_t topo;
-	int32_t facet;
 	NPintXYZ auto_zoom;
-	NPintXYZ trigger_hi;
-	NPintXYZ trigger_lo;
-	NPfloatXYZ set_hi;
-	NPfloatXYZ set_lo;
 	NPfloatXYZ proximity;
 	NPintXYZ proximity_mode;
 	NPintXYZ segments;
@@ -113,6 +115,12 @@ struct NPnode {
 	int32_t table_id;
 	int32_t record_id;
 	int32_t size;
+	// identity and tree links, which a load settles itself
+	int32_t id;
+	int32_t branch_level;
+	void* data;
+	NPnode* parent;
+	NPnode** childSeg[kNPchildSegMax];	// `child`: read through npNodeChild()
 	// run-time state, never written to tables
 	NPtag* tag;
 	NPfloatXYZ screen;
@@ -120,6 +128,10 @@ struct NPnode {
 	int32_t hudType;
 	uint8_t linkDrawn;
 };
+// The motion walk's part of the record (see its prefetch).
+constexpr size_t kNPnodeMotionBytes = 128;
+static_assert(offsetof(NPnode, set_lo) + sizeof(NPfloatXYZ) <= kNPnodeMotionBytes,
+	"the fields every frame reads of a plain node fit in two cache lines");
 
 struct NPcamera {
 	int32_t id;

@@ -79,13 +79,10 @@ static NPnode* npMapStage(NPnode* target)
 }
 
 // The fields a node table carries, apart from the identifiers and the tree links, which
-// the load itself settles: `selected`, `child_index` and everything from `ch_input_id`
-// up to `size`.
+// the load itself settles: everything from `freeze` up to `size`.
 static void npMapApplyOne(NPnode* target, const NPnode* from)
 {
-	target->selected = from->selected;
-	target->child_index = from->child_index;
-	size_t start = offsetof(NPnode, ch_input_id);
+	size_t start = offsetof(NPnode, freeze);
 	size_t end = offsetof(NPnode, size);
 	memcpy((char*)target + start, (const char*)from + start, end - start);
 }

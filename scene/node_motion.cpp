@@ -2,16 +2,15 @@
 // common case (a pin with rates and limits, no interaction) makes no calls and no stores when
 // nothing moved; rare cases (facet changes, unknown types) leave the inlined path.
 #include <math.h>
+#include <stddef.h>
 #include <stdio.h>
+#include <string.h>
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
 #include "scene/node_motion.h"
 #include "core/data.h"
-
-// What the walk needs from the data record, read once per frame.
-struct NPmotionWalk {
-	NPdata* data;
-	NPnode* mainGrid;
-	bool regionTest;	// the Select tool tests every moved node against the region box
-};
+#include "core/work_crew.h"
 
 static inline float npClampLimits(float v, int lo, float setLo, int hi, float setHi)
 {
@@ -27,13 +26,6 @@ static inline void npWrapAngles(NPfloatXYZ* r)
 	if (r->y < 0.0f) r->y += 360.0f;
 	if (r->z > 180.0f) r->z -= 360.0f;
 	if (r->z < -180.0f) r->z += 360.0f;
-}
-
-static inline float npWrap180(float v)
-{
-	if (v > 180.0f) v -= 360.0f;
-	if (v < -180.0f) v += 360.0f;
-	return v;
 }
 
 static void npFacetReport(const NPnode* node)
@@ -65,65 +57,216 @@ static void npCubeWrap(NPfloatXYZ& t, NPnode* node)
 	}
 }
 
-// translate x and y of a child are a position on the parent's surface.
-static inline void npSurfaceWrap(NPfloatXYZ& t, NPnode* node, const NPnode* parent)
+// --- the step of one node, three axes at a time ----------------------------------------
+// Lane w of every vector is zero and is never stored; the step is the same IEEE arithmetic
+// as one axis at a time, so results do not depend on the machine's vector width.
+typedef float NPv4 __attribute__((vector_size(16)));
+typedef int32_t NPm4 __attribute__((vector_size(16)));
+// The same vectors read straight from a record: three fields and the first of the next one,
+// which stays inside the record since no vector field ends it.
+typedef float NPv4field __attribute__((vector_size(16), aligned(4), may_alias));
+typedef int32_t NPm4field __attribute__((vector_size(16), aligned(4), may_alias));
+
+static const NPm4 kNPlanesXYZ = {-1, -1, -1, 0};
+
+static inline NPv4 npLoadXYZ(const NPnode* node, size_t offset)
 {
-	int P = parent->topo;
-	switch (P) {
+	NPv4 v = *(const NPv4field*)((const char*)node + offset);
+	NPm4 bits = (NPm4)v & kNPlanesXYZ;
+	return (NPv4)bits;
+}
+
+// The same for the last field of the motion lines: the vector starts one lane early so that
+// it does not reach into the next line.
+static inline NPv4 npLoadXYZLast(const NPnode* node, size_t offset)
+{
+	NPv4 v = *(const NPv4field*)((const char*)node + offset - sizeof(float));
+	NPv4 shifted = __builtin_shuffle(v, (NPm4){1, 2, 3, 3});
+	return (NPv4)((NPm4)shifted & kNPlanesXYZ);
+}
+
+static inline NPm4 npLoadFlags(const NPnode* node, size_t offset)
+{
+	NPm4 v = *(const NPm4field*)((const char*)node + offset);
+	return (v != 0) & kNPlanesXYZ;
+}
+
+static inline void npStoreXYZ(NPnode* node, size_t offset, NPv4 v)
+{
+	memcpy((char*)node + offset, &v, sizeof(NPfloatXYZ));
+}
+
+static inline NPv4 npSelect(NPm4 mask, NPv4 a, NPv4 b)
+{
+	return (NPv4)(((NPm4)a & mask) | ((NPm4)b & ~mask));
+}
+
+static inline bool npAny(NPm4 mask)
+{
+#if defined(__SSE__)
+	return (_mm_movemask_ps((__m128)mask) & 7) != 0;
+#else
+	return (mask[0] | mask[1] | mask[2]) != 0;
+#endif
+}
+
+// How a parent's surface wraps its children's translate x and y: a value above `bound`
+// loses `span`, one below -`bound` gains it. The same for all children of one parent.
+struct NPsurfaceWrap {
+	NPv4 bound;
+	NPv4 span;
+	int rule;
+};
+
+enum { kNPwrapNone, kNPwrapAlways, kNPwrapByOwnTopo, kNPwrapCube };
+
+static const float kNPnoBound = 3.4e38f;
+
+static inline NPsurfaceWrap npSurfaceWrapOf(const NPnode* parent)
+{
+	NPsurfaceWrap w = {{180.0f, 180.0f, kNPnoBound, kNPnoBound}, {360.0f, 360.0f, 0.0f, 0.0f},
+		kNPwrapNone};
+	if (!parent) return w;
+	switch (parent->topo) {
 	case kNPtopoCube:
 	case kNPtopoZCube:
-		if (t.x > 180.0f || t.x < -180.0f || t.y > 180.0f || t.y < -180.0f) npCubeWrap(t, node);
-		return;
+		w.rule = kNPwrapCube;
+		break;
 	case kNPtopoCylinder:
 	case kNPtopoZCylinder:
-		t.x = npWrap180(t.x);
-		if (t.y > 90.0f) t.y -= 180.0f;
-		if (t.y < -90.0f) t.y += 180.0f;
-		return;
+		w.bound[1] = 90.0f;
+		w.span[1] = 180.0f;
+		w.rule = kNPwrapAlways;
+		break;
+	case kNPtopoZSphere:
+	case kNPtopoPin:
+	case kNPtopoRod:
+		w.rule = kNPwrapAlways;
+		break;
+	default:
+		w.rule = kNPwrapByOwnTopo;	// the child's own shape decides
+		break;
+	}
+	return w;
+}
+
+static inline NPv4 npWrapSurface(NPv4 t, NPnode* node, const NPsurfaceWrap* w)
+{
+	switch (w->rule) {
+	case kNPwrapNone:
+		return t;
+	case kNPwrapByOwnTopo:
+		if (node->topo != kNPtopoSphere && node->topo != kNPtopoTorus
+			&& node->topo != kNPtopoZTorus)
+			return t;
+		break;
+	case kNPwrapCube:
+		if (npAny((t > w->bound) | (t < -w->bound))) {
+			NPfloatXYZ v = {t[0], t[1], t[2]};
+			npCubeWrap(v, node);
+			t[0] = v.x;
+			t[1] = v.y;
+		}
+		return t;
 	default:
 		break;
 	}
-	int own = node->topo;
-	if (own == kNPtopoSphere || own == kNPtopoTorus || own == kNPtopoZTorus || P == kNPtopoZSphere
-		|| P == kNPtopoPin || P == kNPtopoRod) {
-		t.x = npWrap180(t.x);
-		t.y = npWrap180(t.y);
+	t = npSelect(t > w->bound, t - w->span, t);
+	return npSelect(t < -w->bound, t + w->span, t);
+}
+
+static const NPv4 kNPangleHigh = {180.0f, 360.0f, 180.0f, kNPnoBound};
+static const NPv4 kNPangleLow = {0.0f, 0.0f, -180.0f, -kNPnoBound};
+
+// True when the surface wrap has nothing to do for `t`.
+static inline bool npOnSurface(NPv4 t, const NPnode* node, const NPsurfaceWrap* w)
+{
+	if (w->rule == kNPwrapNone) return true;
+	if (w->rule == kNPwrapByOwnTopo && node->topo != kNPtopoSphere && node->topo != kNPtopoTorus
+		&& node->topo != kNPtopoZTorus)
+		return true;
+	return !npAny((t > w->bound) | (t < -w->bound));
+}
+
+// A node without rates whose values already sit within its limits, angle ranges and surface:
+// the step would change nothing, which is the case for most nodes of most scenes.
+static inline bool npAtRest(const NPnode* node, NPv4 t, NPv4 r, NPm4 lo, NPm4 hi,
+	const NPsurfaceWrap* wrap)
+{
+	if (npAny((r > kNPangleHigh) | (r < kNPangleLow))) return false;
+	if (npAny(lo) && npAny(lo & (t < npLoadXYZLast(node, offsetof(NPnode, set_lo))))) return false;
+	if (npAny(hi) && npAny(hi & (t > npLoadXYZ(node, offsetof(NPnode, set_hi))))) return false;
+	return npOnSurface(t, node, wrap);
+}
+
+// Rates, limits, angle ranges and the surface wrap. A field is written back only when it
+// changed: most nodes stand still, and leaving their lines clean spares the memory traffic
+// of writing them back, which dominates the walk over a large scene.
+static __attribute__((noinline)) void npMotionMove(NPnode* node, const NPsurfaceWrap* wrap)
+{
+	static const NPv4 kOne = {1.0f, 1.0f, 1.0f, 0.0f};
+	static const NPv4 kTurn = {360.0f, 360.0f, 360.0f, 0.0f};
+	static const NPm4 kAngleWraps = {0, -1, -1, 0};	// tilt (x) is held in 0 .. 180 instead
+
+	const NPv4 t0 = npLoadXYZ(node, offsetof(NPnode, translate));
+	const NPv4 r0 = npLoadXYZ(node, offsetof(NPnode, rotate));
+	const NPv4 tr = npLoadXYZ(node, offsetof(NPnode, translate_rate));
+	const NPv4 rr = npLoadXYZ(node, offsetof(NPnode, rotate_rate));
+	const NPv4 sr = npLoadXYZ(node, offsetof(NPnode, scale_rate));
+	const NPm4 lo = npLoadFlags(node, offsetof(NPnode, trigger_lo));
+	const NPm4 hi = npLoadFlags(node, offsetof(NPnode, trigger_hi));
+	const NPv4 s0 = npLoadXYZ(node, offsetof(NPnode, scale));
+	NPv4 t = t0 + tr;
+	NPv4 r = r0 + rr;
+	NPv4 s = s0 * (kOne + sr);
+	if (npAny(lo)) {
+		NPv4 floor = npLoadXYZLast(node, offsetof(NPnode, set_lo));
+		t = npSelect(lo & (t < floor), floor, t);
 	}
+	if (npAny(hi)) {
+		NPv4 ceiling = npLoadXYZ(node, offsetof(NPnode, set_hi));
+		t = npSelect(hi & (t > ceiling), ceiling, t);
+	}
+	r = npSelect(r > kNPangleHigh, npSelect(kAngleWraps, r - kTurn, kNPangleHigh), r);
+	r = npSelect(r < kNPangleLow, npSelect(kAngleWraps, r + kTurn, kNPangleLow), r);
+	t = npWrapSurface(t, node, wrap);
+
+	if (npAny((t != t0) & kNPlanesXYZ)) npStoreXYZ(node, offsetof(NPnode, translate), t);
+	if (npAny((r != r0) & kNPlanesXYZ)) npStoreXYZ(node, offsetof(NPnode, rotate), r);
+	if (npAny((s != s0) & kNPlanesXYZ)) npStoreXYZ(node, offsetof(NPnode, scale), s);
 }
 
-static inline bool npSameXYZ(const NPfloatXYZ& a, const NPfloatXYZ& b)
+// The step as the walk calls it: a node at rest costs a few vector compares, and only a node
+// that may move pays for the call.
+static inline __attribute__((always_inline)) void npMotionStep(NPnode* node,
+	const NPsurfaceWrap* wrap)
 {
-	return a.x == b.x && a.y == b.y && a.z == b.z;
+	const NPv4 tr = npLoadXYZ(node, offsetof(NPnode, translate_rate));
+	const NPv4 rr = npLoadXYZ(node, offsetof(NPnode, rotate_rate));
+	const NPv4 sr = npLoadXYZ(node, offsetof(NPnode, scale_rate));
+	// any rate bit set, -0 included, takes the full step
+	if (!npAny(((NPm4)tr | (NPm4)rr | (NPm4)sr) != 0)
+		&& npAtRest(node, npLoadXYZ(node, offsetof(NPnode, translate)),
+			npLoadXYZ(node, offsetof(NPnode, rotate)),
+			npLoadFlags(node, offsetof(NPnode, trigger_lo)),
+			npLoadFlags(node, offsetof(NPnode, trigger_hi)), wrap))
+		return;
+	npMotionMove(node, wrap);
 }
 
-static inline void npMotionStep(NPnode* node, const NPnode* parent)
-{
-	const NPfloatXYZ t0 = node->translate, r0 = node->rotate, s0 = node->scale;
-	const NPfloatXYZ& tr = node->translate_rate;
-	const NPfloatXYZ& rr = node->rotate_rate;
-	const NPfloatXYZ& sr = node->scale_rate;
-	NPfloatXYZ t = {t0.x + tr.x, t0.y + tr.y, t0.z + tr.z};
-	NPfloatXYZ r = {r0.x + rr.x, r0.y + rr.y, r0.z + rr.z};
-	NPfloatXYZ s = {s0.x * (1.0f + sr.x), s0.y * (1.0f + sr.y), s0.z * (1.0f + sr.z)};
-	const NPintXYZ& lo = node->trigger_lo;
-	const NPintXYZ& hi = node->trigger_hi;
-	t.x = npClampLimits(t.x, lo.x, node->set_lo.x, hi.x, node->set_hi.x);
-	t.y = npClampLimits(t.y, lo.y, node->set_lo.y, hi.y, node->set_hi.y);
-	t.z = npClampLimits(t.z, lo.z, node->set_lo.z, hi.z, node->set_hi.z);
-	npWrapAngles(&r);
-	if (parent) npSurfaceWrap(t, node, parent);
-	// most nodes stand still: leaving their lines clean spares the memory traffic of writing
-	// them back, which dominates the walk over a large scene
-	if (!npSameXYZ(t, t0)) node->translate = t;
-	if (!npSameXYZ(r, r0)) node->rotate = r;
-	if (!npSameXYZ(s, s0)) node->scale = s;
-}
+// What the walk needs from the data record, read once per frame.
+struct NPmotionWalk {
+	NPdata* data;
+	NPnode* mainGrid;
+	NPnode* currentNode;
+	bool regionTest;	// the Select tool tests every moved node against the region box
+};
 
-static inline void npInteract(NPnode* node, const NPmotionWalk* walk)
+static inline __attribute__((always_inline)) void npInteract(NPnode* node,
+	const NPmotionWalk* walk)
 {
-	NPdata* data = walk->data;
-	if (walk->regionTest) npRegionTest(node, data);
-	else if (node->selected || node == data->map.currentNode) npToolDrag(data, node);
+	if (walk->regionTest) npRegionTest(node, walk->data);
+	else if (node->selected || node == walk->currentNode) npToolDrag(walk->data, node);
 }
 
 // --- cameras --------------------------------------------------------------------------
@@ -180,9 +323,15 @@ static void npUnknownType(NPdata* data)
 	npPostMsg(data, "err 2559 - unknown node type", 1);
 }
 
-static inline void npUpdateNode(NPnode* node, NPnode* parent, const NPmotionWalk* walk)
+static inline __attribute__((always_inline)) void npUpdateNode(NPnode* node,
+	const NPsurfaceWrap* wrap, const NPmotionWalk* walk)
 {
 	if (node->freeze) return;
+	if (node->type == kNPnodePin) {	// most nodes of every scene
+		npInteract(node, walk);
+		npMotionStep(node, wrap);
+		return;
+	}
 	switch (node->type) {
 	case kNPnodePin:
 	case kNPnodeLink:
@@ -191,7 +340,7 @@ static inline void npUpdateNode(NPnode* node, NPnode* parent, const NPmotionWalk
 	case kNPnodeType3:
 	case kNPnodeType4:
 		npInteract(node, walk);
-		npMotionStep(node, parent);
+		npMotionStep(node, wrap);
 		return;
 	case kNPnodeGrid:
 		if (node == walk->mainGrid) {
@@ -200,7 +349,7 @@ static inline void npUpdateNode(NPnode* node, NPnode* parent, const NPmotionWalk
 			node->scale.z *= 1.0f + node->scale_rate.z;
 		} else {
 			npInteract(node, walk);
-			npMotionStep(node, parent);
+			npMotionStep(node, wrap);
 		}
 		return;
 	case kNPnodeCamera:
@@ -218,67 +367,113 @@ static inline void npUpdateNode(NPnode* node, NPnode* parent, const NPmotionWalk
 // memory, not by arithmetic, once a scene outgrows the caches.
 static inline void npPrefetchNode(const NPnode* node)
 {
-	// lines 0 and 2 .. 5 of the record; line 1 (the child count) matters only for parents
 	const char* p = (const char*)node;
-	__builtin_prefetch(p, 1, 3);
-	for (int line = 128; line < 384; line += 64) __builtin_prefetch(p + line, 1, 3);
+	for (size_t at = 0; at < kNPnodeMotionBytes; at += 64) __builtin_prefetch(p + at, 1, 3);
 }
 
-static inline bool npHasChildren(const NPnode* node)
-{
-	// a node that never had a child has no first segment; that spares reading the count
-	return __atomic_load_n(&node->childSeg[0], __ATOMIC_RELAXED) && npNodeChildCount(node) > 0;
-}
+// How far ahead of the walk children are requested: enough nodes to cover a miss to memory.
+constexpr int kNPprefetchAhead = 4;
 
 // Children first, each after its own children; a link's far end is not its subtree.
 static void npUpdateChildren(NPnode* node, const NPmotionWalk* walk)
 {
+	const NPsurfaceWrap wrap = npSurfaceWrapOf(node);
 	int count = npNodeChildCount(node);
 	for (int seg = 0, base = 0; base < count && seg < kNPchildSegMax; seg++) {
 		NPnode** block = __atomic_load_n(&node->childSeg[seg], __ATOMIC_ACQUIRE);
 		if (!block) break;
 		int size = kNPchildSegBase << seg;
 		int n = count - base < size ? count - base : size;
+		// the next segment's first children, so that crossing into it does not stall
+		if (base + size < count && seg + 1 < kNPchildSegMax) {
+			NPnode** following = __atomic_load_n(&node->childSeg[seg + 1], __ATOMIC_ACQUIRE);
+			int m = count - base - size;
+			for (int k = 0; following && k < kNPprefetchAhead && k < m; k++) {
+				NPnode* early = __atomic_load_n(&following[k], __ATOMIC_RELAXED);
+				if (early) npPrefetchNode(early);
+			}
+		}
 		for (int k = 0; k < n; k++) {
-			if (k + 3 < n) {
-				NPnode* ahead = __atomic_load_n(&block[k + 3], __ATOMIC_RELAXED);
-				if (ahead) npPrefetchNode(ahead);
+			if (k + kNPprefetchAhead < n) {
+				NPnode* early = __atomic_load_n(&block[k + kNPprefetchAhead], __ATOMIC_RELAXED);
+				if (early) npPrefetchNode(early);
 			}
 			NPnode* child = __atomic_load_n(&block[k], __ATOMIC_RELAXED);
 			if (!child) continue;
-			if (child->type != kNPnodeLink && npHasChildren(child)) npUpdateChildren(child, walk);
+			if (child->type != kNPnodeLink && npNodeChildCount(child) > 0)
+				npUpdateChildren(child, walk);
 			if (child->color_shift != 0.0f && !child->freeze)
 				npSetIndexColor(&child->color_index, &child->color);
-			npUpdateNode(child, node, walk);
+			npUpdateNode(child, &wrap, walk);
 		}
 		base += size;
 	}
 }
 
+static const NPsurfaceWrap kNProotWrap = npSurfaceWrapOf(nullptr);
+
 static void npUpdateTree(NPnode* root, const NPmotionWalk* walk)
 {
-	if (npHasChildren(root)) npUpdateChildren(root, walk);
-	npUpdateNode(root, nullptr, walk);
+	if (npNodeChildCount(root) > 0) npUpdateChildren(root, walk);
+	npUpdateNode(root, &kNProotWrap, walk);
 }
 
 // Requests the root `ahead` places on, and the first children of the next root.
-static inline void npPrefetchRoots(NPnode** roots, int i, int rootCount)
+static inline void npPrefetchRoots(NPnode** roots, int i, int end)
 {
-	if (i + 4 < rootCount) {
+	if (i + 4 < end) {
 		NPnode* far = __atomic_load_n(&roots[i + 4], __ATOMIC_RELAXED);
 		if (far) npPrefetchNode(far);
 	}
-	if (i + 1 < rootCount) {
+	if (i + 1 < end) {
 		NPnode* next = __atomic_load_n(&roots[i + 1], __ATOMIC_RELAXED);
 		NPnode** block = next ? __atomic_load_n(&next->childSeg[0], __ATOMIC_RELAXED) : nullptr;
 		if (block) {
 			int n = npNodeChildCount(next);
-			for (int k = 0; k < 3 && k < n; k++) {
+			for (int k = 0; k < kNPprefetchAhead && k < n && k < kNPchildSegBase; k++) {
 				NPnode* child = __atomic_load_n(&block[k], __ATOMIC_RELAXED);
 				if (child) npPrefetchNode(child);
 			}
 		}
 	}
+}
+
+// One slice of the user roots, for the main thread or one of the crew.
+struct NPmotionSlice {
+	const NPmotionWalk* walk;
+	NPnode** roots;	// the first user root
+};
+
+static void npUpdateRoots(void* argument, int begin, int end)
+{
+	const NPmotionSlice* slice = (const NPmotionSlice*)argument;
+	for (int i = begin; i < end; i++) {
+		npPrefetchRoots(slice->roots, i, end);
+		NPnode* root = __atomic_load_n(&slice->roots[i], __ATOMIC_RELAXED);
+		if (root) npUpdateTree(root, slice->walk);
+	}
+}
+
+// Below this many nodes the walk is over before the crew could wake up.
+constexpr int kNPmotionCrewNodes = 8192;
+
+// The user trees, shared with the crew for a large scene. Each node's step reads and writes
+// that node alone (and its parent's shape), so trees can move in any order; the tool drag
+// called from it must keep to the node it is given. The region test changes the selection
+// of the whole scene, so while the Select tool is active the main thread walks alone.
+static void npUpdateUserTrees(NPmap* map, int rootCount, const NPmotionWalk* walk)
+{
+	int userRoots = rootCount - kNPnodeRootUser;
+	if (userRoots <= 0) return;
+	NPmotionSlice slice = {walk, &map->nodeRoot[kNPnodeRootUser]};
+	int crew = walk->regionTest || map->nodeCount < kNPmotionCrewNodes ? 1 : npCrewSize();
+	if (crew == 1) {
+		npUpdateRoots(&slice, 0, userRoots);
+		return;
+	}
+	// slices small enough that a thread held up by the machine delays the frame little
+	int per = userRoots / (crew * 16);
+	npCrewRun(userRoots, per < 1 ? 1 : (per > 1024 ? 1024 : per), npUpdateRoots, &slice);
 }
 
 void npNodeUpdate(NPdata* data)
@@ -287,18 +482,15 @@ void npNodeUpdate(NPdata* data)
 	NPmap* map = &data->map;
 	int rootCount = __atomic_load_n(&map->nodeRootCount, __ATOMIC_ACQUIRE);
 	NPmotionWalk walk = {data, rootCount > kNPnodeRootGrid ? map->nodeRoot[kNPnodeRootGrid] : nullptr,
-		data->io.mouse.tool == kNPtoolSelect};
+		map->currentNode, data->io.mouse.tool == kNPtoolSelect};
 
 	for (int i = kNPnodeRootCamera; i < kNPnodeRootUser && i < rootCount; i++)
 		if (map->nodeRoot[i]) npUpdateTree(map->nodeRoot[i], &walk);
 
 	// a loader thread is building user trees: leave them alone until it is done
 	if (!npFileLoading(&data->io.file)) {
-		for (int i = kNPnodeRootUser; i < rootCount; i++) {
-			npPrefetchRoots(map->nodeRoot, i, rootCount);
-			NPnode* root = __atomic_load_n(&map->nodeRoot[i], __ATOMIC_RELAXED);
-			if (root) npUpdateTree(root, &walk);
-		}
+		walk.currentNode = map->currentNode;
+		npUpdateUserTrees(map, rootCount, &walk);
 	}
 
 	NPuser* user = data->ctrl.userTable[0];

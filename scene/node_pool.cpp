@@ -39,7 +39,7 @@ NPpool sPool[kNPpoolKinds];
 char* sReserveBase = nullptr;
 char* sReserveEnd = nullptr;
 
-size_t npPoolRound(size_t n) { return (n + 15) & ~(size_t)15; }
+size_t npPoolRound(size_t n, size_t align) { return (n + align - 1) & ~(align - 1); }
 
 void npPoolReserve()
 {
@@ -48,7 +48,9 @@ void npPoolReserve()
 	const size_t slots = (size_t)kNPnodeMax * 2 + 4096;
 	size_t total = 0;
 	for (int k = 0; k < kNPpoolKinds; k++) {
-		sPool[k].slotSize = npPoolRound(sizes[k]);
+		// node records start on a cache line, so the frame walk reads the same two lines of
+		// every node
+		sPool[k].slotSize = npPoolRound(sizes[k], k == kNPpoolNode ? 64 : 16);
 		total += (sPool[k].slotSize * slots + (2u << 20) - 1) & ~(size_t)((2u << 20) - 1);
 	}
 	for (int k = 0; k < kNPpoolKinds; k++) pthread_mutex_init(&sPool[k].lock, nullptr);

@@ -1,0 +1,127 @@
+// The crew sleeps on a condition variable between runs. A run is numbered; its slices are
+// claimed from one counter that carries the run number, so a thread that wakes late, after
+// its run is over, can claim nothing and never touches the next run's items with the old
+// task. The caller does not wait for threads to wake, only for the slices to be finished:
+// a small run is often done by the caller alone while the crew is still getting up.
+#include <pthread.h>
+#include <sched.h>
+#include <stdint.h>
+#include <unistd.h>
+#include "core/work_crew.h"
+
+namespace {
+
+struct NPcrew {
+	pthread_mutex_t lock;
+	pthread_cond_t wake;
+	int threads;	// started, besides the caller
+	// the current run, written by the caller under the lock before `ticket` moves on
+	NPcrewTask task;
+	void* argument;
+	int count, slice;
+	uint64_t ticket;	// atomic: run number in the high half, next unclaimed item in the low
+	int done;	// atomic: items of the current run finished
+};
+
+NPcrew sCrew = {PTHREAD_MUTEX_INITIALIZER, PTHREAD_COND_INITIALIZER, 0, nullptr, nullptr, 0, 0,
+	0, 0};
+pthread_once_t sCrewOnce = PTHREAD_ONCE_INIT;
+
+inline uint32_t npCrewRunOf(uint64_t ticket) { return (uint32_t)(ticket >> 32); }
+
+// Claims and runs slices of run `run` until none is left or the run is over.
+void npCrewSlices(NPcrew* crew, uint32_t run, NPcrewTask task, void* argument, int count,
+	int slice)
+{
+	uint64_t t = __atomic_load_n(&crew->ticket, __ATOMIC_ACQUIRE);
+	for (;;) {
+		int begin = (int)(uint32_t)t;
+		if (npCrewRunOf(t) != run || begin >= count) return;
+		int end = count - begin < slice ? count : begin + slice;
+		if (!__atomic_compare_exchange_n(&crew->ticket, &t, t + (uint64_t)(end - begin), true,
+				__ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE))
+			continue;	// `t` holds the counter as it is now
+		task(argument, begin, end);
+		__atomic_fetch_add(&crew->done, end - begin, __ATOMIC_RELEASE);
+		t = __atomic_load_n(&crew->ticket, __ATOMIC_ACQUIRE);
+	}
+}
+
+void* npCrewThread(void* p)
+{
+	NPcrew* crew = (NPcrew*)p;
+	uint32_t seen = 0;	// threads start before the first run
+	pthread_mutex_lock(&crew->lock);
+	for (;;) {
+		while (npCrewRunOf(__atomic_load_n(&crew->ticket, __ATOMIC_RELAXED)) == seen)
+			pthread_cond_wait(&crew->wake, &crew->lock);
+		seen = npCrewRunOf(__atomic_load_n(&crew->ticket, __ATOMIC_RELAXED));
+		NPcrewTask task = crew->task;
+		void* argument = crew->argument;
+		int count = crew->count, slice = crew->slice;
+		pthread_mutex_unlock(&crew->lock);
+
+		npCrewSlices(crew, seen, task, argument, count, slice);
+
+		pthread_mutex_lock(&crew->lock);
+	}
+	return nullptr;
+}
+
+void npCrewStart()
+{
+	long cpus = sysconf(_SC_NPROCESSORS_ONLN);
+	int want = cpus > 1 ? (int)cpus - 1 : 0;
+	if (want > kNPcrewMax) want = kNPcrewMax;
+	pthread_mutex_lock(&sCrew.lock);
+	for (int i = 0; i < want; i++) {
+		pthread_attr_t attr;
+		pthread_attr_init(&attr);
+		pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+		pthread_t thread;
+		int rc = pthread_create(&thread, &attr, npCrewThread, &sCrew);
+		pthread_attr_destroy(&attr);
+		if (rc != 0) break;	// fewer helpers: the caller takes the rest
+		sCrew.threads++;
+	}
+	pthread_mutex_unlock(&sCrew.lock);
+}
+
+}	// namespace
+
+int npCrewSize()
+{
+	pthread_once(&sCrewOnce, npCrewStart);
+	return sCrew.threads + 1;
+}
+
+void npCrewRun(int count, int slice, NPcrewTask task, void* argument)
+{
+	if (count <= 0 || !task) return;
+	if (slice < 1) slice = 1;
+	pthread_once(&sCrewOnce, npCrewStart);
+	NPcrew* crew = &sCrew;
+	if (crew->threads == 0 || count <= slice) {
+		task(argument, 0, count);
+		return;
+	}
+	pthread_mutex_lock(&crew->lock);
+	crew->task = task;
+	crew->argument = argument;
+	crew->count = count;
+	crew->slice = slice;
+	__atomic_store_n(&crew->done, 0, __ATOMIC_RELAXED);
+	uint32_t run = npCrewRunOf(__atomic_load_n(&crew->ticket, __ATOMIC_RELAXED)) + 1;
+	if (run == 0) run = 1;	// 0 is what the threads start from
+	__atomic_store_n(&crew->ticket, (uint64_t)run << 32, __ATOMIC_RELEASE);
+	pthread_cond_broadcast(&crew->wake);
+	pthread_mutex_unlock(&crew->lock);
+
+	npCrewSlices(crew, run, task, argument, count, slice);
+
+	// only slices other threads are still running are left; they are short
+	for (int spins = 0; __atomic_load_n(&crew->done, __ATOMIC_ACQUIRE) < count; spins++) {
+		if (spins < 1000) __builtin_ia32_pause();
+		else sched_yield();
+	}
+}
