@@ -1,0 +1,63 @@
+// The crew: every item of a run is done exactly once, by whatever threads, before the run
+// returns; back-to-back runs never let a late thread work on a finished run's items.
+#include <gtest/gtest.h>
+#include <atomic>
+#include <memory>
+#include <vector>
+#include "core/work_crew.h"
+
+namespace {
+
+struct NPcrewProbe {
+	std::unique_ptr<std::atomic<int>[]> hits;
+	int count;
+	std::atomic<int> outside{0};	// slices reaching past the end
+};
+
+void npCrewProbeTask(void* argument, int begin, int end)
+{
+	NPcrewProbe* probe = (NPcrewProbe*)argument;
+	if (begin < 0 || end > probe->count || begin >= end) probe->outside++;
+	for (int i = begin; i < end && i < probe->count; i++) probe->hits[i]++;
+}
+
+}  // namespace
+
+TEST(NPcrew, EveryItemOnceForEveryShapeOfRun)
+{
+	EXPECT_GE(npCrewSize(), 1);
+	EXPECT_LE(npCrewSize(), kNPcrewMax + 1);
+	struct Case { int count, slice; } cases[] = {
+		{1, 1}, {2, 1}, {7, 3}, {100, 1}, {1000, 64}, {1000, 1000}, {1000, 1005}, {100000, 37},
+		{5, 0},	// a slice below one is taken as one
+	};
+	for (const Case& c : cases) {
+		// many runs in a row, each with its own record kept alive to the end, so a thread
+		// that worked on an earlier run's items after it returned would show as a double hit
+		std::vector<std::unique_ptr<NPcrewProbe>> probes;
+		for (int run = 0; run < 50; run++) {
+			auto probe = std::make_unique<NPcrewProbe>();
+			probe->count = c.count;
+			probe->hits.reset(new std::atomic<int>[c.count]);
+			for (int i = 0; i < c.count; i++) probe->hits[i] = 0;
+			npCrewRun(c.count, c.slice, npCrewProbeTask, probe.get());
+			for (int i = 0; i < c.count; i++)
+				ASSERT_EQ(probe->hits[i].load(), 1) << c.count << "/" << c.slice << " item " << i;
+			probes.push_back(std::move(probe));
+		}
+		for (auto& probe : probes) {
+			EXPECT_EQ(probe->outside.load(), 0);
+			for (int i = 0; i < c.count; i++) ASSERT_EQ(probe->hits[i].load(), 1);
+		}
+	}
+}
+
+TEST(NPcrew, NothingToDoRunsNothing)
+{
+	NPcrewProbe probe;
+	probe.count = 0;
+	npCrewRun(0, 4, npCrewProbeTask, &probe);
+	npCrewRun(-3, 4, npCrewProbeTask, &probe);
+	npCrewRun(10, 4, nullptr, &probe);
+	EXPECT_EQ(probe.outside.load(), 0);
+}

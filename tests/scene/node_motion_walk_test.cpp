@@ -1,0 +1,191 @@
+// The whole frame walk over a scene large enough to be shared with the crew, checked node by
+// node against a plain one-axis-at-a-time model of the step: every parent shape, limits on
+// and off, values on and beyond the wrap bounds, zero and negative-zero rates, frozen nodes.
+#include <gtest/gtest.h>
+#include <string.h>
+#include <random>
+#include <vector>
+#include "core/data.h"
+#include "scene/node_motion.h"
+#include "tests/support.h"
+
+namespace {
+
+float npRefWrap180(float v)
+{
+	if (v > 180.0f) v -= 360.0f;
+	if (v < -180.0f) v += 360.0f;
+	return v;
+}
+
+// The step as the motion rules state it, written for clarity rather than speed.
+void npRefStep(NPnode* n, const NPnode* parent)
+{
+	if (n->freeze) return;
+	if (n->color_shift != 0.0f && parent) {
+		int index = n->color_index % kNPpaletteSize;
+		n->color_index = index < 0 ? index + kNPpaletteSize : index;
+	}
+	float t[3] = {n->translate.x + n->translate_rate.x, n->translate.y + n->translate_rate.y,
+		n->translate.z + n->translate_rate.z};
+	float r[3] = {n->rotate.x + n->rotate_rate.x, n->rotate.y + n->rotate_rate.y,
+		n->rotate.z + n->rotate_rate.z};
+	float s[3] = {n->scale.x * (1.0f + n->scale_rate.x), n->scale.y * (1.0f + n->scale_rate.y),
+		n->scale.z * (1.0f + n->scale_rate.z)};
+	const int lo[3] = {n->trigger_lo.x, n->trigger_lo.y, n->trigger_lo.z};
+	const int hi[3] = {n->trigger_hi.x, n->trigger_hi.y, n->trigger_hi.z};
+	const float setLo[3] = {n->set_lo.x, n->set_lo.y, n->set_lo.z};
+	const float setHi[3] = {n->set_hi.x, n->set_hi.y, n->set_hi.z};
+	for (int a = 0; a < 3; a++) {
+		if (lo[a] && t[a] < setLo[a]) t[a] = setLo[a];
+		if (hi[a] && t[a] > setHi[a]) t[a] = setHi[a];
+	}
+	r[0] = r[0] < 0.0f ? 0.0f : (r[0] > 180.0f ? 180.0f : r[0]);
+	if (r[1] > 360.0f) r[1] -= 360.0f;
+	if (r[1] < 0.0f) r[1] += 360.0f;
+	if (r[2] > 180.0f) r[2] -= 360.0f;
+	if (r[2] < -180.0f) r[2] += 360.0f;
+	if (parent) {
+		int P = parent->topo, own = n->topo;
+		int& f = n->facet;
+		if (P == kNPtopoCube || P == kNPtopoZCube) {
+			if (t[0] > 180.0f) {
+				t[0] -= 360.0f;
+				f = f == 2 ? 4 : (f == 3 || f == 6) ? 2 : (f == 4 || f == 5) ? 1 : 3;
+			} else if (t[0] < -180.0f) {
+				t[0] += 360.0f;
+				f = f == 2 ? 3 : (f == 3 || f == 6) ? 1 : (f == 4 || f == 5) ? 2 : 4;
+			}
+			if (t[1] > 180.0f) {
+				t[1] -= 360.0f;
+				f = f < 5 ? 5 : 3;
+			} else if (t[1] < -180.0f) {
+				t[1] += 360.0f;
+				f = f < 5 ? 6 : 4;
+			}
+		} else if (P == kNPtopoCylinder || P == kNPtopoZCylinder) {
+			t[0] = npRefWrap180(t[0]);
+			if (t[1] > 90.0f) t[1] -= 180.0f;
+			if (t[1] < -90.0f) t[1] += 180.0f;
+		} else if (own == kNPtopoSphere || own == kNPtopoTorus || own == kNPtopoZTorus
+			|| P == kNPtopoZSphere || P == kNPtopoPin || P == kNPtopoRod) {
+			t[0] = npRefWrap180(t[0]);
+			t[1] = npRefWrap180(t[1]);
+		}
+	}
+	// a field whose value compares equal is left as it was (so -0 stays -0)
+	auto put = [](NPfloatXYZ& field, const float* v) {
+		if (field.x != v[0] || field.y != v[1] || field.z != v[2]) field = {v[0], v[1], v[2]};
+	};
+	put(n->translate, t);
+	put(n->rotate, r);
+	put(n->scale, s);
+}
+
+// Values that sit on, just inside and beyond every bound the step tests.
+float npEdgeValue(std::mt19937& rng)
+{
+	static const float edges[] = {0.0f, -0.0f, 90.0f, -90.0f, 180.0f, -180.0f, 360.0f, 1.0f,
+		179.99f, 180.01f, -180.01f, 359.99f, 360.01f, -0.01f, 90.01f, -90.01f, 540.5f, -540.5f};
+	std::uniform_int_distribution<int> pick(0, 2);
+	if (pick(rng) == 0) return edges[rng() % (sizeof edges / sizeof edges[0])];
+	return std::uniform_real_distribution<float>(-600.0f, 600.0f)(rng);
+}
+
+float npRateValue(std::mt19937& rng)
+{
+	switch (rng() % 5) {
+	case 0:
+	case 1: return 0.0f;
+	case 2: return -0.0f;
+	case 3: return std::uniform_real_distribution<float>(-2.0f, 2.0f)(rng);
+	default: return std::uniform_real_distribution<float>(-200.0f, 200.0f)(rng);
+	}
+}
+
+void npRandomise(NPnode* n, std::mt19937& rng)
+{
+	n->translate = {npEdgeValue(rng), npEdgeValue(rng), npEdgeValue(rng)};
+	n->rotate = {npEdgeValue(rng), npEdgeValue(rng), npEdgeValue(rng)};
+	bool still = rng() % 2 == 0;	// half the nodes have no rates at all
+	n->translate_rate = still ? NPfloatXYZ{0, 0, 0}
+		: NPfloatXYZ{npRateValue(rng), npRateValue(rng), npRateValue(rng)};
+	n->rotate_rate = still ? NPfloatXYZ{0, 0, 0}
+		: NPfloatXYZ{npRateValue(rng), npRateValue(rng), npRateValue(rng)};
+	n->scale_rate = still ? NPfloatXYZ{0, 0, 0}
+		: NPfloatXYZ{npRateValue(rng) * 0.001f, 0.0f, npRateValue(rng) * 0.001f};
+	n->trigger_lo = {(int)(rng() % 3), (int)(rng() % 2), (int)(rng() % 2)};
+	n->trigger_hi = {(int)(rng() % 2), (int)(rng() % 3), (int)(rng() % 2)};
+	n->set_lo = {npEdgeValue(rng) * 0.5f, npEdgeValue(rng) * 0.5f, npEdgeValue(rng) * 0.5f};
+	n->set_hi = {n->set_lo.x + 100.0f, n->set_lo.y + 50.0f, n->set_lo.z + 10.0f};
+	n->topo = (int)(rng() % kNPtopoCount);
+	n->facet = 1 + (int)(rng() % 6);
+	n->freeze = rng() % 10 == 0;
+	n->color_shift = rng() % 8 == 0 ? 1.0f : 0.0f;
+	n->color_index = (int)(rng() % 60) - 30;
+}
+
+bool npSameBits(const NPfloatXYZ& a, const NPfloatXYZ& b)
+{
+	return memcmp(&a, &b, sizeof a) == 0;
+}
+
+}  // namespace
+
+TEST(NPmotionWalk, EveryNodeOfALargeSceneStepsAsTheRulesSay)
+{
+	NPdata* data = npTestData(true);
+	std::mt19937 rng(20261222);
+	std::vector<NPnode*> nodes;
+	for (int topo = 0; topo < kNPtopoCount; topo++) {
+		NPnode* root = npNodeNew(data, nullptr, kNPnodePin);
+		ASSERT_NE(root, nullptr);
+		npRandomise(root, rng);
+		root->topo = topo;
+		root->freeze = 0;	// a frozen root still moves its children; keep the parents plain
+		nodes.push_back(root);
+		for (int c = 0; c < 500; c++) {
+			NPnode* child = npNodeNew(data, root, kNPnodePin);
+			ASSERT_NE(child, nullptr);
+			npRandomise(child, rng);
+			nodes.push_back(child);
+		}
+	}
+	ASSERT_GE(data->map.nodeCount, 8192) << "the scene should be large enough to share";
+
+	std::string out;
+	for (int frame = 0; frame < 6; frame++) {
+		std::vector<NPnode> expect;
+		expect.reserve(nodes.size());
+		for (NPnode* n : nodes) {
+			expect.push_back(*n);
+			npRefStep(&expect.back(), n->parent);
+		}
+		NPstdoutCapture capture;	// facet changes are reported on standard output
+		capture.start();
+		npNodeUpdate(data);
+		out += capture.stop();
+		int wrong = 0;
+		for (size_t i = 0; i < nodes.size() && wrong < 5; i++) {
+			const NPnode* got = nodes[i];
+			const NPnode& want = expect[i];
+			bool same = npSameBits(got->translate, want.translate)
+				&& npSameBits(got->rotate, want.rotate) && npSameBits(got->scale, want.scale)
+				&& got->facet == want.facet && got->color_index == want.color_index;
+			if (!same) {
+				wrong++;
+				ADD_FAILURE() << "frame " << frame << " node " << got->id << " parent topo "
+					<< (got->parent ? got->parent->topo : -1) << " own topo " << got->topo
+					<< ": translate " << got->translate.x << "," << got->translate.y << ","
+					<< got->translate.z << " want " << want.translate.x << ","
+					<< want.translate.y << "," << want.translate.z << "; rotate "
+					<< got->rotate.x << "," << got->rotate.y << "," << got->rotate.z << " want "
+					<< want.rotate.x << "," << want.rotate.y << "," << want.rotate.z
+					<< "; facet " << got->facet << " want " << want.facet;
+			}
+		}
+		ASSERT_EQ(wrong, 0);
+	}
+	EXPECT_GT(npTestCount(out, "facet: "), 0) << "cube children should have changed facets";
+	npTestFree(data);
+}
