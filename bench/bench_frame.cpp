@@ -3,6 +3,8 @@
 #include "bench/bench.h"
 #include "core/data.h"
 #include "core/frame.h"
+#include "core/work_crew.h"
+#include "scene/node_motion.h"
 
 // Roots laid out as the demonstration block lays them: 32 × 32 columns, 10 units per layer,
 // turning slowly so that every node really moves.
@@ -18,8 +20,8 @@ void npBenchLayoutBlock(NPdata* data)
 	}
 }
 
-// The memory floor of the walk: one byte from each line of a node record that motion
-// reads, for every node in the same order, and nothing else.
+// The memory floor of the walk on one thread: one byte from each line of a node record that
+// motion reads, for every node in the same order, and nothing else.
 static volatile long sNPbenchTouchSink;
 
 static long npBenchTouch(const NPnode* node)
@@ -54,6 +56,7 @@ static int npBenchFrame(int argc, char** argv)
 
 	int nodes = data->map.nodeCount;
 	npBenchFigure("nodes", made, "nodes");
+	npBenchFigure("threads", nodes >= kNPmotionCrewNodes ? npCrewSize() : 1, "threads");
 	npBenchFigure("update_ms_per_frame", (t1 - t0) * 1e3 / frames, "ms");
 	npBenchFigure("update_ns_per_node", (t1 - t0) * 1e9 / ((double)frames * nodes), "ns");
 	sNPbenchTouchSink = touched;	// keeps the reads from being optimised away

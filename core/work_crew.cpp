@@ -27,6 +27,15 @@ NPcrew sCrew = {PTHREAD_MUTEX_INITIALIZER, PTHREAD_COND_INITIALIZER, 0, nullptr,
 	0, 0};
 pthread_once_t sCrewOnce = PTHREAD_ONCE_INIT;
 
+inline void npCrewPause()
+{
+#if defined(__x86_64__) || defined(__i386__)
+	__builtin_ia32_pause();
+#elif defined(__aarch64__)
+	__asm__ __volatile__("yield");
+#endif
+}
+
 inline uint32_t npCrewRunOf(uint64_t ticket) { return (uint32_t)(ticket >> 32); }
 
 // Claims and runs slices of run `run` until none is left or the run is over.
@@ -50,6 +59,7 @@ void npCrewSlices(NPcrew* crew, uint32_t run, NPcrewTask task, void* argument, i
 void* npCrewThread(void* p)
 {
 	NPcrew* crew = (NPcrew*)p;
+	pthread_setname_np(pthread_self(), "zorq-crew");	// how it shows in top and gdb
 	uint32_t seen = 0;	// threads start before the first run
 	pthread_mutex_lock(&crew->lock);
 	for (;;) {
@@ -70,7 +80,10 @@ void* npCrewThread(void* p)
 
 void npCrewStart()
 {
+	// the processors this process may run on (taskset, container limits), not all there are
 	long cpus = sysconf(_SC_NPROCESSORS_ONLN);
+	cpu_set_t allowed;
+	if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) cpus = CPU_COUNT(&allowed);
 	int want = cpus > 1 ? (int)cpus - 1 : 0;
 	if (want > kNPcrewMax) want = kNPcrewMax;
 	pthread_mutex_lock(&sCrew.lock);
@@ -121,7 +134,7 @@ void npCrewRun(int count, int slice, NPcrewTask task, void* argument)
 
 	// only slices other threads are still running are left; they are short
 	for (int spins = 0; __atomic_load_n(&crew->done, __ATOMIC_ACQUIRE) < count; spins++) {
-		if (spins < 1000) __builtin_ia32_pause();
+		if (spins < 1000) npCrewPause();
 		else sched_yield();
 	}
 }

@@ -454,9 +454,6 @@ static void npUpdateRoots(void* argument, int begin, int end)
 	}
 }
 
-// Below this many nodes the walk is over before the crew could wake up.
-constexpr int kNPmotionCrewNodes = 8192;
-
 // The user trees, shared with the crew for a large scene. Each node's step reads and writes
 // that node alone (and its parent's shape), so trees can move in any order; the tool drag
 // called from it must keep to the node it is given. The region test changes the selection

@@ -9,3 +9,6 @@ struct NPnode;
 // node table is loading, every user tree; children before their parents.
 void npNodeUpdate(NPdata* data);
 void npCameraMotion(NPnode* camera, NPdata* data);
+// From this many nodes in the scene the user trees are shared with the crew of threads
+// (core/work_crew.h); below it the walk is over before the crew could wake up.
+constexpr int kNPmotionCrewNodes = 8192;
