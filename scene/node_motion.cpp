@@ -81,7 +81,11 @@ static inline NPv4 npLoadXYZ(const NPnode* node, size_t offset)
 static inline NPv4 npLoadXYZLast(const NPnode* node, size_t offset)
 {
 	NPv4 v = *(const NPv4field*)((const char*)node + offset - sizeof(float));
+#if defined(__clang__)
+	NPv4 shifted = __builtin_shufflevector(v, v, 1, 2, 3, 3);
+#else
 	NPv4 shifted = __builtin_shuffle(v, (NPm4){1, 2, 3, 3});
+#endif
 	return (NPv4)((NPm4)shifted & kNPlanesXYZ);
 }
 

@@ -54,7 +54,9 @@ void npPoolReserve()
 		total += (sPool[k].slotSize * slots + (2u << 20) - 1) & ~(size_t)((2u << 20) - 1);
 	}
 	for (int k = 0; k < kNPpoolKinds; k++) pthread_mutex_init(&sPool[k].lock, nullptr);
-#ifndef NP_POOL_MALLOC
+#ifdef NP_POOL_MALLOC
+	(void)total;	// sanitizer builds take every record from malloc
+#else
 	void* region = mmap(nullptr, total, PROT_READ | PROT_WRITE,
 		MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
 	if (region == MAP_FAILED) return;	// every allocation falls back to malloc
