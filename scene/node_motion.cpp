@@ -4,6 +4,7 @@
 #include <math.h>
 #include <stddef.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #if defined(__SSE__)
 #include <xmmintrin.h>
@@ -378,6 +379,23 @@ static inline void npPrefetchNode(const NPnode* node)
 // How far ahead of the walk children are requested: enough nodes to cover a miss to memory.
 constexpr int kNPprefetchAhead = 4;
 
+static void npUpdateChildren(NPnode* node, const NPmotionWalk* walk);
+
+static inline bool npHasSubtree(const NPnode* node)
+{
+	return node->type != kNPnodeLink && npNodeChildCount(node) > 0;
+}
+
+// A child's own step, after its subtree unless `alone`.
+static inline __attribute__((always_inline)) void npUpdateChild(NPnode* child,
+	const NPsurfaceWrap* wrap, const NPmotionWalk* walk, bool alone = false)
+{
+	if (!alone && npHasSubtree(child)) npUpdateChildren(child, walk);
+	if (child->color_shift != 0.0f && !child->freeze)
+		npSetIndexColor(&child->color_index, &child->color);
+	npUpdateNode(child, wrap, walk);
+}
+
 // Children first, each after its own children; a link's far end is not its subtree.
 static void npUpdateChildren(NPnode* node, const NPmotionWalk* walk)
 {
@@ -403,12 +421,7 @@ static void npUpdateChildren(NPnode* node, const NPmotionWalk* walk)
 				if (early) npPrefetchNode(early);
 			}
 			NPnode* child = __atomic_load_n(&block[k], __ATOMIC_RELAXED);
-			if (!child) continue;
-			if (child->type != kNPnodeLink && npNodeChildCount(child) > 0)
-				npUpdateChildren(child, walk);
-			if (child->color_shift != 0.0f && !child->freeze)
-				npSetIndexColor(&child->color_index, &child->color);
-			npUpdateNode(child, &wrap, walk);
+			if (child) npUpdateChild(child, &wrap, walk);
 		}
 		base += size;
 	}
@@ -458,6 +471,95 @@ static void npUpdateRoots(void* argument, int begin, int end)
 	}
 }
 
+// A scene held by a few roots is shared out below them: an item is a subtree (a node and
+// the parent whose surface it moves on); a node whose children became items takes its own
+// step once the crew is done, as it would after its children in a walk.
+struct NPmotionItem {
+	NPnode* node;
+	NPnode* parent;
+};
+
+struct NPmotionItems {
+	const NPmotionWalk* walk;
+	NPmotionItem* items;
+	int count;
+};
+
+static void npUpdateItems(void* argument, int begin, int end)
+{
+	const NPmotionItems* list = (const NPmotionItems*)argument;
+	for (int i = begin; i < end; i++) {
+		if (i + kNPprefetchAhead < end) npPrefetchNode(list->items[i + kNPprefetchAhead].node);
+		const NPmotionItem& item = list->items[i];
+		if (!item.parent) {
+			npUpdateTree(item.node, list->walk);
+			continue;
+		}
+		const NPsurfaceWrap wrap = npSurfaceWrapOf(item.parent);
+		npUpdateChild(item.node, &wrap, list->walk);
+	}
+}
+
+// The item lists, kept from frame to frame (main thread only).
+static NPmotionItem* sNPitems[2];
+static int sNPitemRoom[2];
+static NPmotionItem* sNPsplit;
+static int sNPsplitRoom;
+
+static bool npItemRoom(NPmotionItem** list, int* room, int need)
+{
+	if (need <= *room) return true;
+	int grown = *room ? *room : 256;
+	while (grown < need) grown *= 2;
+	NPmotionItem* bigger = (NPmotionItem*)realloc(*list, sizeof(NPmotionItem) * (size_t)grown);
+	if (!bigger) return false;
+	*list = bigger;
+	*room = grown;
+	return true;
+}
+
+// Splits the user trees until there are `want` items or nothing more to split; false when
+// memory ran out (the caller then walks alone).
+static bool npSplitTrees(NPnode** roots, int rootCount, int want, NPmotionItems* out,
+	int* splitCount)
+{
+	int cur = 0, count = 0, splits = 0;
+	if (!npItemRoom(&sNPitems[cur], &sNPitemRoom[cur], rootCount)) return false;
+	for (int i = 0; i < rootCount; i++) {
+		NPnode* root = __atomic_load_n(&roots[i], __ATOMIC_RELAXED);
+		if (root) sNPitems[cur][count++] = {root, nullptr};
+	}
+	while (count < want) {
+		int next = 1 - cur, made = 0;
+		bool split = false;
+		for (int i = 0; i < count; i++) {
+			NPmotionItem item = sNPitems[cur][i];
+			int children = npHasSubtree(item.node) ? npNodeChildCount(item.node) : 0;
+			if (children < 1) {
+				if (!npItemRoom(&sNPitems[next], &sNPitemRoom[next], made + 1)) return false;
+				sNPitems[next][made++] = item;
+				continue;
+			}
+			if (!npItemRoom(&sNPitems[next], &sNPitemRoom[next], made + children)
+				|| !npItemRoom(&sNPsplit, &sNPsplitRoom, splits + 1))
+				return false;
+			int before = made;
+			npNodeEachChild(item.node, [&](NPnode* child) {
+				if (made - before < children) sNPitems[next][made++] = {child, item.node};
+			});
+			sNPsplit[splits++] = item;
+			split = true;
+		}
+		cur = next;
+		count = made;
+		if (!split) break;
+	}
+	out->items = sNPitems[cur];
+	out->count = count;
+	*splitCount = splits;
+	return true;
+}
+
 // The user trees, shared with the crew for a large scene. Each node's step reads and writes
 // that node alone (and its parent's shape), so trees can move in any order; the tool drag
 // called from it must keep to the node it is given. The region test changes the selection
@@ -466,8 +568,29 @@ static void npUpdateUserTrees(NPmap* map, int rootCount, const NPmotionWalk* wal
 {
 	int userRoots = rootCount - kNPnodeRootUser;
 	if (userRoots <= 0) return;
-	NPmotionSlice slice = {walk, &map->nodeRoot[kNPnodeRootUser]};
+	NPnode** roots = &map->nodeRoot[kNPnodeRootUser];
+	NPmotionSlice slice = {walk, roots};
 	int crew = walk->regionTest || map->nodeCount < kNPmotionCrewNodes ? 1 : npCrewSize();
+	if (crew > 1 && userRoots < crew * 16) {
+		NPmotionItems list = {walk, nullptr, 0};
+		int splits = 0;
+		if (npSplitTrees(roots, userRoots, crew * 16, &list, &splits)) {
+			int per = list.count / (crew * 16);
+			npCrewRun(list.count, per < 1 ? 1 : per, npUpdateItems, &list);
+			// deepest first: a node split later lies below one split earlier
+			for (int i = splits - 1; i >= 0; i--) {
+				const NPmotionItem& item = sNPsplit[i];
+				if (!item.parent) {
+					npUpdateNode(item.node, &kNProotWrap, walk);
+					continue;
+				}
+				const NPsurfaceWrap wrap = npSurfaceWrapOf(item.parent);
+				npUpdateChild(item.node, &wrap, walk, true);
+			}
+			return;
+		}
+		crew = 1;
+	}
 	if (crew == 1) {
 		npUpdateRoots(&slice, 0, userRoots);
 		return;

@@ -130,29 +130,10 @@ bool npSameBits(const NPfloatXYZ& a, const NPfloatXYZ& b)
 	return memcmp(&a, &b, sizeof a) == 0;
 }
 
-}  // namespace
-
-TEST(NPmotionWalk, EveryNodeOfALargeSceneStepsAsTheRulesSay)
+// Runs six frames, comparing every node with the model after each; returns what the walk
+// printed.
+std::string npCheckFrames(NPdata* data, const std::vector<NPnode*>& nodes, const char* scene)
 {
-	NPdata* data = npTestData(true);
-	std::mt19937 rng(20261222);
-	std::vector<NPnode*> nodes;
-	for (int topo = 0; topo < kNPtopoCount; topo++) {
-		NPnode* root = npNodeNew(data, nullptr, kNPnodePin);
-		ASSERT_NE(root, nullptr);
-		npRandomise(root, rng);
-		root->topo = topo;
-		root->freeze = 0;	// a frozen root still moves its children; keep the parents plain
-		nodes.push_back(root);
-		for (int c = 0; c < 500; c++) {
-			NPnode* child = npNodeNew(data, root, kNPnodePin);
-			ASSERT_NE(child, nullptr);
-			npRandomise(child, rng);
-			nodes.push_back(child);
-		}
-	}
-	ASSERT_GE(data->map.nodeCount, 8192) << "the scene should be large enough to share";
-
 	std::string out;
 	for (int frame = 0; frame < 6; frame++) {
 		std::vector<NPnode> expect;
@@ -174,18 +155,61 @@ TEST(NPmotionWalk, EveryNodeOfALargeSceneStepsAsTheRulesSay)
 				&& got->facet == want.facet && got->color_index == want.color_index;
 			if (!same) {
 				wrong++;
-				ADD_FAILURE() << "frame " << frame << " node " << got->id << " parent topo "
-					<< (got->parent ? got->parent->topo : -1) << " own topo " << got->topo
-					<< ": translate " << got->translate.x << "," << got->translate.y << ","
-					<< got->translate.z << " want " << want.translate.x << ","
-					<< want.translate.y << "," << want.translate.z << "; rotate "
-					<< got->rotate.x << "," << got->rotate.y << "," << got->rotate.z << " want "
-					<< want.rotate.x << "," << want.rotate.y << "," << want.rotate.z
-					<< "; facet " << got->facet << " want " << want.facet;
+				ADD_FAILURE() << scene << ", frame " << frame << ", node " << got->id
+					<< " parent topo " << (got->parent ? got->parent->topo : -1) << " own topo "
+					<< got->topo << ": translate " << got->translate.x << ","
+					<< got->translate.y << "," << got->translate.z << " want "
+					<< want.translate.x << "," << want.translate.y << "," << want.translate.z
+					<< "; rotate " << got->rotate.x << "," << got->rotate.y << ","
+					<< got->rotate.z << " want " << want.rotate.x << "," << want.rotate.y << ","
+					<< want.rotate.z << "; facet " << got->facet << " want " << want.facet;
 			}
 		}
-		ASSERT_EQ(wrong, 0);
+		if (wrong) break;
+	}
+	return out;
+}
+
+// Adds `count` random children to `parent` (a root when null) and returns them.
+std::vector<NPnode*> npAddRandom(NPdata* data, NPnode* parent, int count, std::mt19937& rng,
+	std::vector<NPnode*>& all)
+{
+	std::vector<NPnode*> made;
+	for (int i = 0; i < count; i++) {
+		NPnode* n = npNodeNew(data, parent, kNPnodePin);
+		if (!n) break;
+		npRandomise(n, rng);
+		made.push_back(n);
+		all.push_back(n);
+	}
+	return made;
+}
+
+}  // namespace
+
+TEST(NPmotionWalk, EveryNodeOfALargeSceneStepsAsTheRulesSay)
+{
+	// the crew shares out roots when there are many and subtrees below them when few
+	struct Scene { const char* name; int roots, children, grandchildren; } scenes[] = {
+		{"a root of every shape, 500 children each", kNPtopoCount, 500, 0},
+		{"two roots, three levels", 2, 60, 80},
+		{"1,200 roots of 8 children", 1200, 8, 0},
+	};
+	std::mt19937 rng(20261222);
+	std::string out;
+	for (const Scene& scene : scenes) {
+		NPdata* data = npTestData(true);
+		std::vector<NPnode*> all;
+		std::vector<NPnode*> roots = npAddRandom(data, nullptr, scene.roots, rng, all);
+		for (size_t r = 0; r < roots.size(); r++) {
+			if (scene.roots == kNPtopoCount) roots[r]->topo = (int)r;
+			for (NPnode* child : npAddRandom(data, roots[r], scene.children, rng, all))
+				npAddRandom(data, child, scene.grandchildren, rng, all);
+		}
+		ASSERT_GE(data->map.nodeCount, kNPmotionCrewNodes) << scene.name << ": too small to share";
+		out += npCheckFrames(data, all, scene.name);
+		npTestFree(data);
+		if (::testing::Test::HasFailure()) return;
 	}
 	EXPECT_GT(npTestCount(out, "facet: "), 0) << "cube children should have changed facets";
-	npTestFree(data);
 }
