@@ -82,13 +82,12 @@ build_sanitized() {
 }
 
 step "tests under AddressSanitizer and UBSan"
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
+# The leak check's reading of dynamically loaded libraries' thread-local blocks (Mesa's,
+# here) misreads glibc 2.36's layout and crashes after the test has passed; with the
+# tracking off, static thread-local storage is still scanned.
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:intercept_tls_get_addr=0"
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-# The leak check at exit stops every thread of the process; with llvmpipe's render threads
-# shutting down at that moment its tracer has been seen to crash (a sanitizer fault, after
-# the test passed). Mesa then renders on the calling thread, which draws the same pixels.
-export LP_NUM_THREADS=0
 if build_sanitized "$root/build-asan" address; then
   run_ctest "$root/build-asan" "asan"
 else
@@ -96,7 +95,6 @@ else
 fi
 
 step "tests under ThreadSanitizer"
-unset LP_NUM_THREADS
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tests/tsan.supp"
 if build_sanitized "$root/build-tsan" thread; then
   run_ctest "$root/build-tsan" "tsan"
