@@ -155,15 +155,20 @@ static inline NPsurfaceWrap npSurfaceWrapOf(const NPnode* parent)
 	return w;
 }
 
+// Under a parent of no particular shape, round children wrap and others do not.
+static inline bool npWrapsOnItsOwn(const NPnode* node)
+{
+	return node->topo == kNPtopoSphere || node->topo == kNPtopoTorus
+		|| node->topo == kNPtopoZTorus;
+}
+
 static inline NPv4 npWrapSurface(NPv4 t, NPnode* node, const NPsurfaceWrap* w)
 {
 	switch (w->rule) {
 	case kNPwrapNone:
 		return t;
 	case kNPwrapByOwnTopo:
-		if (node->topo != kNPtopoSphere && node->topo != kNPtopoTorus
-			&& node->topo != kNPtopoZTorus)
-			return t;
+		if (!npWrapsOnItsOwn(node)) return t;
 		break;
 	case kNPwrapCube:
 		if (npAny((t > w->bound) | (t < -w->bound))) {
@@ -187,9 +192,7 @@ static const NPv4 kNPangleLow = {0.0f, 0.0f, -180.0f, -kNPnoBound};
 static inline bool npOnSurface(NPv4 t, const NPnode* node, const NPsurfaceWrap* w)
 {
 	if (w->rule == kNPwrapNone) return true;
-	if (w->rule == kNPwrapByOwnTopo && node->topo != kNPtopoSphere && node->topo != kNPtopoTorus
-		&& node->topo != kNPtopoZTorus)
-		return true;
+	if (w->rule == kNPwrapByOwnTopo && !npWrapsOnItsOwn(node)) return true;
 	return !npAny((t > w->bound) | (t < -w->bound));
 }
 
