@@ -614,10 +614,12 @@ void npNodeUpdate(NPdata* data)
 	for (int i = kNPnodeRootCamera; i < kNPnodeRootUser && i < rootCount; i++)
 		if (map->nodeRoot[i]) npUpdateTree(map->nodeRoot[i], &walk);
 
-	// a loader thread is building user trees: leave them alone until it is done
+	// a loader thread is building user trees: leave them alone until it is done. The root
+	// count is read again after the flag: a load that ended since the frame began has
+	// published roots the first count does not include, and they must move with the rest.
 	if (!npFileLoading(&data->io.file)) {
 		walk.currentNode = map->currentNode;
-		npUpdateUserTrees(map, rootCount, &walk);
+		npUpdateUserTrees(map, __atomic_load_n(&map->nodeRootCount, __ATOMIC_ACQUIRE), &walk);
 	}
 
 	NPuser* user = data->ctrl.userTable[0];

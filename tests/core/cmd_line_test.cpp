@@ -15,6 +15,7 @@
 #include "data/file_load.h"
 #include "data/csv_node_table.h"
 #include "core/frame.h"
+#include "core/os/os.h"
 
 extern char** environ;
 
@@ -269,11 +270,12 @@ TEST_F(FlagPassTest, UserTreesStayStillWhileTheFileLoads)
 	NPstdoutCapture out;
 	out.start();
 	npFrameFirstReset();
-	int frames = 0;
+	// bounded by time, not frames: frames are quick while the trees are left alone, and a
+	// busy machine can stretch the load far beyond any fixed number of them
+	double giveUp = nposGetTime() + 300.0;
 	do {
 		npFrameUpdate(data);
-		frames++;
-	} while (npLoadRunning() > 0 && frames < 200000);
+	} while (npLoadRunning() > 0 && nposGetTime() < giveUp);
 	for (int i = 0; i < 3; i++) npFrameUpdate(data);
 	std::string log = out.stop();
 	unlink(path.c_str());
