@@ -132,6 +132,9 @@ struct NPnode {
 constexpr size_t kNPnodeMotionBytes = 128;
 static_assert(offsetof(NPnode, set_lo) + sizeof(NPfloatXYZ) <= kNPnodeMotionBytes,
 	"the fields every frame reads of a plain node fit in two cache lines");
+static_assert(offsetof(NPnode, freeze) == offsetof(NPnode, child_count) + sizeof(int32_t)
+	&& offsetof(NPnode, id) > offsetof(NPnode, size),
+	"the table fields run from freeze to size, and nothing else lies between them");
 
 struct NPcamera {
 	int32_t id;

@@ -29,9 +29,16 @@ static inline void npWrapAngles(NPfloatXYZ* r)
 	if (r->z < -180.0f) r->z += 360.0f;
 }
 
+static void npFacetPrint(int id, int facet)
+{
+	printf("id: %d   facet: %d\n", id, facet);
+}
+
+static bool npLaterFacet(const NPnode* node);
+
 static void npFacetReport(const NPnode* node)
 {
-	printf("id: %d   facet: %d\n", node->id, node->facet);
+	if (!npLaterFacet(node)) npFacetPrint(node->id, node->facet);
 }
 
 // A child on a cube moves to the neighbouring face when it passes an edge.
@@ -125,7 +132,7 @@ struct NPsurfaceWrap {
 
 enum { kNPwrapNone, kNPwrapAlways, kNPwrapByOwnTopo, kNPwrapCube };
 
-static const float kNPnoBound = 3.4e38f;
+static const float kNPnoBound = __builtin_inff();
 
 static inline NPsurfaceWrap npSurfaceWrapOf(const NPnode* parent)
 {
@@ -202,6 +209,9 @@ static inline bool npAtRest(const NPnode* node, NPv4 t, NPv4 r, NPm4 lo, NPm4 hi
 	const NPsurfaceWrap* wrap)
 {
 	if (npAny((r > kNPangleHigh) | (r < kNPangleLow))) return false;
+	// a field holding a NaN never compares equal, so the step writes it back
+	const NPv4 sc = npLoadXYZ(node, offsetof(NPnode, scale));
+	if (npAny((t != t) | (r != r) | (sc != sc))) return false;
 	if (npAny(lo) && npAny(lo & (t < npLoadXYZLast(node, offsetof(NPnode, set_lo))))) return false;
 	if (npAny(hi) && npAny(hi & (t > npLoadXYZ(node, offsetof(NPnode, set_hi))))) return false;
 	return npOnSurface(t, node, wrap);
@@ -383,6 +393,7 @@ static inline void npPrefetchNode(const NPnode* node)
 constexpr int kNPprefetchAhead = 4;
 
 static void npUpdateChildren(NPnode* node, const NPmotionWalk* walk);
+static bool npLaterLink(NPnode* link, NPnode* owner);
 
 static inline bool npHasSubtree(const NPnode* node)
 {
@@ -424,7 +435,9 @@ static void npUpdateChildren(NPnode* node, const NPmotionWalk* walk)
 				if (early) npPrefetchNode(early);
 			}
 			NPnode* child = __atomic_load_n(&block[k], __ATOMIC_RELAXED);
-			if (child) npUpdateChild(child, &wrap, walk);
+			if (!child) continue;
+			if (child->type == kNPnodeLink && npLaterLink(child, node)) continue;
+			npUpdateChild(child, &wrap, walk);
 		}
 		base += size;
 	}
@@ -434,7 +447,7 @@ static const NPsurfaceWrap kNProotWrap = npSurfaceWrapOf(nullptr);
 
 static void npUpdateTree(NPnode* root, const NPmotionWalk* walk)
 {
-	if (npNodeChildCount(root) > 0) npUpdateChildren(root, walk);
+	if (npHasSubtree(root)) npUpdateChildren(root, walk);
 	npUpdateNode(root, &kNProotWrap, walk);
 }
 
@@ -458,149 +471,264 @@ static inline void npPrefetchRoots(NPnode** roots, int i, int end)
 	}
 }
 
-// One slice of the user roots, for the main thread or one of the crew.
-struct NPmotionSlice {
-	const NPmotionWalk* walk;
-	NPnode** roots;	// the first user root
+// --- sharing the user trees with the crew ----------------------------------------------
+// Each node's step reads and writes that node alone (and its parent's shape), so subtrees can
+// move on different threads in any order, with two exceptions that a crew thread leaves for
+// the main thread, which then replays them in walk order: the steps of links (a link sits in
+// the child lists of both its ends, so two threads could reach it at once, and the order of
+// its two steps matters when the ends differ in shape) and the facet lines (printed in walk
+// order, as one thread prints them). The tool drag called from a step must keep to the node
+// it is given. The region test changes the selection of the whole scene, so while the Select
+// tool is active the main thread walks alone.
+enum { kNPlaterLink, kNPlaterFacet };
+
+struct NPmotionLater {
+	int item;	// the root or item whose walk met it
+	int kind;
+	NPnode* node;
+	NPnode* owner;	// a link's list owner, whose surface it moves on; null for a root
+	int facet;
 };
 
-static void npUpdateRoots(void* argument, int begin, int end)
+// What one slice of a run leaves behind; only the thread running the slice adds to it.
+struct NPmotionLaters {
+	NPmotionLater* list;
+	int count, room;
+};
+
+static thread_local NPmotionLaters* tNPlaters;	// set while a crew slice runs
+static thread_local int tNPitem;
+
+// False when there is no slice to leave it to (the main thread walking alone) or no memory:
+// the caller then does it in place.
+static bool npLater(int kind, NPnode* node, NPnode* owner)
 {
-	const NPmotionSlice* slice = (const NPmotionSlice*)argument;
-	for (int i = begin; i < end; i++) {
-		npPrefetchRoots(slice->roots, i, end);
-		NPnode* root = __atomic_load_n(&slice->roots[i], __ATOMIC_RELAXED);
-		if (root) npUpdateTree(root, slice->walk);
+	NPmotionLaters* laters = tNPlaters;
+	if (!laters) return false;
+	if (laters->count == laters->room) {
+		int grown = laters->room ? laters->room * 2 : 64;
+		NPmotionLater* bigger = (NPmotionLater*)realloc(laters->list,
+			sizeof(NPmotionLater) * (size_t)grown);
+		if (!bigger) return false;
+		laters->list = bigger;
+		laters->room = grown;
+	}
+	laters->list[laters->count++] = {tNPitem, kind, node, owner, node->facet};
+	return true;
+}
+
+static bool npLaterLink(NPnode* link, NPnode* owner)
+{
+	return npLater(kNPlaterLink, link, owner);
+}
+
+static bool npLaterFacet(const NPnode* node)
+{
+	return npLater(kNPlaterFacet, (NPnode*)node, nullptr);
+}
+
+// Replays what `item` left, on the main thread.
+static void npReplayLaters(const NPmotionLaters* laters, int* cursor, int item,
+	const NPmotionWalk* walk)
+{
+	while (*cursor < laters->count && laters->list[*cursor].item == item) {
+		const NPmotionLater& later = laters->list[(*cursor)++];
+		if (later.kind == kNPlaterFacet) {
+			npFacetPrint(later.node->id, later.facet);
+		} else if (!later.owner) {
+			npUpdateTree(later.node, walk);	// a link that is a root
+		} else {
+			const NPsurfaceWrap wrap = npSurfaceWrapOf(later.owner);
+			npUpdateChild(later.node, &wrap, walk);
+		}
 	}
 }
 
-// A scene held by a few roots is shared out below them: an item is a subtree (a node and
-// the parent whose surface it moves on); a node whose children became items takes its own
-// step once the crew is done, as it would after its children in a walk.
+// One list per slice, kept from frame to frame (main thread only).
+static NPmotionLaters* sNPlaters;
+static int sNPlatersRoom;
+
+static bool npLatersFor(int slices)
+{
+	if (slices <= sNPlatersRoom) return true;
+	NPmotionLaters* bigger = (NPmotionLaters*)realloc(sNPlaters,
+		sizeof(NPmotionLaters) * (size_t)slices);
+	if (!bigger) return false;
+	for (int i = sNPlatersRoom; i < slices; i++) bigger[i] = {nullptr, 0, 0};
+	sNPlaters = bigger;
+	sNPlatersRoom = slices;
+	return true;
+}
+
+// A piece of the user trees: a subtree (a node and the parent whose surface it moves on),
+// or, marked `after`, the own step of a node whose children became pieces, which the main
+// thread takes once they are done, as a walk would after its children.
 struct NPmotionItem {
 	NPnode* node;
 	NPnode* parent;
+	bool after;
 };
 
-struct NPmotionItems {
+struct NPmotionShare {
 	const NPmotionWalk* walk;
-	NPmotionItem* items;
-	int count;
+	NPnode** roots;	// sharing by root: the first user root
+	NPmotionItem* items;	// sharing below the roots
+	int slice;	// items per slice of the run
 };
+
+static inline void npBeginSlice(const NPmotionShare* share, int begin)
+{
+	NPmotionLaters* laters = &sNPlaters[begin / share->slice];
+	laters->count = 0;
+	tNPlaters = laters;
+}
+
+static void npUpdateRoots(void* argument, int begin, int end)
+{
+	const NPmotionShare* share = (const NPmotionShare*)argument;
+	npBeginSlice(share, begin);
+	for (int i = begin; i < end; i++) {
+		tNPitem = i;
+		npPrefetchRoots(share->roots, i, end);
+		NPnode* root = __atomic_load_n(&share->roots[i], __ATOMIC_RELAXED);
+		if (!root || (root->type == kNPnodeLink && npLaterLink(root, nullptr))) continue;
+		npUpdateTree(root, share->walk);
+	}
+	tNPlaters = nullptr;
+}
 
 static void npUpdateItems(void* argument, int begin, int end)
 {
-	const NPmotionItems* list = (const NPmotionItems*)argument;
+	const NPmotionShare* share = (const NPmotionShare*)argument;
+	npBeginSlice(share, begin);
 	for (int i = begin; i < end; i++) {
-		if (i + kNPprefetchAhead < end) npPrefetchNode(list->items[i + kNPprefetchAhead].node);
-		const NPmotionItem& item = list->items[i];
+		tNPitem = i;
+		if (i + kNPprefetchAhead < end) npPrefetchNode(share->items[i + kNPprefetchAhead].node);
+		const NPmotionItem& item = share->items[i];
+		if (item.after || (item.node->type == kNPnodeLink && npLaterLink(item.node, item.parent)))
+			continue;
 		if (!item.parent) {
-			npUpdateTree(item.node, list->walk);
+			npUpdateTree(item.node, share->walk);
 			continue;
 		}
 		const NPsurfaceWrap wrap = npSurfaceWrapOf(item.parent);
-		npUpdateChild(item.node, &wrap, list->walk);
+		npUpdateChild(item.node, &wrap, share->walk);
 	}
+	tNPlaters = nullptr;
 }
 
 // The item lists, kept from frame to frame (main thread only).
 static NPmotionItem* sNPitems[2];
 static int sNPitemRoom[2];
-static NPmotionItem* sNPsplit;
-static int sNPsplitRoom;
 
-static bool npItemRoom(NPmotionItem** list, int* room, int need)
+static bool npItemRoom(int list, int need)
 {
-	if (need <= *room) return true;
-	int grown = *room ? *room : 256;
+	if (need <= sNPitemRoom[list]) return true;
+	int grown = sNPitemRoom[list] ? sNPitemRoom[list] : 256;
 	while (grown < need) grown *= 2;
-	NPmotionItem* bigger = (NPmotionItem*)realloc(*list, sizeof(NPmotionItem) * (size_t)grown);
+	NPmotionItem* bigger = (NPmotionItem*)realloc(sNPitems[list],
+		sizeof(NPmotionItem) * (size_t)grown);
 	if (!bigger) return false;
-	*list = bigger;
-	*room = grown;
+	sNPitems[list] = bigger;
+	sNPitemRoom[list] = grown;
 	return true;
 }
 
-// Splits the user trees until there are `want` items or nothing more to split; false when
-// memory ran out (the caller then walks alone).
-static bool npSplitTrees(NPnode** roots, int rootCount, int want, NPmotionItems* out,
-	int* splitCount)
+// Splits the user trees level by level, each subtree into its children's subtrees followed
+// by its own step, until there are `want` items or nothing more to split. Items stay in walk
+// order. Null when memory ran out (the caller then walks alone).
+static NPmotionItem* npSplitTrees(NPnode** roots, int rootCount, int want, int* itemCount)
 {
-	int cur = 0, count = 0, splits = 0;
-	if (!npItemRoom(&sNPitems[cur], &sNPitemRoom[cur], rootCount)) return false;
+	int cur = 0, count = 0;
+	if (!npItemRoom(cur, rootCount)) return nullptr;
 	for (int i = 0; i < rootCount; i++) {
 		NPnode* root = __atomic_load_n(&roots[i], __ATOMIC_RELAXED);
-		if (root) sNPitems[cur][count++] = {root, nullptr};
+		if (root) sNPitems[cur][count++] = {root, nullptr, false};
 	}
-	while (count < want) {
+	for (int pieces = count; pieces < want;) {
 		int next = 1 - cur, made = 0;
+		pieces = 0;
 		bool split = false;
 		for (int i = 0; i < count; i++) {
 			NPmotionItem item = sNPitems[cur][i];
-			int children = npHasSubtree(item.node) ? npNodeChildCount(item.node) : 0;
-			if (children < 1) {
-				if (!npItemRoom(&sNPitems[next], &sNPitemRoom[next], made + 1)) return false;
+			int children = item.after || !npHasSubtree(item.node) ? 0 : npNodeChildCount(item.node);
+			if (!npItemRoom(next, made + children + 1)) return nullptr;
+			if (children == 0) {
 				sNPitems[next][made++] = item;
+				pieces += !item.after;
 				continue;
 			}
-			if (!npItemRoom(&sNPitems[next], &sNPitemRoom[next], made + children)
-				|| !npItemRoom(&sNPsplit, &sNPsplitRoom, splits + 1))
-				return false;
-			int before = made;
+			int first = made;
 			npNodeEachChild(item.node, [&](NPnode* child) {
-				if (made - before < children) sNPitems[next][made++] = {child, item.node};
+				if (made - first < children) sNPitems[next][made++] = {child, item.node, false};
 			});
-			sNPsplit[splits++] = item;
+			pieces += made - first;
+			sNPitems[next][made++] = {item.node, item.parent, true};
 			split = true;
 		}
 		cur = next;
 		count = made;
 		if (!split) break;
 	}
-	out->items = sNPitems[cur];
-	out->count = count;
-	*splitCount = splits;
-	return true;
+	*itemCount = count;
+	return sNPitems[cur];
 }
 
-// The user trees, shared with the crew for a large scene. Each node's step reads and writes
-// that node alone (and its parent's shape), so trees can move in any order; the tool drag
-// called from it must keep to the node it is given. The region test changes the selection
-// of the whole scene, so while the Select tool is active the main thread walks alone.
+// The own steps of split nodes and what the crew left behind, in walk order.
+static void npReplay(const NPmotionShare* share, int count, const NPmotionWalk* walk)
+{
+	int slices = (count + share->slice - 1) / share->slice;
+	for (int s = 0; s < slices; s++) {
+		const NPmotionLaters* laters = &sNPlaters[s];
+		int cursor = 0;
+		int end = (s + 1) * share->slice < count ? (s + 1) * share->slice : count;
+		for (int i = s * share->slice; i < end; i++) {
+			npReplayLaters(laters, &cursor, i, walk);
+			if (!share->items || !share->items[i].after) continue;
+			const NPmotionItem& item = share->items[i];
+			if (!item.parent) {
+				npUpdateNode(item.node, &kNProotWrap, walk);
+				continue;
+			}
+			const NPsurfaceWrap wrap = npSurfaceWrapOf(item.parent);
+			npUpdateChild(item.node, &wrap, walk, true);
+		}
+	}
+}
+
+// Items per slice: small enough that a thread held up by the machine delays the frame little.
+static int npSliceOf(int count, int crew)
+{
+	int per = count / (crew * 16);
+	return per < 1 ? 1 : (per > 1024 ? 1024 : per);
+}
+
 static void npUpdateUserTrees(NPmap* map, int rootCount, const NPmotionWalk* walk)
 {
 	int userRoots = rootCount - kNPnodeRootUser;
 	if (userRoots <= 0) return;
 	NPnode** roots = &map->nodeRoot[kNPnodeRootUser];
-	NPmotionSlice slice = {walk, roots};
+	NPmotionShare share = {walk, roots, nullptr, 1};
 	int crew = walk->regionTest || map->nodeCount < kNPmotionCrewNodes ? 1 : npCrewSize();
+	int count = userRoots;
 	if (crew > 1 && userRoots < crew * 16) {
-		NPmotionItems list = {walk, nullptr, 0};
-		int splits = 0;
-		if (npSplitTrees(roots, userRoots, crew * 16, &list, &splits)) {
-			int per = list.count / (crew * 16);
-			npCrewRun(list.count, per < 1 ? 1 : per, npUpdateItems, &list);
-			// deepest first: a node split later lies below one split earlier
-			for (int i = splits - 1; i >= 0; i--) {
-				const NPmotionItem& item = sNPsplit[i];
-				if (!item.parent) {
-					npUpdateNode(item.node, &kNProotWrap, walk);
-					continue;
-				}
-				const NPsurfaceWrap wrap = npSurfaceWrapOf(item.parent);
-				npUpdateChild(item.node, &wrap, walk, true);
-			}
-			return;
-		}
-		crew = 1;
+		share.items = npSplitTrees(roots, userRoots, crew * 16, &count);
+		if (!share.items) crew = 1;
+	}
+	if (crew > 1) {
+		share.slice = npSliceOf(count, crew);
+		if (!npLatersFor((count + share.slice - 1) / share.slice)) crew = 1;
 	}
 	if (crew == 1) {
-		npUpdateRoots(&slice, 0, userRoots);
+		for (int i = 0; i < userRoots; i++) {
+			npPrefetchRoots(roots, i, userRoots);
+			NPnode* root = __atomic_load_n(&roots[i], __ATOMIC_RELAXED);
+			if (root) npUpdateTree(root, walk);
+		}
 		return;
 	}
-	// slices small enough that a thread held up by the machine delays the frame little
-	int per = userRoots / (crew * 16);
-	npCrewRun(userRoots, per < 1 ? 1 : (per > 1024 ? 1024 : per), npUpdateRoots, &slice);
+	npCrewRun(count, share.slice, share.items ? npUpdateItems : npUpdateRoots, &share);
+	npReplay(&share, count, walk);
 }
 
 void npNodeUpdate(NPdata* data)

@@ -48,8 +48,8 @@ void npPoolReserve()
 	const size_t slots = (size_t)kNPnodeMax * 2 + 4096;
 	size_t total = 0;
 	for (int k = 0; k < kNPpoolKinds; k++) {
-		// node records start on a cache line, so the frame walk reads the same two lines of
-		// every node
+		// node records from the pool start on a cache line, so the frame walk reads the same
+		// two lines of every node (sanitizer builds and the malloc fallback do not align)
 		sPool[k].slotSize = npPoolRound(sizes[k], k == kNPpoolNode ? 64 : 16);
 		total += (sPool[k].slotSize * slots + (2u << 20) - 1) & ~(size_t)((2u << 20) - 1);
 	}

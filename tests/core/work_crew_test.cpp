@@ -1,7 +1,11 @@
 // The crew: every item of a run is done exactly once, by whatever threads, before the run
 // returns; back-to-back runs never let a late thread work on a finished run's items.
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <unistd.h>
 #include <atomic>
+#include <mutex>
+#include <set>
 #include <memory>
 #include <vector>
 #include "core/work_crew.h"
@@ -60,4 +64,30 @@ TEST(NPcrew, NothingToDoRunsNothing)
 	npCrewRun(-3, 4, npCrewProbeTask, &probe);
 	npCrewRun(10, 4, nullptr, &probe);
 	EXPECT_EQ(probe.outside.load(), 0);
+}
+
+namespace {
+
+struct NPcrewThreads {
+	std::mutex lock;
+	std::set<pthread_t> seen;
+};
+
+void npCrewSlowTask(void* argument, int begin, int end)
+{
+	NPcrewThreads* threads = (NPcrewThreads*)argument;
+	usleep(2000 * (end - begin));	// long enough for the crew to wake and take a share
+	std::lock_guard<std::mutex> hold(threads->lock);
+	threads->seen.insert(pthread_self());
+}
+
+}  // namespace
+
+TEST(NPcrew, SlowRunsAreSharedBetweenThreads)
+{
+	if (npCrewSize() < 2) GTEST_SKIP() << "one processor: the caller does every slice";
+	NPcrewThreads threads;
+	npCrewRun(64, 1, npCrewSlowTask, &threads);
+	EXPECT_GE(threads.seen.size(), 2u);
+	EXPECT_LE(threads.seen.size(), (size_t)npCrewSize());
 }

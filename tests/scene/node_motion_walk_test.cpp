@@ -1,7 +1,10 @@
 // The whole frame walk over a scene large enough to be shared with the crew, checked node by
 // node against a plain one-axis-at-a-time model of the step: every parent shape, limits on
-// and off, values on and beyond the wrap bounds, zero and negative-zero rates, frozen nodes.
+// and off, values on and beyond the wrap bounds, NaN and infinities, zero and negative-zero
+// rates, frozen nodes; links between trees; facet lines in walk order.
 #include <gtest/gtest.h>
+#include <float.h>
+#include <math.h>
 #include <string.h>
 #include <random>
 #include <vector>
@@ -86,7 +89,8 @@ void npRefStep(NPnode* n, const NPnode* parent)
 float npEdgeValue(std::mt19937& rng)
 {
 	static const float edges[] = {0.0f, -0.0f, 90.0f, -90.0f, 180.0f, -180.0f, 360.0f, 1.0f,
-		179.99f, 180.01f, -180.01f, 359.99f, 360.01f, -0.01f, 90.01f, -90.01f, 540.5f, -540.5f};
+		179.99f, 180.01f, -180.01f, 359.99f, 360.01f, -0.01f, 90.01f, -90.01f, 540.5f, -540.5f,
+		NAN, INFINITY, -INFINITY, FLT_MAX, -FLT_MAX, 1e-40f};
 	std::uniform_int_distribution<int> pick(0, 2);
 	if (pick(rng) == 0) return edges[rng() % (sizeof edges / sizeof edges[0])];
 	return std::uniform_real_distribution<float>(-600.0f, 600.0f)(rng);
@@ -212,4 +216,90 @@ TEST(NPmotionWalk, EveryNodeOfALargeSceneStepsAsTheRulesSay)
 		if (::testing::Test::HasFailure()) return;
 	}
 	EXPECT_GT(npTestCount(out, "facet: "), 0) << "cube children should have changed facets";
+}
+
+TEST(NPmotionWalk, LinkBetweenTwoTreesStepsTwicePerFrameLikeAWalkOnOneThread)
+{
+	// a link sits in the child lists of both its ends; with the ends in different pieces of
+	// the shared walk, two threads could step it at once and lose steps
+	NPdata* data = npTestData(true);
+	NPnode* rootA = npNodeNew(data, nullptr, kNPnodePin);
+	NPnode* rootB = npNodeNew(data, nullptr, kNPnodePin);
+	ASSERT_TRUE(rootA && rootB);
+	NPnode* farEnd = npNodeNew(data, rootB, kNPnodePin);
+	ASSERT_TRUE(farEnd);
+	farEnd->topo = kNPtopoDefault;
+	std::vector<NPnode*> starts, links;
+	for (int i = 0; i < 400; i++) {
+		NPnode* start = npNodeNew(data, rootA, kNPnodePin);
+		ASSERT_TRUE(start);
+		start->topo = kNPtopoDefault;
+		starts.push_back(start);
+		for (int k = 0; k < 20; k++) ASSERT_TRUE(npNodeNew(data, start, kNPnodePin));
+	}
+	for (NPnode* start : starts) {
+		NPnode* link = npNodeNewLink(farEnd, data, start);
+		ASSERT_TRUE(link);
+		link->topo = kNPtopoDefault;
+		link->translate = {0.0f, 0.0f, 0.0f};
+		link->translate_rate = {1.0f, 0.0f, 0.0f};
+		link->trigger_lo = {0, 0, 0};
+		link->trigger_hi = {0, 0, 0};
+		links.push_back(link);
+	}
+	ASSERT_GE(data->map.nodeCount, kNPmotionCrewNodes);
+	const int frames = 300;
+	for (int f = 0; f < frames; f++) npNodeUpdate(data);
+	int wrong = 0;
+	for (NPnode* link : links) wrong += link->translate.x != 2.0f * frames;
+	EXPECT_EQ(wrong, 0) << "links stepped other than twice a frame";
+	npTestFree(data);
+}
+
+TEST(NPmotionWalk, FacetLinesComeInWalkOrder)
+{
+	NPdata* data = npTestData(true);
+	std::vector<int> order;
+	for (int r = 0; r < 2; r++) {
+		NPnode* root = npNodeNew(data, nullptr, kNPnodePin);
+		root->topo = kNPtopoCube;
+		for (int i = 0; i < 100; i++) {
+			NPnode* mid = npNodeNew(data, root, kNPnodePin);
+			mid->topo = kNPtopoDefault;
+			for (int k = 0; k < 50; k++) npNodeNew(data, mid, kNPnodePin)->topo = kNPtopoDefault;
+			mid->translate = {179.5f, 0.0f, 0.0f};
+			mid->translate_rate = {1.0f, 0.0f, 0.0f};
+			order.push_back(mid->id);
+		}
+	}
+	ASSERT_GE(data->map.nodeCount, kNPmotionCrewNodes);
+	NPstdoutCapture capture;
+	capture.start();
+	npNodeUpdate(data);
+	std::string out = capture.stop();
+	std::vector<int> seen;
+	int id, facet;
+	for (const char* p = strstr(out.c_str(), "id: "); p; p = strstr(p + 1, "id: "))
+		if (sscanf(p, "id: %d   facet: %d", &id, &facet) == 2) seen.push_back(id);
+	EXPECT_EQ(seen, order);
+	npTestFree(data);
+}
+
+TEST(NPmotionWalk, FieldHoldingANaNIsWrittenBackAsItsStepMakesIt)
+{
+	// NaN never compares equal, so even a node without rates gets its fields rewritten: a -0
+	// beside it becomes -0 + 0 = +0 and a signalling NaN times 1 comes back quiet
+	NPdata* data = npTestData(true);
+	NPnode* root = npNodeNew(data, nullptr, kNPnodePin);
+	NPnode* pin = npNodeNew(data, root, kNPnodePin);
+	root->topo = pin->topo = kNPtopoDefault;
+	pin->trigger_lo = pin->trigger_hi = {0, 0, 0};
+	pin->translate = {NAN, -0.0f, 1.0f};
+	uint32_t signalling = 0x7fa00000u, bits;
+	memcpy(&pin->scale.x, &signalling, 4);
+	npNodeUpdate(data);
+	EXPECT_FALSE(signbit(pin->translate.y));
+	memcpy(&bits, &pin->scale.x, 4);
+	EXPECT_EQ(bits, 0x7fe00000u);
+	npTestFree(data);
 }
