@@ -66,3 +66,50 @@ static int npBenchFrame(int argc, char** argv)
 }
 
 NP_BENCH_COMMAND(frame, "frame", "N [FRAMES]", npBenchFrame);
+
+// zorq-bench frame-links [ROOTS [LINKS]]: the update of a graph, roots of 100 pins with links
+// between random pins; links are stepped from both ends, in walk order.
+static int npBenchFrameLinks(int argc, char** argv)
+{
+	int roots = argc >= 1 ? atoi(argv[0]) : 2000;
+	int links = argc >= 2 ? atoi(argv[1]) : 300000;
+	if (roots < 1) roots = 1;
+	if (links < 0) links = 0;
+	NPdata* data = npBenchData();
+	int muted = npBenchMute();
+	NPnode** pins = (NPnode**)malloc(sizeof(NPnode*) * (size_t)roots * 100);
+	int made = 0;
+	for (int r = 0; r < roots && pins; r++) {
+		NPnode* root = npNodeNew(data, nullptr, kNPnodePin);
+		if (!root) break;
+		for (int k = 0; k < 100; k++) {
+			NPnode* pin = npNodeNew(data, root, kNPnodePin);
+			if (pin) pins[made++] = pin;
+		}
+	}
+	unsigned seed = 3;
+	for (int l = 0; l < links && made > 1; l++) {
+		seed = seed * 1103515245u + 12345u;
+		NPnode* a = pins[(seed >> 8) % (unsigned)made];
+		seed = seed * 1103515245u + 12345u;
+		NPnode* b = pins[(seed >> 8) % (unsigned)made];
+		if (a != b && npNodeChildCount(a) < kNPnodeChildMax - 1
+			&& npNodeChildCount(b) < kNPnodeChildMax - 1)
+			npNodeNewLink(b, data, a);
+	}
+	free(pins);
+	npBenchUnmute(muted);
+	npFrameUpdate(data);
+	const int frames = 50;
+	double t0 = npBenchNow();
+	for (int f = 0; f < frames; f++) npFrameUpdate(data);
+	double t1 = npBenchNow();
+	int nodes = data->map.nodeCount;
+	npBenchFigure("nodes", nodes, "nodes");
+	npBenchFigure("update_ms_per_frame", (t1 - t0) * 1e3 / frames, "ms");
+	npBenchFigure("update_ns_per_node", (t1 - t0) * 1e9 / ((double)frames * nodes), "ns");
+	npFreeData(data);
+	return 0;
+}
+
+NP_BENCH_COMMAND(frame_links, "frame-links", "[ROOTS [LINKS]]", npBenchFrameLinks);

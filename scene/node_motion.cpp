@@ -336,9 +336,11 @@ void npCameraMotion(NPnode* cam, NPdata* data)
 }
 
 // --- the walk -------------------------------------------------------------------------
-static void npUnknownType(NPdata* data)
+static bool npLaterUnknown(NPnode* node);
+
+static void npUnknownType(NPnode* node, NPdata* data)
 {
-	npPostMsg(data, "err 2559 - unknown node type", 1);
+	if (!npLaterUnknown(node)) npPostMsg(data, "err 2559 - unknown node type", 1);
 }
 
 static inline __attribute__((always_inline)) void npUpdateNode(NPnode* node,
@@ -376,7 +378,7 @@ static inline __attribute__((always_inline)) void npUpdateNode(NPnode* node,
 	case kNPnodeHUD:
 		return;
 	default:
-		npUnknownType(walk->data);
+		npUnknownType(node, walk->data);
 		return;
 	}
 }
@@ -480,7 +482,7 @@ static inline void npPrefetchRoots(NPnode** roots, int i, int end)
 // order, as one thread prints them). The tool drag called from a step must keep to the node
 // it is given. The region test changes the selection of the whole scene, so while the Select
 // tool is active the main thread walks alone.
-enum { kNPlaterLink, kNPlaterFacet };
+enum { kNPlaterLink, kNPlaterFacet, kNPlaterUnknown };
 
 struct NPmotionLater {
 	int item;	// the root or item whose walk met it
@@ -499,8 +501,9 @@ struct NPmotionLaters {
 static thread_local NPmotionLaters* tNPlaters;	// set while a crew slice runs
 static thread_local int tNPitem;
 
-// False when there is no slice to leave it to (the main thread walking alone) or no memory:
-// the caller then does it in place.
+// False when there is no slice to leave it to (the main thread walking alone): the caller
+// then does it in place. Out of memory, a line is printed or posted at once (out of order),
+// and a link misses this step rather than be stepped by two threads at once.
 static bool npLater(int kind, NPnode* node, NPnode* owner)
 {
 	NPmotionLaters* laters = tNPlaters;
@@ -509,7 +512,7 @@ static bool npLater(int kind, NPnode* node, NPnode* owner)
 		int grown = laters->room ? laters->room * 2 : 64;
 		NPmotionLater* bigger = (NPmotionLater*)realloc(laters->list,
 			sizeof(NPmotionLater) * (size_t)grown);
-		if (!bigger) return false;
+		if (!bigger) return kind == kNPlaterLink;
 		laters->list = bigger;
 		laters->room = grown;
 	}
@@ -527,14 +530,31 @@ static bool npLaterFacet(const NPnode* node)
 	return npLater(kNPlaterFacet, (NPnode*)node, nullptr);
 }
 
+static bool npLaterUnknown(NPnode* node)
+{
+	return npLater(kNPlaterUnknown, node, nullptr);
+}
+
+// Entries are scattered over the scene and cheap to replay, so they are requested further
+// ahead than nodes of a tree.
+constexpr int kNPreplayAhead = 8;
+
 // Replays what `item` left, on the main thread.
 static void npReplayLaters(const NPmotionLaters* laters, int* cursor, int item,
 	const NPmotionWalk* walk)
 {
 	while (*cursor < laters->count && laters->list[*cursor].item == item) {
+		// the next entries' nodes and owners, which are scattered over the scene
+		if (*cursor + kNPreplayAhead < laters->count) {
+			const NPmotionLater& ahead = laters->list[*cursor + kNPreplayAhead];
+			npPrefetchNode(ahead.node);
+			if (ahead.owner) __builtin_prefetch(&ahead.owner->topo, 0, 3);
+		}
 		const NPmotionLater& later = laters->list[(*cursor)++];
 		if (later.kind == kNPlaterFacet) {
 			npFacetPrint(later.node->id, later.facet);
+		} else if (later.kind == kNPlaterUnknown) {
+			npUnknownType(later.node, walk->data);
 		} else if (!later.owner) {
 			npUpdateTree(later.node, walk);	// a link that is a root
 		} else {
@@ -634,6 +654,8 @@ static bool npItemRoom(int list, int need)
 	return true;
 }
 
+constexpr int kNPsplitLevels = 16;
+
 // Splits the user trees level by level, each subtree into its children's subtrees followed
 // by its own step, until there are `want` items or nothing more to split. Items stay in walk
 // order. Null when memory ran out (the caller then walks alone).
@@ -645,7 +667,9 @@ static NPmotionItem* npSplitTrees(NPnode** roots, int rootCount, int want, int* 
 		NPnode* root = __atomic_load_n(&roots[i], __ATOMIC_RELAXED);
 		if (root) sNPitems[cur][count++] = {root, nullptr, false};
 	}
-	for (int pieces = count; pieces < want;) {
+	// a run of one-child levels adds no pieces, only own steps: a bounded number of levels
+	// keeps a deep chain from costing its depth squared (the rest is walked by one thread)
+	for (int pieces = count, level = 0; pieces < want && level < kNPsplitLevels; level++) {
 		int next = 1 - cur, made = 0;
 		pieces = 0;
 		bool split = false;

@@ -1,7 +1,8 @@
 // The whole frame walk over a scene large enough to be shared with the crew, checked node by
 // node against a plain one-axis-at-a-time model of the step: every parent shape, limits on
 // and off, values on and beyond the wrap bounds, NaN and infinities, zero and negative-zero
-// rates, frozen nodes; links between trees; facet lines in walk order.
+// rates, frozen nodes; links between trees; facet lines in walk order; and the shared walk
+// against the same frame walked by one thread, output included.
 #include <gtest/gtest.h>
 #include <float.h>
 #include <math.h>
@@ -301,5 +302,174 @@ TEST(NPmotionWalk, FieldHoldingANaNIsWrittenBackAsItsStepMakesIt)
 	EXPECT_FALSE(signbit(pin->translate.y));
 	memcpy(&bits, &pin->scale.x, 4);
 	EXPECT_EQ(bits, 0x7fe00000u);
+	npTestFree(data);
+}
+
+namespace {
+
+struct NPsnap {
+	NPfloatXYZ t, r, s;
+	int facet, colorIndex;
+	NPubyteRGBA color;
+};
+
+std::vector<NPsnap> npSnap(const std::vector<NPnode*>& nodes)
+{
+	std::vector<NPsnap> v;
+	for (NPnode* n : nodes)
+		v.push_back({n->translate, n->rotate, n->scale, n->facet, n->color_index, n->color});
+	return v;
+}
+
+void npRestore(const std::vector<NPnode*>& nodes, const std::vector<NPsnap>& v)
+{
+	for (size_t i = 0; i < nodes.size(); i++) {
+		nodes[i]->translate = v[i].t;
+		nodes[i]->rotate = v[i].r;
+		nodes[i]->scale = v[i].s;
+		nodes[i]->facet = v[i].facet;
+		nodes[i]->color_index = v[i].colorIndex;
+		nodes[i]->color = v[i].color;
+	}
+}
+
+bool npSame(const NPsnap& a, const NPsnap& b)
+{
+	return npSameBits(a.t, b.t) && npSameBits(a.r, b.r) && npSameBits(a.s, b.s)
+		&& a.facet == b.facet && a.colorIndex == b.colorIndex
+		&& memcmp(&a.color, &b.color, sizeof a.color) == 0;
+}
+
+// Each frame is walked twice from the same state: by one thread (the walk is told the scene
+// is small) and shared; nodes and everything printed or posted must agree.
+void npCompareWithOneThread(NPdata* data, const std::vector<NPnode*>& nodes, int frames,
+	const char* what)
+{
+	ASSERT_GE(data->map.nodeCount, kNPmotionCrewNodes);
+	for (int f = 0; f < frames; f++) {
+		std::vector<NPsnap> before = npSnap(nodes);
+		int real = data->map.nodeCount;
+		NPstdoutCapture alone;
+		alone.start();
+		data->map.nodeCount = 0;
+		npNodeUpdate(data);
+		npMsgDrain(data);
+		data->map.nodeCount = real;
+		std::string one = alone.stop();
+		std::vector<NPsnap> want = npSnap(nodes);
+		npRestore(nodes, before);
+		NPstdoutCapture shared;
+		shared.start();
+		npNodeUpdate(data);
+		npMsgDrain(data);
+		std::string many = shared.stop();
+		std::vector<NPsnap> got = npSnap(nodes);
+		int wrong = 0;
+		for (size_t i = 0; i < nodes.size(); i++) wrong += !npSame(want[i], got[i]);
+		ASSERT_EQ(wrong, 0) << what << ", frame " << f << ": nodes differ";
+		ASSERT_EQ(many, one) << what << ", frame " << f << ": output differs";
+	}
+}
+
+NPnode* npPinOf(NPdata* data, NPnode* parent, std::vector<NPnode*>& all, int topo)
+{
+	NPnode* n = npNodeNew(data, parent, kNPnodePin);
+	if (!n) return nullptr;
+	n->topo = topo;
+	all.push_back(n);
+	return n;
+}
+
+}  // namespace
+
+TEST(NPmotionWalk, ErrorLinesOfUnknownTypesKeepWalkOrderWithFacetLines)
+{
+	NPdata* data = npTestData(true);
+	std::vector<NPnode*> all;
+	NPnode* root = npPinOf(data, nullptr, all, kNPtopoCube);
+	for (int i = 0; i < 300; i++) {
+		NPnode* mid = npPinOf(data, root, all, kNPtopoDefault);
+		mid->translate = {179.5f, 0.0f, 0.0f};
+		mid->translate_rate = {1.0f, 0.0f, 0.0f};
+		mid->trigger_lo = mid->trigger_hi = {0, 0, 0};
+		for (int k = 0; k < 30; k++) npPinOf(data, mid, all, kNPtopoDefault);
+		if (i == 150) {
+			ASSERT_TRUE(npNodeNew(data, mid, 9));	// a type the walk does not know
+		}
+	}
+	npCompareWithOneThread(data, all, 1, "unknown type");
+	npTestFree(data);
+}
+
+TEST(NPmotionWalk, RandomScenesWithLinksMoveAndPrintAsOnOneThread)
+{
+	// links between random ends, links that are roots, links from links, frozen nodes,
+	// one-child chains, cube owners so that replayed link steps print facet lines
+	std::mt19937 rng(7);
+	for (int scene = 0; scene < 6; scene++) {
+		NPdata* data = npTestData(true);
+		std::vector<NPnode*> all, links;
+		int roots = scene % 2 ? 900 : 8 + scene;
+		for (int r = 0; r < roots; r++) {
+			NPnode* root = npPinOf(data, nullptr, all, (int)(rng() % kNPtopoCount));
+			int kids = 9000 / roots / 4 + 1;
+			if (kids > 300) kids = 300;
+			for (int k = 0; k < kids; k++) {
+				NPnode* c = npPinOf(data, root, all, (int)(rng() % kNPtopoCount));
+				NPnode* at = c;
+				int depth = rng() % 4 == 0 ? 6 : 1;
+				for (int d = 0; d < depth; d++)
+					at = npPinOf(data, at, all, (int)(rng() % kNPtopoCount));
+				for (int g = 0; g < 2; g++) npPinOf(data, c, all, (int)(rng() % kNPtopoCount));
+			}
+		}
+		std::vector<NPnode*> ends = all;
+		for (int l = 0; l < 1500; l++) {
+			NPnode* a = rng() % 20 == 0 ? nullptr : ends[rng() % ends.size()];
+			if (a && rng() % 10 == 0 && !links.empty()) a = links[rng() % links.size()];
+			NPnode* b = ends[rng() % ends.size()];
+			if (a == b) continue;
+			NPnode* link = npNodeNewLink(b, data, a);
+			if (!link) continue;
+			link->topo = kNPtopoDefault;
+			link->translate = {170.0f + (float)(rng() % 20), -179.0f, 0.0f};
+			link->translate_rate = {3.0f, -1.5f, 0.0f};
+			link->trigger_lo = link->trigger_hi = {0, 0, 0};
+			link->freeze = rng() % 10 == 0;
+			link->color_shift = rng() % 4 == 0 ? 1.0f : 0.0f;
+			links.push_back(link);
+			all.push_back(link);
+		}
+		for (NPnode* n : all) {
+			if (n->type == kNPnodeLink) continue;
+			n->translate_rate = {(float)(rng() % 5) - 2.0f, (float)(rng() % 5) - 2.0f, 0.0f};
+			n->trigger_lo = n->trigger_hi = {0, 0, 0};
+			n->freeze = rng() % 15 == 0;
+			n->color_shift = rng() % 8 == 0 ? 1.0f : 0.0f;
+		}
+		npCompareWithOneThread(data, all, 8, roots > 100 ? "many roots" : "few roots");
+		npTestFree(data);
+		if (::testing::Test::HasFatalFailure()) return;
+	}
+}
+
+TEST(NPmotionWalk, DeepChainUnderOneRootMovesAsOnOneThread)
+{
+	// one-child levels add no pieces to share, only own steps; the split stops after a few
+	// of them, and a bushy subtree at the bottom of the chain is still walked right
+	NPdata* data = npTestData(true);
+	std::vector<NPnode*> all;
+	NPnode* at = npPinOf(data, nullptr, all, kNPtopoPin);
+	for (int d = 1; d < 1000 && at; d++) {
+		at = npPinOf(data, at, all, kNPtopoPin);
+		at->rotate_rate = {0.0f, 1.0f, 0.0f};
+	}
+	ASSERT_TRUE(at);
+	for (int k = 0; k < 500; k++) {
+		NPnode* mid = npPinOf(data, at, all, kNPtopoSphere);
+		mid->translate_rate = {1.0f, 0.0f, 0.0f};
+		for (int g = 0; g < 15; g++) npPinOf(data, mid, all, kNPtopoDefault)->translate = {179.5f, 0, 0};
+	}
+	npCompareWithOneThread(data, all, 2, "chain");
 	npTestFree(data);
 }
