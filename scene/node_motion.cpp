@@ -3,6 +3,7 @@
 // nothing moved; rare cases (facet changes, unknown types) leave the inlined path.
 #include <math.h>
 #include <stddef.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -475,49 +476,85 @@ static inline void npPrefetchRoots(NPnode** roots, int i, int end)
 
 // --- sharing the user trees with the crew ----------------------------------------------
 // Each node's step reads and writes that node alone (and its parent's shape), so subtrees can
-// move on different threads in any order, with two exceptions that a crew thread leaves for
-// the main thread, which then replays them in walk order: the steps of links (a link sits in
-// the child lists of both its ends, so two threads could reach it at once, and the order of
-// its two steps matters when the ends differ in shape) and the facet lines (printed in walk
-// order, as one thread prints them). The tool drag called from a step must keep to the node
+// move on different threads in any order, with two exceptions. A link sits in the child lists
+// of both its ends, so two threads could reach it at once, and the order of its two steps
+// matters when the ends differ in shape: a slice sorts the link steps it meets into groups
+// by link, and once the walk is done the crew steps the groups, each in walk order, so both
+// steps of a link are taken by one thread in the order of a walk on one thread. And lines
+// the steps print (facet changes, unknown types) are kept with their place in the walk and
+// come out in that order at the end. The tool drag called from a step must keep to the node
 // it is given. The region test changes the selection of the whole scene, so while the Select
 // tool is active the main thread walks alone.
 enum { kNPlaterLink, kNPlaterFacet, kNPlaterUnknown };
 
+// A link step or a line, with its place in the walk: the item (root or piece) whose walk met
+// it, its number within the slice, and for a line printed while a link or a split node took
+// its step, its number after that step's place.
 struct NPmotionLater {
-	int item;	// the root or item whose walk met it
+	int item, order, sub;
 	int kind;
+	int facet;
 	NPnode* node;
 	NPnode* owner;	// a link's list owner, whose surface it moves on; null for a root
-	int facet;
 };
 
-// What one slice of a run leaves behind; only the thread running the slice adds to it.
 struct NPmotionLaters {
 	NPmotionLater* list;
 	int count, room;
 };
 
-static thread_local NPmotionLaters* tNPlaters;	// set while a crew slice runs
+// What one slice of a run, one link group, or the main thread keeps; only the thread that
+// runs it adds to it.
+struct NPmotionOut {
+	NPmotionLaters lines;
+	NPmotionLaters* groups;	// a slice's link steps by group; null where no links are met
+	int order;	// next number within the slice
+	int sub;	// above 0 while a link or a split node takes its step
+	int links;	// link steps kept
+};
+
+static thread_local NPmotionOut* tNPout;	// set while a slice, a group or the replay runs
 static thread_local int tNPitem;
 
-// False when there is no slice to leave it to (the main thread walking alone): the caller
-// then does it in place. Out of memory, a line is printed or posted at once (out of order),
-// and a link misses this step rather than be stepped by two threads at once.
-static bool npLater(int kind, NPnode* node, NPnode* owner)
+static bool npAppend(NPmotionLaters* laters, const NPmotionLater& later)
 {
-	NPmotionLaters* laters = tNPlaters;
-	if (!laters) return false;
 	if (laters->count == laters->room) {
 		int grown = laters->room ? laters->room * 2 : 64;
 		NPmotionLater* bigger = (NPmotionLater*)realloc(laters->list,
 			sizeof(NPmotionLater) * (size_t)grown);
-		if (!bigger) return kind == kNPlaterLink;
+		if (!bigger) return false;
 		laters->list = bigger;
 		laters->room = grown;
 	}
-	laters->list[laters->count++] = {tNPitem, kind, node, owner, node->facet};
+	laters->list[laters->count++] = later;
 	return true;
+}
+
+static int sNPlinkGroups;	// groups of the current run
+
+static inline int npGroupOf(const NPnode* link)
+{
+	uint64_t spread = ((uint64_t)(uintptr_t)link >> 6) * 11400714819323198485ull;
+	return (int)((spread >> 40) % (uint64_t)sNPlinkGroups);
+}
+
+// False when nothing keeps it (the main thread walking alone): the caller then does it in
+// place. Out of memory, a line is printed or posted at once (out of order), and a link
+// misses this step rather than be stepped by two threads at once.
+static bool npLater(int kind, NPnode* node, NPnode* owner)
+{
+	NPmotionOut* out = tNPout;
+	if (!out) return false;
+	if (kind == kNPlaterLink) {
+		if (!out->groups) return false;
+		out->links++;
+		npAppend(&out->groups[npGroupOf(node)], {tNPitem, out->order++, 0, kind, 0, node, owner});
+		return true;
+	}
+	NPmotionLater line = {tNPitem, out->order, 0, kind, node->facet, node, nullptr};
+	if (out->sub > 0) line.sub = out->sub++;
+	else out->order++;
+	return npAppend(&out->lines, line);
 }
 
 static bool npLaterLink(NPnode* link, NPnode* owner)
@@ -535,48 +572,52 @@ static bool npLaterUnknown(NPnode* node)
 	return npLater(kNPlaterUnknown, node, nullptr);
 }
 
-// Entries are scattered over the scene and cheap to replay, so they are requested further
-// ahead than nodes of a tree.
-constexpr int kNPreplayAhead = 8;
+// Kept from frame to frame (main thread only): one record per slice, with its link groups,
+// one per link group, and the main thread's own.
+static NPmotionOut* sNPslices;
+static int sNPsliceRoom;
+static NPmotionOut* sNPgroupOuts;
+static int sNPgroupRoom;
+static NPmotionOut sNPmainOut;
 
-// Replays what `item` left, on the main thread.
-static void npReplayLaters(const NPmotionLaters* laters, int* cursor, int item,
-	const NPmotionWalk* walk)
+static void npOutReset(NPmotionOut* out)
 {
-	while (*cursor < laters->count && laters->list[*cursor].item == item) {
-		// the next entries' nodes and owners, which are scattered over the scene
-		if (*cursor + kNPreplayAhead < laters->count) {
-			const NPmotionLater& ahead = laters->list[*cursor + kNPreplayAhead];
-			npPrefetchNode(ahead.node);
-			if (ahead.owner) __builtin_prefetch(&ahead.owner->topo, 0, 3);
-		}
-		const NPmotionLater& later = laters->list[(*cursor)++];
-		if (later.kind == kNPlaterFacet) {
-			npFacetPrint(later.node->id, later.facet);
-		} else if (later.kind == kNPlaterUnknown) {
-			npUnknownType(later.node, walk->data);
-		} else if (!later.owner) {
-			npUpdateTree(later.node, walk);	// a link that is a root
-		} else {
-			const NPsurfaceWrap wrap = npSurfaceWrapOf(later.owner);
-			npUpdateChild(later.node, &wrap, walk);
-		}
-	}
+	// groups hold something only where links were kept last time: most scenes have none
+	for (int g = 0; out->links && out->groups && g < sNPlinkGroups; g++) out->groups[g].count = 0;
+	out->lines.count = 0;
+	out->order = 0;
+	out->sub = 0;
+	out->links = 0;
 }
 
-// One list per slice, kept from frame to frame (main thread only).
-static NPmotionLaters* sNPlaters;
-static int sNPlatersRoom;
-
-static bool npLatersFor(int slices)
+// Room for `slices` slices and `groups` link groups; false when memory ran out.
+static bool npOutsFor(int slices, int groups)
 {
-	if (slices <= sNPlatersRoom) return true;
-	NPmotionLaters* bigger = (NPmotionLaters*)realloc(sNPlaters,
-		sizeof(NPmotionLaters) * (size_t)slices);
-	if (!bigger) return false;
-	for (int i = sNPlatersRoom; i < slices; i++) bigger[i] = {nullptr, 0, 0};
-	sNPlaters = bigger;
-	sNPlatersRoom = slices;
+	if (groups > sNPgroupRoom) {
+		NPmotionOut* bigger = (NPmotionOut*)realloc(sNPgroupOuts,
+			sizeof(NPmotionOut) * (size_t)groups);
+		if (!bigger) return false;
+		for (int g = sNPgroupRoom; g < groups; g++) bigger[g] = {};
+		sNPgroupOuts = bigger;
+		sNPgroupRoom = groups;
+		for (int i = 0; i < sNPsliceRoom; i++) {	// every slice needs the new groups too
+			free(sNPslices[i].groups);
+			sNPslices[i].groups = nullptr;
+		}
+	}
+	if (slices > sNPsliceRoom) {
+		NPmotionOut* bigger = (NPmotionOut*)realloc(sNPslices, sizeof(NPmotionOut) * (size_t)slices);
+		if (!bigger) return false;
+		for (int i = sNPsliceRoom; i < slices; i++) bigger[i] = {};
+		sNPslices = bigger;
+		sNPsliceRoom = slices;
+	}
+	for (int i = 0; i < slices; i++) {
+		if (sNPslices[i].groups) continue;
+		sNPslices[i].groups = (NPmotionLaters*)calloc((size_t)sNPgroupRoom, sizeof(NPmotionLaters));
+		if (!sNPslices[i].groups) return false;
+	}
+	sNPlinkGroups = groups;
 	return true;
 }
 
@@ -598,9 +639,9 @@ struct NPmotionShare {
 
 static inline void npBeginSlice(const NPmotionShare* share, int begin)
 {
-	NPmotionLaters* laters = &sNPlaters[begin / share->slice];
-	laters->count = 0;
-	tNPlaters = laters;
+	NPmotionOut* out = &sNPslices[begin / share->slice];
+	npOutReset(out);
+	tNPout = out;
 }
 
 static void npUpdateRoots(void* argument, int begin, int end)
@@ -614,7 +655,7 @@ static void npUpdateRoots(void* argument, int begin, int end)
 		if (!root || (root->type == kNPnodeLink && npLaterLink(root, nullptr))) continue;
 		npUpdateTree(root, share->walk);
 	}
-	tNPlaters = nullptr;
+	tNPout = nullptr;
 }
 
 static void npUpdateItems(void* argument, int begin, int end)
@@ -634,7 +675,7 @@ static void npUpdateItems(void* argument, int begin, int end)
 		const NPsurfaceWrap wrap = npSurfaceWrapOf(item.parent);
 		npUpdateChild(item.node, &wrap, share->walk);
 	}
-	tNPlaters = nullptr;
+	tNPout = nullptr;
 }
 
 // The item lists, kept from frame to frame (main thread only).
@@ -698,18 +739,108 @@ static NPmotionItem* npSplitTrees(NPnode** roots, int rootCount, int want, int* 
 	return sNPitems[cur];
 }
 
-// The own steps of split nodes and what the crew left behind, in walk order.
+// --- after the shared walk -----------------------------------------------------------
+// Entries are scattered over the scene and cheap to step, so they are requested further
+// ahead than nodes of a tree.
+constexpr int kNPreplayAhead = 8;
+
+static void npStepLink(const NPmotionLater& later, const NPmotionWalk* walk)
+{
+	if (!later.owner) {
+		npUpdateTree(later.node, walk);	// a link that is a root
+		return;
+	}
+	const NPsurfaceWrap wrap = npSurfaceWrapOf(later.owner);
+	npUpdateChild(later.node, &wrap, walk);
+}
+
+struct NPlinkRun {
+	const NPmotionWalk* walk;
+	int slices;
+};
+
+// Group g: its link steps from every slice, slices in walk order.
+static void npStepLinkGroups(void* argument, int begin, int end)
+{
+	const NPlinkRun* run = (const NPlinkRun*)argument;
+	for (int g = begin; g < end; g++) {
+		NPmotionOut* out = &sNPgroupOuts[g];
+		out->lines.count = 0;
+		tNPout = out;
+		for (int s = 0; s < run->slices; s++) {
+			const NPmotionLaters* steps = &sNPslices[s].groups[g];
+			for (int k = 0; k < steps->count; k++) {
+				if (k + kNPreplayAhead < steps->count) {
+					const NPmotionLater& ahead = steps->list[k + kNPreplayAhead];
+					npPrefetchNode(ahead.node);
+					if (ahead.owner) __builtin_prefetch(&ahead.owner->topo, 0, 3);
+				}
+				const NPmotionLater& step = steps->list[k];
+				tNPitem = step.item;
+				out->order = step.order;
+				out->sub = 1;
+				npStepLink(step, run->walk);
+			}
+		}
+		tNPout = nullptr;
+	}
+}
+
+static int npLineOrder(const void* a, const void* b)
+{
+	const NPmotionLater* x = *(const NPmotionLater* const*)a;
+	const NPmotionLater* y = *(const NPmotionLater* const*)b;
+	if (x->item != y->item) return x->item < y->item ? -1 : 1;
+	if (x->order != y->order) return x->order < y->order ? -1 : 1;
+	return x->sub < y->sub ? -1 : (x->sub > y->sub ? 1 : 0);
+}
+
+static void npEmitLine(const NPmotionLater& line, const NPmotionWalk* walk)
+{
+	if (line.kind == kNPlaterFacet) npFacetPrint(line.node->id, line.facet);
+	else npUnknownType(line.node, walk->data);
+}
+
+// Prints and posts every kept line in walk order.
+static void npEmitLines(int slices, int groups, const NPmotionWalk* walk)
+{
+	size_t total = sNPmainOut.lines.count;
+	for (int s = 0; s < slices; s++) total += sNPslices[s].lines.count;
+	for (int g = 0; g < groups; g++) total += sNPgroupOuts[g].lines.count;
+	if (total == 0) return;
+	const NPmotionLater** lines = (const NPmotionLater**)malloc(sizeof(NPmotionLater*) * total);
+	size_t n = 0;
+	auto gather = [&](const NPmotionLaters& from) {
+		for (int k = 0; k < from.count; k++) {
+			if (lines) lines[n++] = &from.list[k];
+			else npEmitLine(from.list[k], walk);	// out of memory: out of order
+		}
+	};
+	for (int s = 0; s < slices; s++) gather(sNPslices[s].lines);
+	gather(sNPmainOut.lines);
+	for (int g = 0; g < groups; g++) gather(sNPgroupOuts[g].lines);
+	if (!lines) return;
+	// a line's place is unique, so the order does not depend on the sort
+	qsort(lines, n, sizeof(NPmotionLater*), npLineOrder);
+	for (size_t k = 0; k < n; k++) npEmitLine(*lines[k], walk);
+	free(lines);
+}
+
+// The own steps of split nodes (main thread), then the link groups (crew), then the lines.
 static void npReplay(const NPmotionShare* share, int count, const NPmotionWalk* walk)
 {
 	int slices = (count + share->slice - 1) / share->slice;
-	for (int s = 0; s < slices; s++) {
-		const NPmotionLaters* laters = &sNPlaters[s];
-		int cursor = 0;
-		int end = (s + 1) * share->slice < count ? (s + 1) * share->slice : count;
-		for (int i = s * share->slice; i < end; i++) {
-			npReplayLaters(laters, &cursor, i, walk);
-			if (!share->items || !share->items[i].after) continue;
+	npOutReset(&sNPmainOut);
+	int links = 0;
+	for (int s = 0; s < slices; s++) links += sNPslices[s].links;
+	if (share->items) {
+		tNPout = &sNPmainOut;
+		for (int i = 0; i < count; i++) {
 			const NPmotionItem& item = share->items[i];
+			if (!item.after) continue;
+			tNPitem = i;
+			sNPmainOut.order = 0;
+			sNPmainOut.sub = 1;
 			if (!item.parent) {
 				npUpdateNode(item.node, &kNProotWrap, walk);
 				continue;
@@ -717,7 +848,14 @@ static void npReplay(const NPmotionShare* share, int count, const NPmotionWalk* 
 			const NPsurfaceWrap wrap = npSurfaceWrapOf(item.parent);
 			npUpdateChild(item.node, &wrap, walk, true);
 		}
+		tNPout = nullptr;
 	}
+	int groups = links > 0 ? sNPlinkGroups : 0;
+	if (groups > 0) {
+		NPlinkRun run = {walk, slices};
+		npCrewRun(groups, 1, npStepLinkGroups, &run);
+	}
+	npEmitLines(slices, groups, walk);
 }
 
 // Items per slice: small enough that a thread held up by the machine delays the frame little.
@@ -741,7 +879,7 @@ static void npUpdateUserTrees(NPmap* map, int rootCount, const NPmotionWalk* wal
 	}
 	if (crew > 1) {
 		share.slice = npSliceOf(count, crew);
-		if (!npLatersFor((count + share.slice - 1) / share.slice)) crew = 1;
+		if (!npOutsFor((count + share.slice - 1) / share.slice, crew * 16)) crew = 1;
 	}
 	if (crew == 1) {
 		for (int i = 0; i < userRoots; i++) {
