@@ -516,10 +516,10 @@ struct NPmotionOut {
 static thread_local NPmotionOut* tNPout;	// set while a slice, a group or the replay runs
 static thread_local int tNPitem;
 
-static bool npAppend(NPmotionLaters* laters, const NPmotionLater& later)
+static bool npAppend(NPmotionLaters* laters, const NPmotionLater& later, int first = 64)
 {
 	if (laters->count == laters->room) {
-		int grown = laters->room ? laters->room * 2 : 64;
+		int grown = laters->room ? laters->room * 2 : first;
 		NPmotionLater* bigger = (NPmotionLater*)realloc(laters->list,
 			sizeof(NPmotionLater) * (size_t)grown);
 		if (!bigger) return false;
@@ -548,7 +548,8 @@ static bool npLater(int kind, NPnode* node, NPnode* owner)
 	if (kind == kNPlaterLink) {
 		if (!out->groups) return false;
 		out->links++;
-		npAppend(&out->groups[npGroupOf(node)], {tNPitem, out->order++, 0, kind, 0, node, owner});
+		// a slice has a list for every group, so they start small: memory follows the links
+		npAppend(&out->groups[npGroupOf(node)], {tNPitem, out->order++, 0, kind, 0, node, owner}, 4);
 		return true;
 	}
 	NPmotionLater line = {tNPitem, out->order, 0, kind, node->facet, node, nullptr};
@@ -583,7 +584,7 @@ static NPmotionOut sNPmainOut;
 static void npOutReset(NPmotionOut* out)
 {
 	// groups hold something only where links were kept last time: most scenes have none
-	for (int g = 0; out->links && out->groups && g < sNPlinkGroups; g++) out->groups[g].count = 0;
+	for (int g = 0; out->links && out->groups && g < sNPgroupRoom; g++) out->groups[g].count = 0;
 	out->lines.count = 0;
 	out->order = 0;
 	out->sub = 0;
@@ -599,11 +600,14 @@ static bool npOutsFor(int slices, int groups)
 		if (!bigger) return false;
 		for (int g = sNPgroupRoom; g < groups; g++) bigger[g] = {};
 		sNPgroupOuts = bigger;
-		sNPgroupRoom = groups;
 		for (int i = 0; i < sNPsliceRoom; i++) {	// every slice needs the new groups too
+			for (int g = 0; sNPslices[i].groups && g < sNPgroupRoom; g++)
+				free(sNPslices[i].groups[g].list);
 			free(sNPslices[i].groups);
 			sNPslices[i].groups = nullptr;
+			sNPslices[i].links = 0;
 		}
+		sNPgroupRoom = groups;
 	}
 	if (slices > sNPsliceRoom) {
 		NPmotionOut* bigger = (NPmotionOut*)realloc(sNPslices, sizeof(NPmotionOut) * (size_t)slices);
