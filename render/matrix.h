@@ -32,43 +32,24 @@ inline void npMatScale1(NPmat4* a, float k)
 	npMatScale(a, k, k, k);
 }
 
-// Rotation by `deg` degrees about one positive axis; a zero angle leaves the matrix exactly
-// as it was, which keeps the common unrotated node cheap.
-inline void npMatRotateZ(NPmat4* a, float deg)
+// Rotation by `deg` degrees in the plane of columns `i` and `j`, turning i towards j; a
+// zero angle leaves the matrix exactly as it was, which keeps the common unrotated node cheap.
+inline void npMatRotatePlane(NPmat4* a, int i, int j, float deg)
 {
 	if (deg == 0.0f) return;
 	float s = sinf(deg * kNPdegToRad), c = cosf(deg * kNPdegToRad);
 	float* m = a->m;
 	for (int r = 0; r < 4; r++) {
-		float c0 = m[r], c1 = m[4 + r];
-		m[r] = c0 * c + c1 * s;
-		m[4 + r] = c1 * c - c0 * s;
+		float ci = m[4 * i + r], cj = m[4 * j + r];
+		m[4 * i + r] = ci * c + cj * s;
+		m[4 * j + r] = cj * c - ci * s;
 	}
 }
 
-inline void npMatRotateX(NPmat4* a, float deg)
-{
-	if (deg == 0.0f) return;
-	float s = sinf(deg * kNPdegToRad), c = cosf(deg * kNPdegToRad);
-	float* m = a->m;
-	for (int r = 0; r < 4; r++) {
-		float c1 = m[4 + r], c2 = m[8 + r];
-		m[4 + r] = c1 * c + c2 * s;
-		m[8 + r] = c2 * c - c1 * s;
-	}
-}
-
-inline void npMatRotateY(NPmat4* a, float deg)
-{
-	if (deg == 0.0f) return;
-	float s = sinf(deg * kNPdegToRad), c = cosf(deg * kNPdegToRad);
-	float* m = a->m;
-	for (int r = 0; r < 4; r++) {
-		float c0 = m[r], c2 = m[8 + r];
-		m[r] = c0 * c - c2 * s;
-		m[8 + r] = c0 * s + c2 * c;
-	}
-}
+// Rotation about one positive axis.
+inline void npMatRotateX(NPmat4* a, float deg) { npMatRotatePlane(a, 1, 2, deg); }
+inline void npMatRotateY(NPmat4* a, float deg) { npMatRotatePlane(a, 2, 0, deg); }
+inline void npMatRotateZ(NPmat4* a, float deg) { npMatRotatePlane(a, 0, 1, deg); }
 
 // M × (x, y, z, 1), the homogeneous result in out[4].
 inline void npMatApply(const NPmat4& a, float x, float y, float z, float out[4])

@@ -454,6 +454,19 @@ static void npUpdateTree(NPnode* root, const NPmotionWalk* walk)
 	npUpdateNode(root, &kNProotWrap, walk);
 }
 
+// A node under `parent` (null for a root), after its subtree unless `alone`.
+static void npUpdatePiece(NPnode* node, const NPnode* parent, const NPmotionWalk* walk,
+	bool alone)
+{
+	if (!parent) {
+		if (alone) npUpdateNode(node, &kNProotWrap, walk);
+		else npUpdateTree(node, walk);
+		return;
+	}
+	const NPsurfaceWrap wrap = npSurfaceWrapOf(parent);
+	npUpdateChild(node, &wrap, walk, alone);
+}
+
 // Requests the root `ahead` places on, and the first children of the next root.
 static inline void npPrefetchRoots(NPnode** roots, int i, int end)
 {
@@ -639,10 +652,12 @@ struct NPmotionShare {
 	NPnode** roots;	// sharing by root: the first user root
 	NPmotionItem* items;	// sharing below the roots
 	int slice;	// items per slice of the run
+	bool shared;	// false: the main thread walks alone and keeps nothing for later
 };
 
 static inline void npBeginSlice(const NPmotionShare* share, int begin)
 {
+	if (!share->shared) return;
 	NPmotionOut* out = &sNPslices[begin / share->slice];
 	npOutReset(out);
 	tNPout = out;
@@ -672,12 +687,7 @@ static void npUpdateItems(void* argument, int begin, int end)
 		const NPmotionItem& item = share->items[i];
 		if (item.after || (item.node->type == kNPnodeLink && npLaterLink(item.node, item.parent)))
 			continue;
-		if (!item.parent) {
-			npUpdateTree(item.node, share->walk);
-			continue;
-		}
-		const NPsurfaceWrap wrap = npSurfaceWrapOf(item.parent);
-		npUpdateChild(item.node, &wrap, share->walk);
+		npUpdatePiece(item.node, item.parent, share->walk, false);
 	}
 	tNPout = nullptr;
 }
@@ -748,16 +758,6 @@ static NPmotionItem* npSplitTrees(NPnode** roots, int rootCount, int want, int* 
 // ahead than nodes of a tree.
 constexpr int kNPreplayAhead = 8;
 
-static void npStepLink(const NPmotionLater& later, const NPmotionWalk* walk)
-{
-	if (!later.owner) {
-		npUpdateTree(later.node, walk);	// a link that is a root
-		return;
-	}
-	const NPsurfaceWrap wrap = npSurfaceWrapOf(later.owner);
-	npUpdateChild(later.node, &wrap, walk);
-}
-
 struct NPlinkRun {
 	const NPmotionWalk* walk;
 	int slices;
@@ -783,7 +783,7 @@ static void npStepLinkGroups(void* argument, int begin, int end)
 				tNPitem = step.item;
 				out->order = step.order;
 				out->sub = 1;
-				npStepLink(step, run->walk);
+				npUpdatePiece(step.node, step.owner, run->walk, false);
 			}
 		}
 		tNPout = nullptr;
@@ -845,12 +845,7 @@ static void npReplay(const NPmotionShare* share, int count, const NPmotionWalk* 
 			tNPitem = i;
 			sNPmainOut.order = 0;
 			sNPmainOut.sub = 1;
-			if (!item.parent) {
-				npUpdateNode(item.node, &kNProotWrap, walk);
-				continue;
-			}
-			const NPsurfaceWrap wrap = npSurfaceWrapOf(item.parent);
-			npUpdateChild(item.node, &wrap, walk, true);
+			npUpdatePiece(item.node, item.parent, walk, true);
 		}
 		tNPout = nullptr;
 	}
@@ -874,7 +869,7 @@ static void npUpdateUserTrees(NPmap* map, int rootCount, const NPmotionWalk* wal
 	int userRoots = rootCount - kNPnodeRootUser;
 	if (userRoots <= 0) return;
 	NPnode** roots = &map->nodeRoot[kNPnodeRootUser];
-	NPmotionShare share = {walk, roots, nullptr, 1};
+	NPmotionShare share = {walk, roots, nullptr, 1, false};
 	int crew = walk->regionTest || map->nodeCount < kNPmotionCrewNodes ? 1 : npCrewSize();
 	int count = userRoots;
 	if (crew > 1 && userRoots < crew * 16) {
@@ -886,13 +881,10 @@ static void npUpdateUserTrees(NPmap* map, int rootCount, const NPmotionWalk* wal
 		if (!npOutsFor((count + share.slice - 1) / share.slice, crew * 16)) crew = 1;
 	}
 	if (crew == 1) {
-		for (int i = 0; i < userRoots; i++) {
-			npPrefetchRoots(roots, i, userRoots);
-			NPnode* root = __atomic_load_n(&roots[i], __ATOMIC_RELAXED);
-			if (root) npUpdateTree(root, walk);
-		}
+		npUpdateRoots(&share, 0, userRoots);
 		return;
 	}
+	share.shared = true;
 	npCrewRun(count, share.slice, share.items ? npUpdateItems : npUpdateRoots, &share);
 	npReplay(&share, count, walk);
 }
@@ -912,7 +904,6 @@ void npNodeUpdate(NPdata* data)
 	// count is read again after the flag: a load that ended since the frame began has
 	// published roots the first count does not include, and they must move with the rest.
 	if (!npFileLoading(&data->io.file)) {
-		walk.currentNode = map->currentNode;
 		npUpdateUserTrees(map, __atomic_load_n(&map->nodeRootCount, __ATOMIC_ACQUIRE), &walk);
 	}
 
