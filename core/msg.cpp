@@ -45,9 +45,15 @@ void npPostMsg(NPdata* data, const char* text, int kind)
 {
 	data = npData(data);
 	if (!data || !text) return;
-	if (kind == 3) return;
+	if (kind == kNPmsgDropped) return;
 	if (__atomic_load_n(&data->io.msgLimitCount, __ATOMIC_RELAXED) > 5) return;
 	if (data->ctrl.startup) {
+		printf("%s\n", text);
+		return;
+	}
+	// while the database menu is on screen ordinary lines are only echoed; claiming a slot
+	// for them would leave an empty slot that the next drain shows as an old line
+	if (data->io.hud.console.mode == kNPconsoleModeMenu && kind != kNPmsgConsole) {
 		printf("%s\n", text);
 		return;
 	}
@@ -60,7 +66,6 @@ void npPostMsg(NPdata* data, const char* text, int kind)
 	} else {
 		printf("%s\n", text);
 	}
-	if (data->io.hud.console.mode == kNPconsoleModeMenu && kind != 8) return;
 	if (strnlen(text, kNPmsgLengthMax) >= kNPmsgLengthMax)
 		printf("err 8889 - kNPmsgLengthMax exceeded: %.30s\n", text);
 	npMsgStoreSlot(msg->que[slot], text);

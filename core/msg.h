@@ -8,6 +8,22 @@ struct NPdata;
 constexpr int kNPmsgQueMax = 250;	// slots 1 .. 249 are used, slot 0 never
 constexpr int kNPmsgLengthMax = 255;	// characters kept per line
 
+// Message kinds, the third argument of npPostMsg. Only kNPmsgDropped and kNPmsgConsole
+// change what the log does; the others label the line for its readers.
+enum NPmsgKind {
+	kNPmsgGithubAlloc = 0,	// the GitHub view's allocation failure
+	kNPmsgErr = 1,	// texts that begin with "err"
+	kNPmsgWarn = 2,	// warnings and load-linking reports
+	kNPmsgDropped = 3,	// dropped entirely: no echo, no queue
+	kNPmsgStatus = 7,	// status and command feedback
+	kNPmsgConsole = 8,	// console output: queued even while the database menu is shown
+	kNPmsgToolHint = 9,	// tool hint lines
+	kNPmsgFileOpen = 11,	// the path of a file opened from a node label
+	kNPmsgWindow = 12,	// window status
+	kNPmsgDbStatus = 13,	// database update and completion status
+	kNPmsgOscEcho = 14	// echo of received OSC addresses
+};
+
 struct NPmessage {
 	int32_t queIndex;	// slot last written; 0 = empty
 	uint8_t queOverflow;	// the queue wrapped during this frame

@@ -4,8 +4,13 @@
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
+#include <errno.h>
+#include <ftw.h>
+#include <sys/stat.h>
+#include <gtest/gtest.h>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 void NPstdoutCapture::start()
 {
@@ -64,9 +69,49 @@ int npTestCount(const std::string& text, const std::string& what)
 	return n;
 }
 
+static int npTestRemoveEntry(const char* path, const struct stat*, int, struct FTW*)
+{
+	return remove(path) == 0 ? 0 : -1;
+}
+
+static bool npTestRemoveQuietly(const std::string& dir)
+{
+	return nftw(dir.c_str(), npTestRemoveEntry, 16, FTW_DEPTH | FTW_PHYS) == 0 || errno == ENOENT;
+}
+
+// Folders made by this process, removed when it exits.
+static std::vector<std::string>* sTestDirs = nullptr;
+
+static void npTestRemoveMadeDirs()
+{
+	if (!sTestDirs) return;
+	for (const std::string& dir : *sTestDirs) npTestRemoveQuietly(dir);
+}
+
 std::string npTestTempDir()
 {
 	char dir[] = "/tmp/zorq-test-XXXXXX";
-	if (!mkdtemp(dir)) return "/tmp";
+	if (!mkdtemp(dir)) {
+		// a shared folder in its place would have tests writing and removing files there
+		ADD_FAILURE() << "mkdtemp failed: " << strerror(errno);
+		fflush(nullptr);
+		abort();
+	}
+	if (!sTestDirs) {
+		sTestDirs = new std::vector<std::string>;
+		atexit(npTestRemoveMadeDirs);
+	}
+	sTestDirs->push_back(dir);
 	return dir;
+}
+
+void npTestRemoveTree(const std::string& dir)
+{
+	// only folders this suite made: a wrong argument must not empty anything else
+	if (dir.compare(0, 15, "/tmp/zorq-test-") != 0) {
+		ADD_FAILURE() << "not a test folder: " << dir;
+		return;
+	}
+	if (!npTestRemoveQuietly(dir))
+		ADD_FAILURE() << "could not remove " << dir << ": " << strerror(errno);
 }

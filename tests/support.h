@@ -21,4 +21,7 @@ private:
 NPdata* npTestData(bool running = true, std::string* startupLog = nullptr);
 void npTestFree(NPdata* data);
 int npTestCount(const std::string& text, const std::string& what);
+// A new folder under /tmp for one test; the test fails when none can be made.
 std::string npTestTempDir();
+// Removes a folder made by npTestTempDir with everything in it, without a shell.
+void npTestRemoveTree(const std::string& dir);

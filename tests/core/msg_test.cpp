@@ -89,10 +89,28 @@ TEST_F(MsgTest, DatabaseMenuQueuesOnlyConsoleText)
 	npPostMsg(data, "status", 7);
 	npPostMsg(data, "console", 8);
 	EXPECT_EQ(out.stop(), "status\nconsole\n");
-	// both claimed a slot; only the console text was stored in its slot
-	EXPECT_EQ(data->io.message.queIndex, 2);
-	EXPECT_STREQ(data->io.message.que[1], "");
-	EXPECT_STREQ(data->io.message.que[2], "console");
+	// the status line takes no slot, so the drain shows the console text alone
+	EXPECT_EQ(data->io.message.queIndex, 1);
+	EXPECT_STREQ(data->io.message.que[1], "console");
+	int before = data->io.hud.console.lineIndex;
+	npMsgDrain(data);
+	EXPECT_EQ(data->io.hud.console.lineIndex, (before + 1) % kNPconsoleLineMax);
+	EXPECT_STREQ(data->io.hud.console.line[data->io.hud.console.lineIndex], "console");
+}
+
+// A slot left over from an earlier frame must not come back when only echoed lines were
+// posted while the menu was up.
+TEST_F(MsgTest, DatabaseMenuNeverShowsAnOldLineAgain)
+{
+	out.start();
+	npPostMsg(data, "old line", 7);
+	npMsgDrain(data);
+	data->io.hud.console.mode = kNPconsoleModeMenu;
+	int before = data->io.hud.console.lineIndex;
+	npPostMsg(data, "menu status", 7);
+	npMsgDrain(data);
+	out.stop();
+	EXPECT_EQ(data->io.hud.console.lineIndex, before);
 }
 
 TEST_F(MsgTest, BurstLimitSilencesTheRestOfTheFrame)

@@ -144,6 +144,6 @@ TEST(Os, DirectoryListing)
 	EXPECT_EQ(nposFindNextFile(list), 0);
 
 	nposFreeDirList(list);
-	system(("rm -rf " + dir).c_str());
+	npTestRemoveTree(dir);
 	npTestFree(data);
 }

@@ -214,7 +214,7 @@ TEST_F(FileLoadTest, BadInputIsReportedAndTheLoadGoesOn)
 			{"warn 4836 - orphan id: 11  missing parent_id: 77"}, 1},
 		{"missing link end", header + good + rowText({1, 30, kNPnodeLink, 10, 55}),
 			{"warn 4837 - link id: 30  missing child_id: 55"}, 1},
-		{"id out of range", header + rowText({0, kNPnodeMax, kNPnodePin, 0, 0}),
+		{"id out of range", header + rowText({0, 1048576, kNPnodePin, 0, 0}),
 			{"err 4833 - id: 1048576 out of range, npMapSortAdd()"}, 1},
 		{"crlf rows", header + good.substr(0, good.size() - 1) + "\r\n" +
 			row11.substr(0, row11.size() - 1) + "\r\n", {"Total Nodes: 2"}, 2},

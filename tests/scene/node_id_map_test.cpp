@@ -229,7 +229,8 @@ TEST_F(MapLinkTest, IdsOutOfRange)
 		EXPECT_EQ(data->map.nodeCount, before + 1) << "the node exists, unreferenced";
 	}
 	std::string log = load({{1, 11, kNPnodePin, kNPnodeMax, 0}});
-	EXPECT_NE(log.find("err 4834 - id: 1048576 out of range, npMapSortAdd()\n"), std::string::npos)
+	EXPECT_NE(log.find("err 4834 - id: " + std::to_string(kNPnodeMax) + " out of range, npMapSortAdd()\n"),
+		std::string::npos)
 		<< log;
 }
 

@@ -199,7 +199,7 @@ TEST_F(NodeTest, ChildLimitRefusesTheNextChild)
 	for (int i = 0; i < kNPnodeChildMax; i++) ASSERT_NE(npNodeNew(data, parent, kNPnodePin), nullptr);
 	int count = data->map.nodeCount;
 	std::string log = logOf([&] { EXPECT_EQ(npNodeNew(data, parent, kNPnodePin), nullptr); });
-	EXPECT_EQ(log, "kNPnodeChildMax Hit: 512 max\n");
+	EXPECT_EQ(log, "kNPnodeChildMax Hit: " + std::to_string(kNPnodeChildMax) + " max\n");
 	EXPECT_EQ(data->map.nodeCount, count);
 	EXPECT_EQ(parent->child_count, kNPnodeChildMax);
 	// every child is still where it was put, across the list's segments
