@@ -12,6 +12,12 @@ void npInitConsole(NPdata* data)
 	console->size = (int32_t)sizeof(NPconsole);
 }
 
+void npConsoleUpdate(NPdata* data)
+{
+	NPconsole* console = &data->io.hud.console;
+	if (console->mode == kNPconsoleModeTag) npConsoleShowInput(data, console);
+}
+
 void npConsoleShowInput(NPdata* data, NPconsole* console)
 {
 	(void)data;

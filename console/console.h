@@ -21,6 +21,10 @@ struct NPconsole {
 	int32_t size;
 };
 
+// Subsystem hooks. All run on the main thread.
+// npInitConsole: record defaults, with the HUD block.
+// npConsoleUpdate: per frame; while a text tag is being edited, its label follows the input.
 void npInitConsole(struct NPdata* data);
-// The input display; the frame update runs it every frame while the tag editor is open.
+void npConsoleUpdate(struct NPdata* data);
+// The input display: the console's input line, and the edited tag's title in tag mode.
 void npConsoleShowInput(struct NPdata* data, NPconsole* console);

@@ -119,21 +119,10 @@ void npPostInit(NPdata* data);
 void npCloseData(NPdata* data);
 // Releases everything npInitData built; used at the end of main and by tests.
 void npFreeData(NPdata* data);
-// Hooks the later subsystems fill; each starts empty.
-void npInitKey(NPdata* data);
-void npInitHud(NPdata* data);
-void npInitTexture(NPdata* data);
-void npInitCh(NPdata* data);
-void npInitChannels(NPdata* data);
-void npInitOsc(NPdata* data);
-void npInitDb(NPdata* data);
-void npStartDb(NPdata* data);
-void npCloseDb(NPdata* data);
-void npInitGlobals(NPdata* data);
-void npInitJson(NPdata* data);
-void npInitCurl(NPdata* data);
-void npInitGithub(NPdata* data);
-void npStartOsc(NPdata* data);
+// Each subsystem's header declares its hooks: record defaults while the record is built,
+// its post-init start, its per-frame step (which decides for itself whether it has work)
+// and its shut-down. npInitData, npPostInit, npFrameUpdate and npCloseData call them from
+// one list each, in that order.
 
 // True once post-init has finished; npCtrlCommand refuses to run before.
 extern bool gNPinitialized;

@@ -28,7 +28,8 @@ void npFrameUpdate(NPdata* data)
 	__atomic_store_n(&io->msgLimitCount, 0, __ATOMIC_RELAXED);
 	npMouseSmooth(data);
 	io->blink = io->timeLast - floor(io->timeLast) < 0.5 ? 1 : 0;
-	if (io->hud.console.mode == kNPconsoleModeTag) npConsoleShowInput(data, &io->hud.console);
+	// subsystem steps, in this order; each returns at once when it has nothing to do
+	npConsoleUpdate(data);
 	npChTick(data);
 	npdbUpdate(data);
 	npGithubUpdate(data);

@@ -9,6 +9,7 @@
 #include "core/os/os.h"
 #include "scene/tag.h"
 #include "data/map.h"
+#include "data/file_load.h"
 
 NPdata* gData = nullptr;
 bool gNPinitialized = false;
@@ -116,6 +117,7 @@ static void npInitIO(NPdata* data, int argc, char** argv)
 	snprintf(io->url, sizeof(io->url), "%s", kNPbrowserURLdefault);
 	snprintf(io->repo, sizeof(io->repo), "%s", "velkrast/zorq");
 
+	// record defaults, subsystem by subsystem
 	npInitKey(data);
 	npInitGl(data);
 	npInitHud(data);
@@ -126,9 +128,9 @@ static void npInitIO(NPdata* data, int argc, char** argv)
 	io->linkQueCount = 0;
 	io->linkPreQueCount = 0;
 	npInitTexture(data);
-	npInitCh(data);
-	npInitOsc(data);
-	npInitDb(data);
+	npChInitRecord(data);
+	npOscInitRecord(data);
+	npdbInit(data);
 	npInitFile(data);
 	io->size = (int32_t)sizeof(NPio);
 	nposUpdateTime(data);
@@ -148,7 +150,7 @@ static void npInitCtrl(NPdata* data)
 	NPnode* box = user ? (NPnode*)malloc(sizeof(NPnode)) : nullptr;
 	if (!user || !box) {
 		free(user);
-		npPostMsg(data, "err 1010 - malloc failed default", 1);
+		npPostMsg(data, "err 1010 - malloc failed default", kNPmsgErr);
 		printf("err 1010 - malloc failed at size: %d\n", (int)(sizeof(NPuser) + sizeof(NPnode)));
 		return;
 	}
@@ -195,17 +197,20 @@ void npPostInit(NPdata* data)
 	}
 	io->fillFuncTable(io->funcTable);
 
+	npInitLoadHooks();
+
+	// subsystem starts
 	npInitGlobals(data);
-	npInitChannels(data);
+	npInitCh(data);
 	npInitMouse(data);
-	npStartOsc(data);
-	npStartDb(data);
-	npPostMsg(data, "Init JANNSON", 7);
-	npInitJson(data);
-	npPostMsg(data, "Init CURL", 7);
-	npInitCurl(data);
-	npPostMsg(data, "Init GitHub", 7);
-	npInitGithub(data);
+	npOscStart(data);
+	npdbStart(data);
+	npPostMsg(data, "Init JANNSON", kNPmsgStatus);
+	npJSONinit(data);
+	npPostMsg(data, "Init CURL", kNPmsgStatus);
+	npCurlInit(data);
+	npPostMsg(data, "Init GitHub", kNPmsgStatus);
+	npGithubInit(data);
 	printf("\n");
 }
 
@@ -229,7 +234,7 @@ void npFreeData(NPdata* data)
 	free(data->io.linkQue);
 	free(data->io.linkPreQue);
 	free(data->io.funcTable);
-	free(data->io.hud.tagDraw);
+	npCloseHud(data);
 	npFreeMapItems(data);
 	for (int i = 0; i < kNPuserMax; i++) {
 		if (!data->ctrl.userTable[i]) continue;
@@ -240,9 +245,13 @@ void npFreeData(NPdata* data)
 	free(data);
 }
 
+// Subsystem shut-downs, the reverse of their starts; then the record itself.
 void npCloseData(NPdata* data)
 {
-	npCloseDb(data);
+	npCurlShutdown(data);
+	npdbShutdown(data);
+	npOscShutdown(data);
+	npChShutdown(data);
 	if (data == gData) {
 		npFreeData(data);
 	} else {

@@ -17,6 +17,7 @@ struct NPfile {
 	int32_t size;
 };
 
+// Record defaults while the data record is built (main thread).
 void npInitFile(struct NPdata* data);
 
 // Release on the loader's side pairs with acquire in the frame: once the frame sees the

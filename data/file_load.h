@@ -88,16 +88,26 @@ void npSplitNext(NPblockSplit* split, const char* block, int64_t length);
 // The end of the input: a last row without a line break is still a row.
 void npSplitFinish(NPblockSplit* split);
 
-// --- steps that later subsystems supply -------------------------------------------------
-// Each is null until its subsystem registers it at start-up; the pipeline skips a null
-// step and reports what it skipped only where the user would otherwise wonder.
+// --- steps that subsystems above the loader supply ---------------------------------------
+// The loader sits below the subsystems whose steps it runs, so it calls them through these
+// pointers, all filled by npInitLoadHooks at post-init. A null step is skipped.
 struct NPloadHooks {
-	int (*loadImage)(NPdata* data, const char* path);	// texture number or 0
+	// main thread (an image file opened by npLoadFile): texture number or 0
+	int (*loadImage)(NPdata* data, const char* path);
+	// loader thread, under the load lock: rows of a tag table read, or -1
 	int64_t (*loadTagChunk)(const char* text, int64_t length, NPdata* data);
-	void (*syncTags)(NPdata* data);	// clears both ready flags
-	void (*syncChMap)(NPdata* data);	// re-binds every node to the channel map
-	int (*readMapFile)(const char* path, NPdata* data);	// globals and OSC map files
+	// loader thread, under the load lock: joins tags to nodes and clears both ready flags
+	void (*syncTags)(NPdata* data);
+	// loader thread, under the load lock, after linking: re-binds every node to the
+	// channel map; may touch only the channel bindings
+	void (*syncChMap)(NPdata* data);
+	// main thread: globals and OSC map files
+	int (*readMapFile)(const char* path, NPdata* data);
+	// main thread, after a load request: refreshes the tool hints
 	void (*refreshHudTool)(NPdata* data);
-	void (*ctrlCommand)(int command, NPdata* data);	// leaving and re-entering full screen
+	// main thread, around a file dialog: leaves and re-enters full screen
+	void (*ctrlCommand)(int command, NPdata* data);
 };
+// Fills gNPloadHooks with the steps that exist; run once at post-init.
+void npInitLoadHooks();
 extern NPloadHooks gNPloadHooks;

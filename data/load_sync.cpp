@@ -24,7 +24,6 @@ void npLoadSyncUnlock()
 	sLoadSyncLock.unlock();
 }
 
-NPloadHooks gNPloadHooks = {};
 
 // The frame reads the current-node pointers all the time; a worker leaves its choice for
 // the next frame to apply (npMapApplyStaged) instead of writing them itself.

@@ -161,6 +161,9 @@ int npMapHeaderNames(char* buffer, const NPmapDesc* table, int count);
 
 // --- map items (data/map_items.cpp) --------------------------------------------------
 void npInitMapItems(NPdata* data);
+// Post-init (main thread): builds the map item tables, then reads the globals file or
+// writes it with the defaults.
+void npInitGlobals(NPdata* data);
 void npFreeMapItems(NPdata* data);
 NPmapTables* npMapTables(NPdata* data);
 NPmapDbSettings* npMapDbHostSettings(NPdata* data);

@@ -1,12 +1,13 @@
 // The database record and subsystem start and stop; hosts arrive with the database code.
+#include "db/db.h"
 #include "core/data.h"
 
-void npInitDb(NPdata* data)
+void npdbInit(NPdata* data)
 {
 	data->io.db.size = (int32_t)sizeof(NPdb);
 }
 
-void npStartDb(NPdata* data)
+void npdbStart(NPdata* data)
 {
 	(void)data;
 }
@@ -16,7 +17,7 @@ void npdbUpdate(NPdata* data)
 	(void)data;
 }
 
-void npCloseDb(NPdata* data)
+void npdbShutdown(NPdata* data)
 {
 	(void)data;
 }

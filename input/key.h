@@ -9,6 +9,9 @@ struct NPkey {
 	int32_t size;
 };
 
+// Record defaults while the data record is built (main thread).
+void npInitKey(struct NPdata* data);
+
 // GLUT keyboard callbacks; the key tables arrive with the keyboard code.
 void npKeyDown(unsigned char key, int x, int y);
 void npKeyUp(unsigned char key, int x, int y);

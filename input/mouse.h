@@ -39,6 +39,7 @@ struct NPmouse {
 	int32_t size;
 };
 
+// Post-init, after the globals file (main thread).
 void npInitMouse(NPdata* data);
 
 // GLUT callbacks; the button and drag handling arrives with the mouse code.
@@ -53,5 +54,6 @@ void npOrbitTarget(NPdata* data);
 void npCameraNavigate(NPnode* camera, NPdata* data);
 void npCameraOrbit(NPdata* data, NPnode* camera);
 void npRegionTest(NPnode* node, NPdata* data);
-// The tool drag of one selected or current node (the tools code fills it).
+// The tool drag of one selected or current node (the tools code fills it). Called by the
+// frame walk, which may run on a crew thread: it may change only `node` and read shared state.
 void npToolDrag(NPdata* data, NPnode* node);

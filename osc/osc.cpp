@@ -1,12 +1,18 @@
 // The OSC record and listener start; the listener arrives with the OSC code.
+#include "osc/osc.h"
 #include "core/data.h"
 
-void npInitOsc(NPdata* data)
+void npOscInitRecord(NPdata* data)
 {
 	data->io.osc.size = (int32_t)sizeof(NPosc);
 }
 
-void npStartOsc(NPdata* data)
+void npOscStart(NPdata* data)
+{
+	(void)data;
+}
+
+void npOscShutdown(NPdata* data)
 {
 	(void)data;
 }

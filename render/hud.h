@@ -18,6 +18,10 @@ struct NPhud {
 	int32_t size;
 };
 
+// Record defaults while the data record is built, with the console record and the text tag
+// draw list; npCloseHud frees the list at exit. Main thread.
+void npInitHud(NPdata* data);
+void npCloseHud(NPdata* data);
 // The HUD pass, drawn with the HUD view set up; it empties the text tag draw list.
 void npDrawHud(NPdata* data);
 // Recomputes the console box from the window size and hud_level.

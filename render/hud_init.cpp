@@ -17,3 +17,11 @@ void npInitHud(NPdata* data)
 	hud->tagDrawCount = 0;
 	hud->size = (int32_t)sizeof(NPhud);
 }
+
+void npCloseHud(NPdata* data)
+{
+	NPhud* hud = &data->io.hud;
+	free(hud->tagDraw);
+	hud->tagDraw = nullptr;
+	hud->tagDrawCount = 0;
+}

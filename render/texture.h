@@ -10,6 +10,8 @@ struct NPtexture {
 	int32_t size;
 };
 
+// Record defaults while the data record is built (main thread).
+void npInitTexture(NPdata* data);
 // The start-up texture load, run once the GL context exists.
 void npLoadTextures(NPdata* data);
 // The screenshot pass: renders the frame itself and clears the request.

@@ -1,7 +1,13 @@
 // The HTTP binding, loaded at run time; arrives with the GitHub view.
+#include "web/github.h"
 #include "core/data.h"
 
-void npInitCurl(NPdata* data)
+void npCurlInit(NPdata* data)
+{
+	(void)data;
+}
+
+void npCurlShutdown(NPdata* data)
 {
 	(void)data;
 }

@@ -1,7 +1,8 @@
 // The GitHub record; the issue view arrives later.
+#include "web/github.h"
 #include "core/data.h"
 
-void npInitGithub(NPdata* data)
+void npGithubInit(NPdata* data)
 {
 	(void)data;
 }

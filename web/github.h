@@ -3,9 +3,18 @@
 
 #include <stdint.h>
 
+struct NPdata;
+
 struct NPgithub {
 	int32_t size;
 };
 
-// Per-frame hook: runs a requested issue fetch.
-void npGithubUpdate(struct NPdata* data);
+// Subsystem hooks. All run on the main thread.
+// npJSONinit, npCurlInit, npGithubInit: post-init, in that order.
+// npGithubUpdate: per frame; runs a requested issue fetch and otherwise returns at once.
+// npCurlShutdown: at exit: unloads the HTTP library.
+void npJSONinit(NPdata* data);
+void npCurlInit(NPdata* data);
+void npGithubInit(NPdata* data);
+void npGithubUpdate(NPdata* data);
+void npCurlShutdown(NPdata* data);

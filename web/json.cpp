@@ -1,7 +1,8 @@
 // The JSON store of the GitHub record; unpacking arrives with the GitHub view.
+#include "web/github.h"
 #include "core/data.h"
 
-void npInitJson(NPdata* data)
+void npJSONinit(NPdata* data)
 {
 	(void)data;
 }

@@ -1,0 +1,13 @@
+// The loader's steps that subsystems above it supply, filled in one place.
+#include "data/file_load.h"
+#include "core/data.h"
+
+NPloadHooks gNPloadHooks = {};
+
+void npInitLoadHooks()
+{
+	NPloadHooks hooks = {};
+	// the tag, channel-map, image, globals, HUD and command steps join here as their
+	// subsystems arrive
+	gNPloadHooks = hooks;
+}
