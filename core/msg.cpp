@@ -81,6 +81,12 @@ void npPostMsgf(NPdata* data, int kind, const char* format, ...)
 	npPostMsg(data, text, kind);
 }
 
+void npPostMsgAllocFailed(NPdata* data, long long size)
+{
+	npPostMsg(data, "err 1010 - malloc failed default", kNPmsgErr);
+	printf("err 1010 - malloc failed at size: %lld\n", size);
+}
+
 void npMsgDrain(NPdata* data)
 {
 	data = npData(data);

@@ -36,5 +36,8 @@ void npPostMsg(NPdata* data, const char* text, int kind);
 // printf-style convenience for callers that would format into a scratch buffer first.
 void npPostMsgf(NPdata* data, int kind, const char* format, ...)
 	__attribute__((format(printf, 3, 4)));
+// The allocation failure report: "err 1010 - malloc failed default" to the log and the
+// size that could not be had to standard output.
+void npPostMsgAllocFailed(NPdata* data, long long size);
 // Moves every queued line into the console line ring and empties the queue.
 void npMsgDrain(NPdata* data);

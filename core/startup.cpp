@@ -150,8 +150,7 @@ static void npInitCtrl(NPdata* data)
 	NPnode* box = user ? (NPnode*)malloc(sizeof(NPnode)) : nullptr;
 	if (!user || !box) {
 		free(user);
-		npPostMsg(data, "err 1010 - malloc failed default", kNPmsgErr);
-		printf("err 1010 - malloc failed at size: %d\n", (int)(sizeof(NPuser) + sizeof(NPnode)));
+		npPostMsgAllocFailed(data, (long long)(sizeof(NPuser) + sizeof(NPnode)));
 		return;
 	}
 	npNodeDefaults(box);

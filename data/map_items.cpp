@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include "core/data.h"
+#include "core/command.h"
 #include "data/map.h"
 
 struct NPmapSourceRow {
@@ -132,22 +133,22 @@ void npInitMapItems(NPdata* data)
 		{&tables->globalsCount, kNPint, kNPelementItemCount, 1, "np_globals", 1, "item_count", "i", "", nullptr, nullptr, kI},
 		// OSC rows 0 .. 24 and the terminator
 		{nullptr, kNPint, 139, 0, "osc", 0, "null", "", "osc", "/np/null", "i", 0},
-		{cmd, kNPcmdBinding, kNPelementCmd, 0, "np_cmd", 4254, "increase_x", "i", "osc", "/2/push1", "f", kI},
-		{cmd, kNPcmdBinding, kNPelementCmd, 0, "np_cmd", 4261, "decrease_x", "i", "osc", "/2/push2", "f", kI},
-		{cmd, kNPcmdBinding, kNPelementCmd, 0, "np_cmd", 4255, "increase_y", "i", "osc", "/2/push3", "f", kI},
-		{cmd, kNPcmdBinding, kNPelementCmd, 0, "np_cmd", 4257, "decrease_y", "i", "osc", "/2/push4", "f", kI},
-		{cmd, kNPcmdBinding, kNPelementCmd, 0, "np_cmd", 4314, "increase_z", "i", "osc", "/2/push5", "f", kI},
-		{cmd, kNPcmdBinding, kNPelementCmd, 0, "np_cmd", 4313, "decrease_z", "i", "osc", "/2/push6", "f", kI},
-		{cmd, kNPcmdBinding, kNPelementCmd, 0, "np_cmd", 4344, "fullscreen", "i", "osc", "/2/push7", "f", kI},
-		{cmd, kNPcmdBinding, kNPelementCmd, 0, "np_cmd", 4324, "rotate_y_right", "i", "osc", "/2/push8", "f", kI},
-		{cmd, kNPcmdBinding, kNPelementCmd, 0, "np_cmd", 4319, "rotate_x_up", "i", "osc", "/2/push9", "f", kI},
-		{cmd, kNPcmdBinding, kNPelementCmd, 0, "np_cmd", 4312, "rotate_x_down", "i", "osc", "/2/push10", "f", kI},
-		{cmd, kNPcmdBinding, kNPelementCmd, 0, "np_cmd", 4327, "rotate_z_ccw", "i", "osc", "/2/push11", "f", kI},
-		{cmd, kNPcmdBinding, kNPelementCmd, 0, "np_cmd", 4318, "rotate_z_cw", "i", "osc", "/2/push12", "f", kI},
-		{cmd, kNPcmdBinding, kNPelementCmd, 0, "np_cmd", 4244, "new", "i", "osc", "/2/push13", "f", kI},
-		{cmd, kNPcmdBinding, kNPelementCmd, 0, "np_cmd", 4337, "topo", "i", "osc", "/2/push14", "f", kI},
-		{cmd, kNPcmdBinding, kNPelementCmd, 0, "np_cmd", 4335, "geometry", "i", "osc", "/2/push15", "f", kI},
-		{cmd, kNPcmdBinding, kNPelementCmd, 0, "np_cmd", 4245, "delete", "i", "osc", "/2/push16", "f", kI},
+		{cmd, kNPcmdBinding, kNPelementCmd, 0, "np_cmd", kNPcmdCamera, "increase_x", "i", "osc", "/2/push1", "f", kI},
+		{cmd, kNPcmdBinding, kNPelementCmd, 0, "np_cmd", kNPcmdSelectToggle, "decrease_x", "i", "osc", "/2/push2", "f", kI},
+		{cmd, kNPcmdBinding, kNPelementCmd, 0, "np_cmd", kNPcmdGrid, "increase_y", "i", "osc", "/2/push3", "f", kI},
+		{cmd, kNPcmdBinding, kNPelementCmd, 0, "np_cmd", kNPcmdPin, "decrease_y", "i", "osc", "/2/push4", "f", kI},
+		{cmd, kNPcmdBinding, kNPelementCmd, 0, "np_cmd", kNPcmdColorPrev, "increase_z", "i", "osc", "/2/push5", "f", kI},
+		{cmd, kNPcmdBinding, kNPelementCmd, 0, "np_cmd", kNPcmdColorNext, "decrease_z", "i", "osc", "/2/push6", "f", kI},
+		{cmd, kNPcmdBinding, kNPelementCmd, 0, "np_cmd", kNPcmdFullscreen, "fullscreen", "i", "osc", "/2/push7", "f", kI},
+		{cmd, kNPcmdBinding, kNPelementCmd, 0, "np_cmd", kNPcmdTextureNext, "rotate_y_right", "i", "osc", "/2/push8", "f", kI},
+		{cmd, kNPcmdBinding, kNPelementCmd, 0, "np_cmd", kNPcmdAlphaDown, "rotate_x_up", "i", "osc", "/2/push9", "f", kI},
+		{cmd, kNPcmdBinding, kNPelementCmd, 0, "np_cmd", kNPcmdAlphaMode, "rotate_x_down", "i", "osc", "/2/push10", "f", kI},
+		{cmd, kNPcmdBinding, kNPelementCmd, 0, "np_cmd", kNPcmdHide, "rotate_z_ccw", "i", "osc", "/2/push11", "f", kI},
+		{cmd, kNPcmdBinding, kNPelementCmd, 0, "np_cmd", kNPcmdAlphaUp, "rotate_z_cw", "i", "osc", "/2/push12", "f", kI},
+		{cmd, kNPcmdBinding, kNPelementCmd, 0, "np_cmd", kNPcmdNew, "new", "i", "osc", "/2/push13", "f", kI},
+		{cmd, kNPcmdBinding, kNPelementCmd, 0, "np_cmd", kNPcmdTopoNext, "topo", "i", "osc", "/2/push14", "f", kI},
+		{cmd, kNPcmdBinding, kNPelementCmd, 0, "np_cmd", kNPcmdGeometryNext, "geometry", "i", "osc", "/2/push15", "f", kI},
+		{cmd, kNPcmdBinding, kNPelementCmd, 0, "np_cmd", kNPcmdDelete, "delete", "i", "osc", "/2/push16", "f", kI},
 		{io->url, kNPstring, 165, 0, "np_browser", 1, "/np/browser/1/url", "s", "osc", "/mrmr/textinput/7/p-kv-iPhone", "s", (int)sizeof(io->url)},
 		{io->url, kNPstring, 165, 0, "osc_np", 1, "/np/browser/1/url", "s", "osc", "/mrmr/textinput/7", "s", (int)sizeof(io->url)},
 		{io->url, kNPstring, 165, 0, "np_globals", 1, "browser_url", "s", "osc", "/np/io/browser_url", "s", (int)sizeof(io->url)},

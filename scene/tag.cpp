@@ -10,8 +10,7 @@ NPtag* npNewNodeTag(NPdata* data)
 {
 	NPtag* tag = (NPtag*)npPoolAlloc(kNPpoolTag);
 	if (!tag) {
-		npPostMsg(data, "err 1010 - malloc failed default", 1);
-		printf("err 1010 - malloc failed at size: %d\n", (int)sizeof(NPtag));
+		npPostMsgAllocFailed(data, (long long)sizeof(NPtag));
 		return nullptr;
 	}
 	tag->textColor = {255, 255, 255, 180};

@@ -11,10 +11,7 @@
 NPosDirList* nposNewDirList(NPdata* data)
 {
 	NPosDirList* list = (NPosDirList*)calloc(1, sizeof(NPosDirList));
-	if (!list) {
-		npPostMsg(data, "err 1010 - malloc failed default", 1);
-		printf("err 1010 - malloc failed at size: %d\n", (int)sizeof(NPosDirList));
-	}
+	if (!list) npPostMsgAllocFailed(data, (long long)sizeof(NPosDirList));
 	return list;
 }
 
