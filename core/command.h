@@ -124,3 +124,7 @@ enum NPcmd {
 	kNPcmdToolPrev = 4347,
 	kNPcmdSubsample = 4348
 };
+
+// Runs one command on the main thread (keys, mouse, console, frame, and OSC messages
+// applied between frames). Before post-init it only reports.
+void npCtrlCommand(int command, NPdata* data);
