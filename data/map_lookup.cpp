@@ -14,7 +14,7 @@ static bool npMapElementIs(const NPmapItem* item, const char* name)
 NPmapItem* npMapElementToItem(const char* name, NPdata* data)
 {
 	if (!name) {
-		npPostMsg(data, " err 4426 - npMapElementToPtr str is NULL", 1);
+		npPostMsg(data, " err 4426 - npMapElementToPtr str is NULL", kNPmsgErr);
 		return nullptr;
 	}
 	NPmapTables* tables = npMapTables(data);

@@ -86,7 +86,7 @@ const char* npMapTypeName(int mapType, NPdata* data)
 {
 	for (int i = 0; i < kNPmapTypeRowCount; i++)
 		if (kNPmapTypes[i].code == mapType) return kNPmapTypes[i].name;
-	npPostMsg(data, " err 4427 - unknown mapType", 1);
+	npPostMsg(data, " err 4427 - unknown mapType", kNPmsgErr);
 	return nullptr;
 }
 
@@ -101,7 +101,7 @@ int npMapTypeFromName(const char* text, NPdata* data)
 	const char* rest = text + 3;
 	for (const NPmapTypeName& n : kNative)
 		if (strncmp(rest, n.name, strlen(n.name)) == 0) return n.code;
-	npPostMsgf(data, 1, "err 7822 - unknown native mapType: %.20s...", rest);
+	npPostMsgf(data, kNPmsgErr, "err 7822 - unknown native mapType: %.20s...", rest);
 	return 0;
 }
 

@@ -111,7 +111,7 @@ bool npSetNodeElement(NPnode* node, int element, int value, NPdata* data)
 {
 	if (!node) return false;
 	if (element != kNPnodeElementTextureID) {
-		npPostMsg(data, "err 4486 - unknown node element", 1);
+		npPostMsg(data, "err 4486 - unknown node element", kNPmsgErr);
 		return false;
 	}
 	node->texture_id = value;

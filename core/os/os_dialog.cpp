@@ -103,7 +103,7 @@ int nposFileDialog(char* buffer, const char* initialFolder, int kind, NPdata* da
 		if (!nposChoosePath(false, initialFolder, path, sizeof(path))) return 0;
 		char msg[300];
 		snprintf(msg, sizeof(msg), "Open: %s", path);
-		npPostMsg(data, msg, 7);
+		npPostMsg(data, msg, kNPmsgStatus);
 		strcpy(buffer, path);
 		return 1;
 	}
