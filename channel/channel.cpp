@@ -1,4 +1,5 @@
-// The channel record and the node subscriptions; tracks and playback arrive later.
+// The channel hooks. No track or channel map exists yet: the player step and the
+// unsubscription have nothing to do.
 #include "channel/channel.h"
 #include "core/data.h"
 

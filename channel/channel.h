@@ -1,4 +1,4 @@
-// The channel record: tracks, the channel map and the player state.
+// The channel record, which holds only its size so far, and the channel hooks.
 #pragma once
 
 #include <stdint.h>

@@ -1,5 +1,5 @@
-// The globals file; reading and writing arrive with the map file code. The map item
-// tables it works from are built here, first.
+// The globals start-up step: it builds the map item tables; the globals file itself is
+// neither read nor written yet.
 #include "core/data.h"
 #include "data/map.h"
 

@@ -1,4 +1,4 @@
-// The OSC record and listener start; the listener arrives with the OSC code.
+// The OSC hooks: no listener is started yet.
 #include "osc/osc.h"
 #include "core/data.h"
 

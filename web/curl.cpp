@@ -1,4 +1,4 @@
-// The HTTP binding, loaded at run time; arrives with the GitHub view.
+// The HTTP binding's hooks: nothing is loaded yet, so both return at once.
 #include "web/github.h"
 #include "core/data.h"
 

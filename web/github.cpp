@@ -1,4 +1,4 @@
-// The GitHub record; the issue view arrives later.
+// The GitHub view's hooks: no fetch can be requested yet, so both return at once.
 #include "web/github.h"
 #include "core/data.h"
 

@@ -1,4 +1,4 @@
-// The GitHub record: repository state, issue nodes and the JSON store.
+// The GitHub record, which holds only its size so far, and the hooks of the web views.
 #pragma once
 
 #include <stdint.h>

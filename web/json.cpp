@@ -1,4 +1,4 @@
-// The JSON store of the GitHub record; unpacking arrives with the GitHub view.
+// The JSON store's start-up hook: there is no store yet, so it returns at once.
 #include "web/github.h"
 #include "core/data.h"
 
