@@ -28,6 +28,14 @@ struct NPmap {
 	int32_t* orphanID;
 	int32_t orphanCount;
 	int32_t loadRowCount;
+	// load linking's own tables (scene/node_id_map.cpp): the node each queue entry was made
+	// for, and which waiting tree a node hangs in, by loaded id and by queue entry
+	NPnode** orphanNode;
+	int32_t* sortTree;
+	int32_t* orphanTree;
+	int32_t loadNodeDropped;	// nodes and links the last linking pass deleted
+	int32_t loadLinkDropped;
+	int32_t sortIdHigh;	// highest loaded id stored since the reset: what the next reset clears
 	uint8_t syncTagsReady;	// tag/node load ordering flags, met in the post-load step
 	uint8_t syncNodesReady;
 	int32_t nodeCount;

@@ -34,8 +34,14 @@ static void npInitMap(NPdata* data)
 	map->sortID = (NPnode**)npStartupAlloc(nodes, "err 4278 - malloc failed to allocate sortID array\n");
 	map->parentID = (int32_t*)npStartupAlloc(ints, "err 4277 - malloc failed to allocate parentID array\n");
 	map->orphanID = (int32_t*)npStartupAlloc(ints, "err 4279 - malloc failed to allocate nodeID array\n");
+	map->orphanNode = (NPnode**)npStartupAlloc(nodes, "err 4274 - malloc failed to allocate sort array\n");
+	map->sortTree = (int32_t*)npStartupAlloc(ints, "err 4275 - malloc failed to allocate sort array\n");
+	map->orphanTree = (int32_t*)npStartupAlloc(ints, "err 4866 - malloc failed to allocate sort array\n");
 	map->orphanCount = 0;
 	map->loadRowCount = 0;
+	map->loadNodeDropped = 0;
+	map->loadLinkDropped = 0;
+	map->sortIdHigh = 0;
 	map->syncTagsReady = 0;
 	map->syncNodesReady = 0;
 	map->nodeCount = 0;
@@ -230,6 +236,9 @@ void npFreeData(NPdata* data)
 	free(map->sortID);
 	free(map->parentID);
 	free(map->orphanID);
+	free(map->orphanNode);
+	free(map->sortTree);
+	free(map->orphanTree);
 	free(data->io.linkQue);
 	free(data->io.linkPreQue);
 	free(data->io.funcTable);

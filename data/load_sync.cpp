@@ -34,6 +34,16 @@ static void npLoadSelect(NPdata* data, NPnode* node)
 	else __atomic_store_n(&data->map.loadSelectId, node->id, __ATOMIC_RELEASE);
 }
 
+// Rows the linking pass had to delete were reported one by one for the first few only; the
+// totals say how many the load lost.
+static void npLoadLinkSummary(NPdata* data)
+{
+	NPmap* map = &data->map;
+	if (map->loadNodeDropped > 0 || map->loadLinkDropped > 0)
+		npPostMsgf(data, 2, "warn 4862 - linking dropped nodes: %d  links: %d", map->loadNodeDropped,
+			map->loadLinkDropped);
+}
+
 static void npTagStep(NPdata* data)
 {
 	NPmap* map = &data->map;
@@ -64,6 +74,7 @@ void npPostLoadSync(NPloadResult* result, NPdata* data)
 		if (roots > 0) npLoadSelect(data, map->nodeRoot[roots - 1]);
 		printf("Map Sort...\n");
 		npMapSortLink(data);
+		npLoadLinkSummary(data);
 		npFileSetLoading(&data->io.file, 0);
 		roots = __atomic_load_n(&map->nodeRootCount, __ATOMIC_ACQUIRE);
 		if (roots > kNPnodeRootUser) npLoadSelect(data, map->nodeRoot[kNPnodeRootUser]);

@@ -133,11 +133,18 @@ void npMapSortReset(NPdata* data)
 	NPmap* map = &data->map;
 	npMapPublishPending(data);
 	npMapHandOverStaged(data);
-	memset(map->sortID, 0, sizeof(NPnode*) * kNPnodeMax);
-	memset(map->orphanID, 0, sizeof(int32_t) * kNPnodeMax);
-	memset(map->parentID, 0, sizeof(int32_t) * kNPnodeMax);
+	// only what the last load filled is cleared, so a small table does not pay for the
+	// million entries of the tables; the rest is still clear from before
+	memset(map->sortID, 0, sizeof(NPnode*) * ((size_t)map->sortIdHigh + 1));
+	memset(map->orphanID, 0, sizeof(int32_t) * (size_t)map->orphanCount);
+	memset(map->parentID, 0, sizeof(int32_t) * (size_t)map->orphanCount);
+	// the linking tables are written before they are read: a queue entry when it is
+	// queued, a tree entry whenever `sortID` gets the same id
+	map->sortIdHigh = 0;
 	map->orphanCount = 0;
 	map->loadRowCount = 0;
+	map->loadNodeDropped = 0;
+	map->loadLinkDropped = 0;
 }
 
 static NPnode* npMapParentLookup(NPdata* data, int parent_id)
@@ -165,6 +172,12 @@ NPnode* npMapNodeAdd(NPdata* data, int branch_level, int id, int type, int paren
 	NPmap* map = &data->map;
 	npMapPublishPending(data);	// the previous row is complete once the next one starts
 	if (__atomic_load_n(&map->nodeCount, __ATOMIC_RELAXED) >= kNPnodeMax) return nullptr;
+	// HUD items belong to the program and refuse deletion: one made from a table would
+	// outlive the subtree it hangs in
+	if (type == kNPnodeHUD) {
+		printf("err 4840 - id: %d type: %d unknown\n", id, type);
+		return nullptr;
+	}
 
 	NPnode* node = nullptr;
 	if (branch_level <= 0) {
@@ -200,6 +213,9 @@ NPnode* npMapNodeAdd(NPdata* data, int branch_level, int id, int type, int paren
 	}
 
 	NPnode* parent = npMapParentLookup(data, parent_id);
+	// a link lists its far end (and the links ending on it), never children: such a row
+	// waits under root 0 like one whose parent comes later, and linking reports it
+	if (parent->type == kNPnodeLink) parent = map->nodeRoot[kNPnodeRootNull];
 	bool reused = false;
 	if (branch_level == 1) {
 		if (type == kNPnodeCamera) {
@@ -209,7 +225,8 @@ NPnode* npMapNodeAdd(NPdata* data, int branch_level, int id, int type, int paren
 			reused = node != nullptr;
 			if (!node) node = npMapNewNode(data, camRoot, kNPnodeCamera);
 		} else if (type == kNPnodePin && version == '0') {
-			if (npNodeChildCount(parent) > 0) node = npNodeChild(parent, 0);
+			NPnode* first = npNodeChildCount(parent) > 0 ? npNodeChild(parent, 0) : nullptr;
+			if (first && first->type == kNPnodePin && first->parent == parent) node = first;
 			reused = node != nullptr;
 			if (!node) node = npMapNewNode(data, parent, kNPnodePin);
 		} else if (type == kNPnodeGrid && version == '0') {
@@ -229,166 +246,277 @@ void npMapSortAdd(NPnode* node, NPdata* data, int id, int parent_id)
 	if (!node) return;
 	data = npData(data);
 	NPmap* map = &data->map;
-	if (id < 1 || id > kNPnodeMax - 1) {
-		printf("err 4833 - id: %d out of range, npMapSortAdd()\n", id);
-		return;
-	}
-	if (map->sortID[id]) printf("warning 4834 - id: %d previously used in table, overwriting\n", id);
-	map->sortID[id] = node;
-
+	NPnode* nullRoot = map->nodeRoot[kNPnodeRootNull];
 	bool link = node->type == kNPnodeLink;
-	if (node->parent != map->nodeRoot[kNPnodeRootNull] && !link) return;
+	bool queue = node->parent == nullRoot || link;
+	bool named = id >= 1 && id <= kNPnodeMax - 1;
+	if (!named) {
+		printf("err 4833 - id: %d out of range, npMapSortAdd()\n", id);
+		// no row can name it, but it still has a parent or a far end to find
+		if (!queue) return;
+	} else {
+		// the waiting tree the node hangs in: its own entry when queued, else its parent's
+		// (read before the id is taken: a row may name its own id as parent)
+		int tree = -1;
+		if (queue) tree = map->orphanCount;
+		else if (parent_id >= 1 && parent_id <= kNPnodeMax - 1 && map->sortID[parent_id] == node->parent)
+			tree = map->sortTree[parent_id];
+		if (map->sortID[id]) printf("warning 4834 - id: %d previously used in table, overwriting\n", id);
+		map->sortID[id] = node;
+		map->sortTree[id] = tree;
+		if (id > map->sortIdHigh) map->sortIdHigh = id;
+	}
+	if (!queue) return;
 	if (map->orphanCount < kNPnodeMax - 1) {
 		if (map->orphanCount < 5) {
 			if (link) printf("link id: %d   parent_id: %d\n", id, parent_id);
 			else printf("orphan node id: %d   parent_id: %d\n", id, parent_id);
 		}
-		map->orphanID[map->orphanCount] = id;
-		map->parentID[map->orphanCount] = parent_id;
+		int entry = map->orphanCount;
+		map->orphanID[entry] = id;
+		map->parentID[entry] = parent_id;
+		map->orphanNode[entry] = node;
+		map->orphanTree[entry] = entry;
 		map->orphanCount++;
 	} else {
+		if (named) map->sortTree[id] = -1;
 		printf("err 4835 - kNPnodeMax node limit exceeded\n");
 	}
 }
 
 // --- resolution ---------------------------------------------------------------------
+// Until linking, every node whose parent row came later hangs under root 0 as the top of a
+// waiting tree that nothing reaches; the rows below it that found their parent hang in the
+// same tree. `sortTree` names, by loaded id, the queue entry whose tree holds the node (-1
+// for a tree that a root reaches), and `orphanTree` records for each entry the tree it
+// joined when it was moved (union-find, compressed on the way), so each entry learns in
+// near-constant time whether its new parent lies in its own tree (a loop) and whether the
+// move makes it reachable.
+// Branch levels are written once per node: a tree that joins another waiting tree keeps
+// its levels until a root reaches it; the subtree is levelled just before the move that
+// makes it reachable, so a reader never sees it with stale levels.
 // Deleting a node deletes its subtree and the links that end on it, but `sortID` still
 // names those nodes by their loaded ids. Every node a deletion takes away is remembered,
 // so later queue entries treat it as absent instead of touching freed memory.
-struct NPmapGone {
-	std::unordered_set<NPnode*> nodes;
+struct NPmapPass {
+	NPdata* data;
+	NPmap* map;
+	NPnode* nullRoot;
+	std::unordered_set<NPnode*> gone;
 	NPnode** stack = nullptr;
 	int capacity = 0;
+	int limitReports = 0;
+	int linkParentReports = 0;
 };
 
-static void npMapGoneCollect(NPmapGone* gone, NPnode* top)
+// The entry whose tree still waits, or -1 once a root reaches it.
+static int npMapTreeOf(NPmap* map, int entry)
 {
-	int count = 0;
-	if (gone->capacity == 0) {
-		gone->capacity = 256;
-		gone->stack = (NPnode**)malloc(sizeof(NPnode*) * gone->capacity);
-		if (!gone->stack) {
-			gone->capacity = 0;
-			return;
-		}
+	int top = entry;
+	while (top >= 0 && map->orphanTree[top] != top) top = map->orphanTree[top];
+	while (entry >= 0 && map->orphanTree[entry] != entry) {
+		int next = map->orphanTree[entry];
+		map->orphanTree[entry] = top;
+		entry = next;
 	}
-	gone->stack[count++] = top;
+	return top;
+}
+
+static bool npMapStackPush(NPmapPass* pass, int* count, NPnode* node)
+{
+	if (*count == pass->capacity) {
+		int capacity = pass->capacity ? pass->capacity * 2 : 256;
+		NPnode** grown = (NPnode**)realloc(pass->stack, sizeof(NPnode*) * capacity);
+		if (!grown) return false;
+		pass->stack = grown;
+		pass->capacity = capacity;
+	}
+	pass->stack[(*count)++] = node;
+	return true;
+}
+
+static void npMapGoneCollect(NPmapPass* pass, NPnode* top)
+{
+	NPmap* map = pass->map;
+	int count = 0;
+	if (!npMapStackPush(pass, &count, top)) return;
 	while (count > 0) {
-		NPnode* node = gone->stack[--count];
-		if (!gone->nodes.insert(node).second) continue;
-		if (node->type == kNPnodeLink) continue;	// a link's far end outlives it
+		NPnode* node = pass->stack[--count];
+		if (!pass->gone.insert(node).second) continue;
+		if (node->type == kNPnodeLink) {
+			map->loadLinkDropped++;
+			continue;	// a link's far end outlives it
+		}
+		map->loadNodeDropped++;
 		int children = npNodeChildCount(node);
 		for (int i = 0; i < children; i++) {
 			NPnode* child = npNodeChild(node, i);
-			if (!child) continue;
-			if (count == gone->capacity) {
-				NPnode** grown =
-					(NPnode**)realloc(gone->stack, sizeof(NPnode*) * gone->capacity * 2);
-				if (!grown) return;
-				gone->stack = grown;
-				gone->capacity *= 2;
-			}
-			gone->stack[count++] = child;
+			if (child && !npMapStackPush(pass, &count, child)) return;
 		}
 	}
 }
 
-static NPnode* npMapSorted(NPdata* data, NPmapGone* gone, int id)
+static NPnode* npMapSorted(NPmapPass* pass, int id)
 {
 	if (id < 1 || id > kNPnodeMax - 1) return nullptr;
-	NPnode* node = data->map.sortID[id];
-	if (node && !gone->nodes.empty() && gone->nodes.count(node)) return nullptr;
+	NPnode* node = pass->map->sortID[id];
+	if (node && !pass->gone.empty() && pass->gone.count(node)) return nullptr;
 	return node;
 }
 
-static void npMapDelete(NPdata* data, NPmapGone* gone, NPnode* node, int id)
+static void npMapDelete(NPmapPass* pass, NPnode* node, int id)
 {
-	npMapGoneCollect(gone, node);
-	npNodeDelete(data, node);
-	data->map.sortID[id] = nullptr;
+	npMapGoneCollect(pass, node);
+	npNodeDelete(pass->data, node);
+	if (id >= 1 && id <= kNPnodeMax - 1 && pass->map->sortID[id] == node) pass->map->sortID[id] = nullptr;
+}
+
+// Moves a node that waits under root 0 below `parent`, whose tree is `tree`.
+static void npMapMove(NPmapPass* pass, int entry, NPnode* node, NPnode* parent, int tree)
+{
+	node->parent = parent;
+	if (tree < 0) npNodeRelevel(node);	// its subtree becomes reachable with the append
+	npNodeChildAppend(parent, node);
+	pass->map->orphanTree[entry] = tree;
+}
+
+// The tree a parent found by loaded id hangs in.
+static int npMapParentTree(NPmapPass* pass, int parentId)
+{
+	return npMapTreeOf(pass->map, pass->map->sortTree[parentId]);
+}
+
+// Refusals that may concern many rows at once are posted for the first few only; the load
+// summary counts them all.
+static bool npMapParentIsLink(NPmapPass* pass, NPnode* parent, int id, int parentId)
+{
+	if (parent->type != kNPnodeLink) return false;
+	if (pass->linkParentReports++ < 6)
+		npPostMsgf(pass->data, 2, "warn 4861 - orphan id: %d  parent_id: %d is a link, links take no children",
+			id, parentId);
+	return true;
+}
+
+static bool npMapParentIsFull(NPmapPass* pass, NPnode* parent, int id, int parentId)
+{
+	if (parent->child_count < kNPnodeChildMax) return false;
+	if (pass->limitReports++ < 6)
+		npPostMsgf(pass->data, 1, "err 4836 - kNPnodeChildMax hit: %d max  orphan id: %d  parent_id: %d",
+			kNPnodeChildMax, id, parentId);
+	return true;
+}
+
+static void npMapLinkEntry(NPmapPass* pass, int i, NPnode* node, int id, int parentId, bool report)
+{
+	NPdata* data = pass->data;
+	NPnode* nullRoot = pass->nullRoot;
+	bool waiting = node->parent == nullRoot;
+	// a link that found its start row stays with the node it was made under
+	NPnode* parent = waiting ? npMapSorted(pass, parentId) : node->parent;
+	if (!parent) {
+		npMapDelete(pass, node, id);
+		if (report) npPostMsgf(data, 2, "warn 4836 - orphan id: %d  missing parent_id: %d", id, parentId);
+		return;
+	}
+	int farId = node->child_index;
+	node->child_index = 0;
+	NPnode* farEnd = npMapSorted(pass, farId);
+	if (!farEnd || farEnd == nullRoot) {
+		npMapDelete(pass, node, id);
+		if (report) npPostMsgf(data, 2, "warn 4837 - link id: %d  missing child_id: %d", id, farId);
+		return;
+	}
+	// a link's child list holds its own far end first: one more link there would replace it
+	bool farFull = farEnd->child_count >= kNPnodeChildMax;
+	if (farEnd->type == kNPnodeLink || farFull) {
+		if (farFull) npNodeAttach(farEnd, node, data);	// refuses with its warning
+		npMapDelete(pass, node, id);
+		if (report) npPostMsgf(data, 2, "warn 4838 - cant attach link id: %d", id);
+		return;
+	}
+	npNodeChildSet(node, 0, farEnd);
+	// the link is still out of every list while it waits; it is moved first and attached
+	// last, so it becomes reachable with both ends in place
+	if (waiting) {
+		if (parent == nullRoot || parent == node) {
+			npMapDelete(pass, node, id);
+			if (report)
+				npPostMsgf(data, 2, "warn 4839 - del orphan id: %d   parent_id: %d", id, parentId);
+			return;
+		}
+		if (npMapParentIsLink(pass, parent, id, parentId) || npMapParentIsFull(pass, parent, id, parentId)) {
+			npMapDelete(pass, node, id);
+			return;
+		}
+		npMapMove(pass, i, node, parent, npMapParentTree(pass, parentId));
+		if (report) npPostMsgf(data, 2, "orphan id: %d attached to parent_id: %d", id, parentId);
+	}
+	if (!npNodeAttach(farEnd, node, data)) {
+		npMapDelete(pass, node, id);
+		if (report) npPostMsgf(data, 2, "warn 4838 - cant attach link id: %d", id);
+	}
+}
+
+static void npMapNodeEntry(NPmapPass* pass, int i, NPnode* node, int id, int parentId, bool report)
+{
+	NPdata* data = pass->data;
+	NPnode* parent = npMapSorted(pass, parentId);
+	if (!parent) {
+		npMapDelete(pass, node, id);
+		if (report) npPostMsgf(data, 2, "warn 4836 - orphan id: %d  missing parent_id: %d", id, parentId);
+		return;
+	}
+	if (parent == pass->nullRoot) {
+		npMapDelete(pass, node, id);
+		if (report) npPostMsgf(data, 2, "warn 4839 - del orphan id: %d   parent_id: %d", id, parentId);
+		return;
+	}
+	if (npMapParentIsLink(pass, parent, id, parentId)) {
+		npMapDelete(pass, node, id);
+		return;
+	}
+	// a parent inside the node's own tree (a row that is its own ancestor) would close a
+	// loop that no root reaches
+	int tree = npMapParentTree(pass, parentId);
+	if (tree == i) {
+		npMapDelete(pass, node, id);
+		if (report) npPostMsgf(data, 2, "warn 4839 - del orphan id: %d   parent_id: %d", id, parentId);
+		return;
+	}
+	if (npMapParentIsFull(pass, parent, id, parentId)) {
+		npMapDelete(pass, node, id);
+		return;
+	}
+	npMapMove(pass, i, node, parent, tree);
+	if (report) npPostMsgf(data, 2, "orphan id: %d attached to parent_id: %d", id, parentId);
 }
 
 void npMapSortLink(NPdata* data)
 {
 	data = npData(data);
 	NPmap* map = &data->map;
-	NPnode* nullRoot = map->nodeRoot[kNPnodeRootNull];
 	npMapPublishPending(data);
 	npMapHandOverStaged(data);
-	NPmapGone gone;
+	NPmapPass pass;
+	pass.data = data;
+	pass.map = map;
+	pass.nullRoot = map->nodeRoot[kNPnodeRootNull];
 
 	for (int i = 0; i < map->orphanCount; i++) {
+		NPnode* node = map->orphanNode[i];
+		// taken away with an earlier entry's subtree
+		if (!node || (!pass.gone.empty() && pass.gone.count(node))) continue;
 		bool report = i <= 5;
-		int id = map->orphanID[i];
-		int parentId = map->parentID[i];
-		NPnode* node = npMapSorted(data, &gone, id);
-		if (!node) continue;	// taken away with an earlier entry's subtree
-		NPnode* parent = npMapSorted(data, &gone, parentId);
-		if (!parent) {
-			npMapDelete(data, &gone, node, id);
-			if (report)
-				npPostMsgf(data, 2, "warn 4836 - orphan id: %d  missing parent_id: %d", id, parentId);
-			continue;
-		}
-
-		if (node->type == kNPnodeLink) {
-			// a duplicated id queues the node that won the id twice; a link that already
-			// found its far end has nothing left to look up
-			if (node->child_index == 0 && npNodeChild(node, 0)) continue;
-			int farId = node->child_index;
-			node->child_index = 0;
-			NPnode* farEnd = npMapSorted(data, &gone, farId);
-			if (!farEnd) {
-				npMapDelete(data, &gone, node, id);
-				if (report)
-					npPostMsgf(data, 2, "warn 4837 - link id: %d  missing child_id: %d", id, farId);
-				continue;
-			}
-			npNodeChildSet(node, 0, farEnd);
-			// the link is still out of every list while its parent is root 0; it is moved
-			// first and attached last, so it becomes reachable with both ends in place
-			if (farEnd->child_count >= kNPnodeChildMax) {
-				npNodeAttach(farEnd, node, data);	// refuses with its warning
-				npMapDelete(data, &gone, node, id);
-				if (report) npPostMsgf(data, 2, "warn 4838 - cant attach link id: %d", id);
-				continue;
-			}
-			bool move = node->parent != parent;
-			if (move && (parent == nullRoot || parent == node)) {
-				npMapDelete(data, &gone, node, id);
-				if (report)
-					npPostMsgf(data, 2, "warn 4839 - del orphan id: %d   parent_id: %d", id, parentId);
-				continue;
-			}
-			if (move) {
-				npNodeReparent(data, node, parent);
-				if (report)
-					npPostMsgf(data, 2, "orphan id: %d attached to parent_id: %d", id, parentId);
-			}
-			if (!npNodeAttach(farEnd, node, data)) {
-				npMapDelete(data, &gone, node, id);
-				if (report) npPostMsgf(data, 2, "warn 4838 - cant attach link id: %d", id);
-			}
-			continue;
-		}
-
-		if (node->parent == parent && parent != nullRoot) continue;	// already resolved
-		// a parent inside the node's own subtree (a row that is its own ancestor) would
-		// close a loop that no root reaches
-		if (parent == nullRoot || npNodeInSubtree(node, parent)) {
-			npMapDelete(data, &gone, node, id);
-			if (report)
-				npPostMsgf(data, 2, "warn 4839 - del orphan id: %d   parent_id: %d", id, parentId);
-			continue;
-		}
-		npNodeReparent(data, node, parent);
-		if (report) npPostMsgf(data, 2, "orphan id: %d attached to parent_id: %d", id, parentId);
+		if (node->type == kNPnodeLink)
+			npMapLinkEntry(&pass, i, node, map->orphanID[i], map->parentID[i], report);
+		else
+			npMapNodeEntry(&pass, i, node, map->orphanID[i], map->parentID[i], report);
 	}
 
 	// deleted subtrees may still be named in the table; nobody may find them there later
-	if (!gone.nodes.empty()) {
-		for (int id = 1; id < kNPnodeMax; id++)
-			if (map->sortID[id] && gone.nodes.count(map->sortID[id])) map->sortID[id] = nullptr;
+	if (!pass.gone.empty()) {
+		for (int id = 1; id <= map->sortIdHigh; id++)
+			if (map->sortID[id] && pass.gone.count(map->sortID[id])) map->sortID[id] = nullptr;
 	}
-	free(gone.stack);
+	free(pass.stack);
 }

@@ -23,7 +23,12 @@ void npMapSortAdd(NPnode* node, NPdata* data, int id, int parent_id);
 // node a loader made current is selected there too.
 void npMapApplyStaged(NPdata* data);
 void npMapStagedFree(NPdata* data);
+// Resolves the queue after the last row. Whatever cannot be resolved is deleted with its
+// subtree; map.loadNodeDropped and map.loadLinkDropped count what went. No table row moves
+// a fixed root or deletes a preset camera: only nodes made for the queued rows move.
 void npMapSortLink(NPdata* data);
 void npNodeReparent(NPdata* data, NPnode* node, NPnode* newParent);
+// Sets the branch levels of `top` and its subtree from its parent's level.
+void npNodeRelevel(NPnode* top);
 // True when `candidate` is `node` or lies below it.
 bool npNodeInSubtree(NPnode* node, NPnode* candidate);

@@ -20,7 +20,7 @@ bool npNodeInSubtree(NPnode* node, NPnode* candidate)
 // Depth first with a heap stack: a loaded chain can be far deeper than the thread stack.
 // Links hang in the child list of their far end too; only children whose parent is the
 // node being walked belong to its subtree.
-static void npNodeRelevel(NPnode* top)
+void npNodeRelevel(NPnode* top)
 {
 	if (npNodeChildCount(top) == 0 || top->type == kNPnodeLink) {
 		top->branch_level = top->parent ? top->parent->branch_level + 1 : 0;

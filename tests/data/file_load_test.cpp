@@ -433,4 +433,40 @@ TEST_F(FileLoadTest, DemonstrationTableLoads)
 	EXPECT_EQ(log.find("err"), std::string::npos) << log;
 }
 
+// A table loaded by the worker, as the program loads it: a row that takes over the camera
+// root's id must not move it below a node that linking deletes next (the camera root then
+// pointed at freed memory), and what linking drops is summed up after the per-row lines.
+TEST_F(FileLoadTest, LinkingKeepsTheCameraRootAndSumsUpItsLosses)
+{
+	NPnode* camRoot = data->map.nodeRoot[kNPnodeRootCamera];
+	int cameras = npNodeChildCount(camRoot);
+	std::vector<Row> rows = {
+		{0, 10, kNPnodePin, 0, 0},
+		{1, 50, kNPnodePin, 60, 0},
+		{0, 50, kNPnodeCamera, 0, 0},
+		{1, 60, kNPnodePin, 999, 0},
+	};
+	// more children than a node may have, all before their parent
+	for (int k = 0; k < kNPnodeChildMax + 3; k++) rows.push_back({1, 100 + k, kNPnodePin, 11, 0});
+	rows.push_back({0, 11, kNPnodePin, 0, 0});
+	rows.push_back({1, 70, kNPnodeLink, 10, 777});
+	std::string log = load(write("takeover.csv", table(rows)));
+	EXPECT_NE(log.find("warn 4836 - orphan id: 60  missing parent_id: 999"), std::string::npos) << log;
+	EXPECT_NE(log.find("err 4836 - kNPnodeChildMax hit: " + std::to_string(kNPnodeChildMax) +
+		" max  orphan id: " + std::to_string(100 + kNPnodeChildMax) + "  parent_id: 11"), std::string::npos);
+	size_t total = log.find("Total Nodes: " + std::to_string(rows.size()) + "\n");
+	size_t summary = log.find("warn 4862 - linking dropped nodes: 5  links: 1\n");
+	EXPECT_NE(total, std::string::npos) << log.substr(0, 3000);
+	EXPECT_NE(summary, std::string::npos) << log.substr(log.size() > 3000 ? log.size() - 3000 : 0);
+	EXPECT_LT(total, summary);
+	EXPECT_EQ(camRoot->parent, nullptr);
+	EXPECT_EQ(camRoot->branch_level, 0);
+	EXPECT_EQ(npNodeChildCount(camRoot), cameras);
+	EXPECT_EQ(data->map.nodeRoot[kNPnodeRootCamera], camRoot);
+	EXPECT_EQ(userNodes(), 2 + kNPnodeChildMax);
+	npMapApplyStaged(data);	// the next frame
+	npNodeFreeRetired(data);
+	EXPECT_EQ(camRoot->parent, nullptr);
+}
+
 }	// namespace

@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 #include <algorithm>
+#include <atomic>
 #include <thread>
+#include <unordered_set>
 #include "tests/support.h"
 #include "scene/node_id_map.h"
 
@@ -75,6 +77,65 @@ protected:
 		*text += "}";
 	}
 	NPnode* root(int i) { return data->map.nodeRoot[i]; }
+
+	// What no table may leave behind: a node pointing at one that is gone, a fixed root
+	// below another node or listed twice, a node that no root reaches (never drawn, saved
+	// or freed), a level that is not its parent's + 1. Pointers are compared, never
+	// followed, until they are known to be live.
+	std::string problems()
+	{
+		std::unordered_set<NPnode*> live;
+		for (int id = 1; id < kNPnodeMax; id++)
+			if (data->map.nodeID[id]) live.insert(data->map.nodeID[id]);
+		std::string out;
+		auto note = [&](const std::string& what, NPnode* node) {
+			if (out.size() < 2000) out += what + " id " + std::to_string(node->id) + "; ";
+		};
+		std::unordered_set<NPnode*> reached;
+		std::vector<NPnode*> stack;
+		for (int r = 0; r < data->map.nodeRootCount; r++) {
+			NPnode* top = root(r);
+			if (!live.count(top)) {
+				out += "root " + std::to_string(r) + " gone; ";
+				continue;
+			}
+			if (top->parent || top->branch_level != 0) note("root with a parent", top);
+			stack.push_back(top);
+		}
+		while (!stack.empty()) {
+			NPnode* node = stack.back();
+			stack.pop_back();
+			if (!reached.insert(node).second) {
+				note("reached twice", node);
+				continue;
+			}
+			if (node->type == kNPnodeLink) {
+				if (!live.count(npNodeChild(node, 0))) note("link to a gone node", node);
+				continue;
+			}
+			for (int i = 0; i < npNodeChildCount(node); i++) {
+				NPnode* child = npNodeChild(node, i);
+				if (!live.count(child)) {
+					note("lists a gone child", node);
+					continue;
+				}
+				if (child->parent == node) {
+					if (child->branch_level != node->branch_level + 1) note("wrong level", child);
+					stack.push_back(child);
+				} else if (child->type != kNPnodeLink || npNodeChild(child, 0) != node) {
+					note("lists a child of another node", node);
+				}
+			}
+		}
+		for (NPnode* node : live) {
+			if (node->parent && !live.count(node->parent)) note("parent gone", node);
+			else if (!reached.count(node)) note("unreachable", node);
+		}
+		if ((int)live.size() != data->map.nodeCount)
+			out += "nodeCount " + std::to_string(data->map.nodeCount) + " for " +
+				std::to_string(live.size()) + " nodes; ";
+		return out;
+	}
 	NPdata* data = nullptr;
 };
 
@@ -389,6 +450,231 @@ TEST_F(MapLinkTest, RowsForNodesInUseWaitForTheMainThread)
 	EXPECT_EQ(npNodeChildCount(camRoot), 2);
 	npMapApplyStaged(data);	// nothing left to apply
 	EXPECT_FLOAT_EQ(camRoot->translate.x, 1.0f);
+}
+
+// A row that takes over the loaded id of a fixed node (by a duplicate id or a reused
+// camera) must not drag that node along with the entry of the row it replaced: the camera
+// root once moved under a pin that was deleted next, kept a pointer to it, and the load
+// read freed memory.
+TEST_F(MapLinkTest, TablesNeverMoveOrDeleteTheFixedNodes)
+{
+	struct Case {
+		const char* name;
+		std::vector<Row> rows;
+		std::vector<const char*> lines;
+		std::string shape;
+	} cases[] = {
+		{"duplicate id on the camera root, its parent deleted",
+			{{0, 10, kNPnodePin, 0, 0}, {1, 50, kNPnodePin, 60, 0}, {0, 50, kNPnodeCamera, 0, 0},
+				{1, 60, kNPnodePin, 999, 0}, {0, 11, kNPnodePin, 0, 0}},
+			{"warning 4834 - id: 50 previously used in table, overwriting\n",
+				"warn 4836 - orphan id: 60  missing parent_id: 999"},
+			"10@0;11@0;"},
+		{"duplicate id on the camera root, its parent a pin",
+			{{1, 50, kNPnodePin, 10, 0}, {0, 50, kNPnodeCamera, 0, 0}, {0, 10, kNPnodePin, 0, 0}},
+			{"orphan id: 50 attached to parent_id: 10"}, "10@0{50@1,};"},
+		{"duplicate id on the grid root",
+			{{1, 50, kNPnodePin, 60, 0}, {0, 50, kNPnodeGrid, 0, 0}, {1, 60, kNPnodePin, 999, 0}},
+			{"warn 4836 - orphan id: 60  missing parent_id: 999"}, ""},
+		{"duplicate id on the null root",
+			{{1, 1, kNPnodePin, 60, 0}, {0, 1, kNPnodeNull, 0, 0}, {1, 60, kNPnodePin, 999, 0}},
+			{"warn 4836 - orphan id: 60  missing parent_id: 999"}, ""},
+		{"a preset camera takes the id of an orphan without parent",
+			{{1, 5, kNPnodePin, 99, 0}, {1, 5, kNPnodeCamera, 2, 0}},
+			{"warn 4836 - orphan id: 5  missing parent_id: 99"}, ""},
+		{"a preset camera takes the id of an orphan with a parent",
+			{{1, 4, kNPnodePin, 10, 0}, {1, 4, kNPnodeCamera, 2, 0}, {0, 10, kNPnodePin, 0, 0}},
+			{"orphan id: 4 attached to parent_id: 10"}, "10@0{4@1,};"},
+		{"HUD rows are refused, also where their tree is deleted",
+			{{0, 10, kNPnodePin, 0, 0}, {1, 11, kNPnodeHUD, 10, 0}, {1, 12, kNPnodePin, 99, 0},
+				{2, 13, kNPnodeHUD, 12, 0}},
+			{"err 4840 - id: 11 type: 8 unknown\n", "err 4840 - id: 13 type: 8 unknown\n"}, "10@0;"},
+	};
+	for (auto& c : cases) {
+		npTestFree(data);
+		data = npTestData(false);
+		ASSERT_EQ(problems(), "");
+		NPnode* fixed[kNPnodeRootUser];
+		for (int r = 0; r < kNPnodeRootUser; r++) fixed[r] = root(r);
+		std::vector<NPnode*> cameras;
+		for (int i = 0; i < npNodeChildCount(root(kNPnodeRootCamera)); i++)
+			cameras.push_back(npNodeChild(root(kNPnodeRootCamera), i));
+		std::string log = load(c.rows);
+		for (const char* line : c.lines) EXPECT_NE(log.find(line), std::string::npos) << c.name << "\n" << log;
+		for (int r = 0; r < kNPnodeRootUser; r++) EXPECT_EQ(root(r), fixed[r]) << c.name;
+		ASSERT_EQ(problems(), "") << c.name;
+		ASSERT_EQ(npNodeChildCount(root(kNPnodeRootCamera)), (int)cameras.size()) << c.name;
+		for (size_t i = 0; i < cameras.size(); i++)
+			EXPECT_EQ(npNodeChild(root(kNPnodeRootCamera), (int)i), cameras[i]) << c.name;
+		EXPECT_EQ(shape(), c.shape) << c.name;
+	}
+}
+
+// A link lists its far end first; a row under it would take that place (and its
+// child_index holds the far end's id until linking), so the link would end elsewhere.
+TEST_F(MapLinkTest, LinksTakeNoChildren)
+{
+	const std::vector<Row> rows = {
+		{0, 10, kNPnodePin, 0, 0},
+		{0, 20, kNPnodePin, 0, 0},
+		{1, 30, kNPnodeLink, 10, 20},
+		{2, 31, kNPnodePin, 30, 0},
+		{3, 32, kNPnodePin, 31, 0},
+		{2, 33, kNPnodeLink, 10, 30},	// a far end that is a link
+		{1, 34, kNPnodeLink, 10, 1},	// the null root is no far end
+		{0, 1, kNPnodeNull, 0, 0},
+	};
+	std::vector<Row> reversed(rows.rbegin(), rows.rend());
+	for (const auto& order : {rows, reversed}) {
+		npTestFree(data);
+		data = npTestData(false);
+		std::string log = load(order);
+		EXPECT_NE(log.find("warn 4861 - orphan id: 31  parent_id: 30 is a link, links take no children"),
+			std::string::npos) << log;
+		EXPECT_NE(log.find("warn 4838 - cant attach link id: 33"), std::string::npos) << log;
+		EXPECT_NE(log.find("warn 4837 - link id: 34  missing child_id: 1"), std::string::npos) << log;
+		EXPECT_EQ(shape(), "10@0{L30>20,};20@0{L30>20(far),};") << log;
+		EXPECT_EQ(problems(), "");
+		EXPECT_EQ(data->map.loadNodeDropped, 2);
+		EXPECT_EQ(data->map.loadLinkDropped, 2);
+	}
+}
+
+// Children listed before their parent used to stay as unlisted nodes under root 0 when the
+// parent was full: never drawn, saved or freed, yet counted against the node limit.
+TEST_F(MapLinkTest, OrphansOverTheChildLimitAreDropped)
+{
+	const int extra = 8;
+	std::vector<Row> rows;
+	for (int k = 0; k < kNPnodeChildMax + extra; k++) rows.push_back({1, 100 + k, kNPnodePin, 10, 0});
+	rows.push_back({2, 50, kNPnodePin, 100 + kNPnodeChildMax, 0});	// under the first refused
+	rows.push_back({0, 10, kNPnodePin, 0, 0});
+	int before = data->map.nodeCount;
+	std::string log = load(rows);
+	std::string limit = "err 4836 - kNPnodeChildMax hit: " + std::to_string(kNPnodeChildMax) + " max  ";
+	EXPECT_NE(log.find(limit + "orphan id: " + std::to_string(100 + kNPnodeChildMax) + "  parent_id: 10"),
+		std::string::npos) << log.substr(0, 3000);
+	EXPECT_EQ(npTestCount(log, limit), 6) << "the first few only";
+	EXPECT_EQ(npNodeChildCount(data->map.sortID[10]), kNPnodeChildMax);
+	EXPECT_EQ(data->map.loadNodeDropped, extra + 1);
+	EXPECT_EQ(data->map.nodeCount - before, kNPnodeChildMax + 1);
+	EXPECT_EQ(problems(), "");
+	EXPECT_EQ(data->map.sortID[50], nullptr);
+
+	// a link to a full far end is dropped and counted the same way
+	rows = {{0, 20, kNPnodePin, 0, 0}, {0, 21, kNPnodePin, 0, 0}};
+	for (int k = 0; k < kNPnodeChildMax; k++) rows.push_back({1, 300 + k, kNPnodePin, 20, 0});
+	for (int k = 0; k < 3; k++) rows.push_back({1, 200 + k, kNPnodeLink, 21, 20});
+	log = load(rows);
+	EXPECT_EQ(npTestCount(log, "warn 4838 - cant attach link id: 20"), 3) << log.substr(0, 3000);
+	EXPECT_EQ(data->map.loadLinkDropped, 3);
+	EXPECT_EQ(data->map.loadNodeDropped, 0) << "counts start again with each load";
+	EXPECT_EQ(problems(), "");
+}
+
+// Loops close through waiting trees of any shape and are cut where they close.
+TEST_F(MapLinkTest, LoopsAreCutWhereTheyClose)
+{
+	struct Case {
+		const char* name;
+		std::vector<Row> rows;
+		const char* warning;
+		std::string shape;
+	} cases[] = {
+		{"three rows in a ring", {{1, 11, kNPnodePin, 12, 0}, {1, 12, kNPnodePin, 13, 0},
+			{1, 13, kNPnodePin, 11, 0}}, "warn 4839 - del orphan id: 12   parent_id: 13", ""},
+		{"a ring closed through rows that found their parent",
+			{{1, 11, kNPnodePin, 14, 0}, {2, 12, kNPnodePin, 11, 0}, {3, 13, kNPnodePin, 12, 0},
+				{4, 14, kNPnodePin, 13, 0}, {0, 10, kNPnodePin, 0, 0}},
+			"warn 4839 - del orphan id: 11   parent_id: 14", "10@0;"},
+		{"a ring beside a tree that a root reaches",
+			{{1, 11, kNPnodePin, 12, 0}, {1, 12, kNPnodePin, 11, 0}, {2, 13, kNPnodePin, 10, 0},
+				{0, 10, kNPnodePin, 0, 0}, {2, 14, kNPnodePin, 13, 0}},
+			"warn 4839 - del orphan id: 11   parent_id: 12", "10@0{13@1{14@2,},};"},
+	};
+	for (auto& c : cases) {
+		npTestFree(data);
+		data = npTestData(false);
+		std::string log = load(c.rows);
+		EXPECT_NE(log.find(c.warning), std::string::npos) << c.name << "\n" << log;
+		EXPECT_EQ(shape(), c.shape) << c.name;
+		EXPECT_EQ(problems(), "") << c.name;
+	}
+}
+
+// Linking costs one step per row whatever the order: a long chain listed child first, and
+// leaves listed before the chain that holds them, end with every level right.
+TEST_F(MapLinkTest, LongChainsLinkInAnyOrder)
+{
+	const int depth = 100000;
+	std::vector<Row> chain;
+	for (int k = 0; k < depth; k++) chain.push_back({k, 10 + k, kNPnodePin, k ? 9 + k : 0, 0});
+	std::vector<Row> childFirst(chain.rbegin(), chain.rend());
+	load(childFirst);
+	EXPECT_EQ(problems(), "");
+	NPnode* bottom = data->map.sortID[9 + depth];
+	ASSERT_NE(bottom, nullptr);
+	EXPECT_EQ(bottom->branch_level, depth - 1);
+	EXPECT_EQ(bottom->parent, data->map.sortID[8 + depth]);
+	EXPECT_EQ(data->map.loadNodeDropped, 0);
+
+	npTestFree(data);
+	data = npTestData(false);
+	std::vector<Row> leavesFirst;
+	for (int k = 1; k < depth; k += 2) leavesFirst.push_back({k + 1, 10 + depth + k, kNPnodePin, 10 + k, 0});
+	leavesFirst.insert(leavesFirst.end(), chain.begin(), chain.end());
+	load(leavesFirst);
+	EXPECT_EQ(problems(), "");
+	EXPECT_EQ(data->map.sortID[10 + depth + depth - 1]->branch_level, depth);
+}
+
+// The main thread draws while a loader links: every node it reaches already has its final
+// level and parent, however late its parent row came.
+TEST_F(MapLinkTest, ReaderSeesFinalLevelsWhileALoaderLinks)
+{
+	std::vector<Row> rows;
+	int id = 10;
+	for (int r = 0; r < 200; r++) {
+		int parent = 0;
+		for (int level = 0; level < 50; level++) {
+			rows.push_back({level, id, kNPnodePin, parent, 0});
+			parent = id++;
+		}
+	}
+	std::reverse(rows.begin(), rows.end());
+	std::atomic<bool> done{false};
+	std::atomic<long> seen{0}, bad{0};
+	NPdata* d = data;
+	NPstdoutCapture out;
+	out.start();
+	std::thread loader([&] {
+		npMapSortReset(d);
+		for (const Row& r : rows) npMapNodePublish(d, npMapNodeAdd(d, r.level, r.id, r.type, r.parent, 36));
+		npMapSortLink(d);
+		done = true;
+	});
+	std::vector<NPnode*> stack;
+	do {
+		int roots = __atomic_load_n(&d->map.nodeRootCount, __ATOMIC_ACQUIRE);
+		for (int r = kNPnodeRootUser; r < roots; r++) {
+			stack.push_back(__atomic_load_n(&d->map.nodeRoot[r], __ATOMIC_RELAXED));
+			while (!stack.empty()) {
+				NPnode* node = stack.back();
+				stack.pop_back();
+				for (int k = 0; k < npNodeChildCount(node); k++) {
+					NPnode* child = npNodeChild(node, k);
+					seen++;
+					if (child->parent != node || child->branch_level != node->branch_level + 1) bad++;
+					else stack.push_back(child);
+				}
+			}
+		}
+	} while (!done.load());
+	loader.join();
+	out.stop();
+	EXPECT_EQ(bad.load(), 0);
+	EXPECT_GT(seen.load(), 0);
+	EXPECT_EQ(problems(), "");
 }
 
 }	// namespace
