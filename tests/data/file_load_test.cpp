@@ -446,14 +446,15 @@ TEST_F(FileLoadTest, LinkingKeepsTheCameraRootAndSumsUpItsLosses)
 		{0, 50, kNPnodeCamera, 0, 0},
 		{1, 60, kNPnodePin, 999, 0},
 	};
-	// more children than a node may have, all before their parent
-	for (int k = 0; k < kNPnodeChildMax + 3; k++) rows.push_back({1, 100 + k, kNPnodePin, 11, 0});
+	// more children than a node may have, all before their parent, with ids clear of the
+	// missing ones above
+	for (int k = 0; k < kNPnodeChildMax + 3; k++) rows.push_back({1, 20000 + k, kNPnodePin, 11, 0});
 	rows.push_back({0, 11, kNPnodePin, 0, 0});
 	rows.push_back({1, 70, kNPnodeLink, 10, 777});
 	std::string log = load(write("takeover.csv", table(rows)));
 	EXPECT_NE(log.find("warn 4836 - orphan id: 60  missing parent_id: 999"), std::string::npos) << log;
 	EXPECT_NE(log.find("err 4836 - kNPnodeChildMax hit: " + std::to_string(kNPnodeChildMax) +
-		" max  orphan id: " + std::to_string(100 + kNPnodeChildMax) + "  parent_id: 11"), std::string::npos);
+		" max  orphan id: " + std::to_string(20000 + kNPnodeChildMax) + "  parent_id: 11"), std::string::npos);
 	size_t total = log.find("Total Nodes: " + std::to_string(rows.size()) + "\n");
 	size_t summary = log.find("warn 4862 - linking dropped nodes: 5  links: 1\n");
 	EXPECT_NE(total, std::string::npos) << log.substr(0, 3000);

@@ -606,7 +606,8 @@ TEST_F(MapLinkTest, LoopsAreCutWhereTheyClose)
 // leaves listed before the chain that holds them, end with every level right.
 TEST_F(MapLinkTest, LongChainsLinkInAnyOrder)
 {
-	const int depth = 100000;
+	// the second table numbers its leaves past the chain: both must fit the id table
+	const int depth = std::min(100000, (kNPnodeMax - 100) / 2 - 10);
 	std::vector<Row> chain;
 	for (int k = 0; k < depth; k++) chain.push_back({k, 10 + k, kNPnodePin, k ? 9 + k : 0, 0});
 	std::vector<Row> childFirst(chain.rbegin(), chain.rend());
@@ -654,7 +655,9 @@ TEST_F(MapLinkTest, ReaderSeesFinalLevelsWhileALoaderLinks)
 		done = true;
 	});
 	std::vector<NPnode*> stack;
-	do {
+	// one more pass after the loader ends, so the walk always sees the finished trees too
+	for (bool finished = false; !finished;) {
+		finished = done.load();
 		int roots = __atomic_load_n(&d->map.nodeRootCount, __ATOMIC_ACQUIRE);
 		for (int r = kNPnodeRootUser; r < roots; r++) {
 			stack.push_back(__atomic_load_n(&d->map.nodeRoot[r], __ATOMIC_RELAXED));
@@ -669,7 +672,7 @@ TEST_F(MapLinkTest, ReaderSeesFinalLevelsWhileALoaderLinks)
 				}
 			}
 		}
-	} while (!done.load());
+	}
 	loader.join();
 	out.stop();
 	EXPECT_EQ(bad.load(), 0);
