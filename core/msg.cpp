@@ -71,6 +71,12 @@ void npPostMsg(NPdata* data, const char* text, int kind)
 	npMsgStoreSlot(msg->que[slot], text);
 }
 
+bool npMsgLimited(NPdata* data)
+{
+	data = npData(data);
+	return __atomic_load_n(&data->io.msgLimitCount, __ATOMIC_RELAXED) > 5;
+}
+
 void npPostMsgf(NPdata* data, int kind, const char* format, ...)
 {
 	char text[1024];

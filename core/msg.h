@@ -39,5 +39,8 @@ void npPostMsgf(NPdata* data, int kind, const char* format, ...)
 // The allocation failure report: "err 1010 - malloc failed default" to the log and the
 // size that could not be had to standard output.
 void npPostMsgAllocFailed(NPdata* data, long long size);
+// True while the burst limit drops every post: a sender about to format a line for each
+// of many nodes asks first and skips the formatting.
+bool npMsgLimited(NPdata* data);
 // Moves every queued line into the console line ring and empties the queue.
 void npMsgDrain(NPdata* data);
