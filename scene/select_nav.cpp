@@ -21,7 +21,8 @@ static int npNavIndex(NPkey* key, int index, int low, int count, int direction)
 		if (next < low) next = high;
 		return next;
 	}
-	if (key->navRepeat < kNPnavRepeatMax) key->navRepeat++;
+	key->navRepeat = key->navRepeat < 0 ? 1 : key->navRepeat < kNPnavRepeatMax ? key->navRepeat + 1
+		: kNPnavRepeatMax;
 	long long step = (long long)key->navRepeat * key->navRepeat;
 	long long next = (long long)index + direction * step;
 	if (next > high) next = high;
