@@ -13,8 +13,10 @@ static bool npCtrlWalkRoots(NPdata* data, int first, Visit&& visit)
 	NPmap* map = &data->map;
 	NPnodeWalkStack stack = {nullptr, 0};
 	bool ok = true;
-	for (int r = first; ok && r < __atomic_load_n(&map->nodeRootCount, __ATOMIC_ACQUIRE); r++)
+	for (int r = first; ok && r < __atomic_load_n(&map->nodeRootCount, __ATOMIC_ACQUIRE); r++) {
+		if (r + 1 < map->nodeRootCount) npNodeWalkPrefetch(__atomic_load_n(&map->nodeRoot[r + 1], __ATOMIC_RELAXED));
 		ok = npNodeWalkPost(&stack, __atomic_load_n(&map->nodeRoot[r], __ATOMIC_RELAXED), visit);
+	}
 	if (!ok) npPostMsgAllocFailed(data, (long long)sizeof(NPnodeWalkFrame) * 2 * stack.capacity);
 	npWalkStackFree(&stack);
 	return ok;
@@ -29,8 +31,10 @@ void npCtrlSelectionWalk(int command, NPdata* data)
 	bool deselect = command == kNPcmdDeselect;
 	bool always = command == kNPcmdSelect || deselect;
 	npCtrlWalkRoots(data, kNPnodeRootUser, [&](NPnode* node) {
-		// only the first few nodes of a large walk report
-		__atomic_fetch_add(&io->msgLimitCount, 1, __ATOMIC_RELAXED);
+		// only the first few nodes of a large walk report; past the limit the count stays,
+		// as one more changes nothing (this thread alone writes it between frames)
+		int count = __atomic_load_n(&io->msgLimitCount, __ATOMIC_RELAXED);
+		if (count <= kNPmsgBurstMax) __atomic_store_n(&io->msgLimitCount, count + 1, __ATOMIC_RELAXED);
 		if (tool == kNPtoolTag) {
 			node->tag_mode = deselect ? 0 : node->tag_mode == 1 ? 2 : 1;
 		} else if (tool == kNPtoolHide) {

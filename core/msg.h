@@ -7,6 +7,7 @@ struct NPdata;
 
 constexpr int kNPmsgQueMax = 250;	// slots 1 .. 249 are used, slot 0 never
 constexpr int kNPmsgLengthMax = 255;	// characters kept per line
+constexpr int kNPmsgBurstMax = 5;	// lines a burst may post before msgLimitCount drops them
 
 // Message kinds, the third argument of npPostMsg. Only kNPmsgDropped and kNPmsgConsole
 // change what the log does; the others label the line for its readers.
