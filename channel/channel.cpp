@@ -5,6 +5,8 @@
 
 void npChInitRecord(NPdata* data)
 {
+	data->io.ch.pause = 0;
+	data->io.ch.pauseTime = 0.0;
 	data->io.ch.size = (int32_t)sizeof(NPch);
 }
 
@@ -27,4 +29,35 @@ void npChUnsubscribeNode(NPnode* node, NPdata* data)
 {
 	(void)node;
 	(void)data;
+}
+
+void npChLoadSet(NPdata* data)
+{
+	(void)data;
+}
+
+void npChSaveMap(const char* path, NPdata* data)
+{
+	(void)path;
+	(void)data;
+}
+
+void npChSubscribeNode(NPnode* node, NPdata* data)
+{
+	(void)node;
+	(void)data;
+}
+
+int npChGetChannelAfter(int channel, NPdata* data)
+{
+	(void)channel;
+	(void)data;
+	return 0;
+}
+
+int npChGetChannelBefore(int channel, NPdata* data)
+{
+	(void)channel;
+	(void)data;
+	return 0;
 }

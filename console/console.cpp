@@ -9,6 +9,10 @@ void npInitConsole(NPdata* data)
 	console->hud_level = 2;
 	memset(console->line, 0, sizeof(console->line));
 	console->lineIndex = 0;
+	console->menuPage = 0;
+	console->menuItemCount = 0;
+	console->inputSelected = 0;
+	console->cursor = 0;
 	console->size = (int32_t)sizeof(NPconsole);
 }
 
@@ -19,6 +23,42 @@ void npConsoleUpdate(NPdata* data)
 }
 
 void npConsoleShowInput(NPdata* data, NPconsole* console)
+{
+	(void)data;
+	(void)console;
+}
+
+void npConsoleKey(int character, int kind, NPdata* data)
+{
+	(void)character;
+	(void)kind;
+	(void)data;
+}
+
+void npConsoleCommand(NPconsole* console, NPdata* data)
+{
+	(void)console;
+	(void)data;
+}
+
+void npConsoleCmd(NPdata* data, NPconsole* console)
+{
+	(void)data;
+	(void)console;
+}
+
+void npConsoleExit(NPconsole* console, NPdata* data)
+{
+	(void)console;
+	(void)data;
+}
+
+void npConsoleDbMenuOpen(NPdata* data)
+{
+	(void)data;
+}
+
+void npConsoleDbMenu(NPdata* data, NPconsole* console)
 {
 	(void)data;
 	(void)console;

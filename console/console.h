@@ -13,9 +13,17 @@ enum {
 	kNPconsoleModeMenu = 4	// the database menu: ordinary messages are not queued
 };
 
+// npConsoleKey kinds: a typed character, or an arrow key passed as '{' '|' '}' '~'
+constexpr int kNPconsoleKeyTyped = 5;
+constexpr int kNPconsoleKeyArrow = 7;
+
 struct NPconsole {
 	int32_t mode;
 	int32_t hud_level;
+	int32_t menuPage;	// page of the database menu, 20 items a page
+	int32_t menuItemCount;	// items of the database menu shown
+	int32_t inputSelected;	// the whole input is marked
+	int32_t cursor;	// caret index in the input
 	char line[kNPconsoleLineMax][kNPconsoleCharPerLine + 1];
 	int32_t lineIndex;	// index of the line written last
 	int32_t size;
@@ -28,3 +36,13 @@ void npInitConsole(struct NPdata* data);
 void npConsoleUpdate(struct NPdata* data);
 // The input display: the console's input line, and the edited tag's title in tag mode.
 void npConsoleShowInput(struct NPdata* data, NPconsole* console);
+
+// Entry points of the keyboard and the control commands (main thread). The console's
+// typing, command words and database menu arrive with the console code; until then the
+// console never opens, so keys stay with the key tables.
+void npConsoleKey(int character, int kind, struct NPdata* data);
+void npConsoleCommand(NPconsole* console, struct NPdata* data);
+void npConsoleCmd(struct NPdata* data, NPconsole* console);
+void npConsoleExit(NPconsole* console, struct NPdata* data);
+void npConsoleDbMenuOpen(struct NPdata* data);
+void npConsoleDbMenu(struct NPdata* data, NPconsole* console);

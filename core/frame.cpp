@@ -35,6 +35,8 @@ void npFrameUpdate(NPdata* data)
 	npGithubUpdate(data);
 
 	npNodeUpdate(data);
+	// a globals file or OSC message may have set it between frames
+	io->gl.subsample = npSubsampleClamp(io->gl.subsample);
 
 	npMsgDrain(data);
 	// each pointer movement is applied in one frame only

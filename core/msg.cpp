@@ -46,7 +46,7 @@ void npPostMsg(NPdata* data, const char* text, int kind)
 	data = npData(data);
 	if (!data || !text) return;
 	if (kind == kNPmsgDropped) return;
-	if (__atomic_load_n(&data->io.msgLimitCount, __ATOMIC_RELAXED) > 5) return;
+	if (__atomic_load_n(&data->io.msgLimitCount, __ATOMIC_RELAXED) > kNPmsgBurstMax) return;
 	if (data->ctrl.startup) {
 		printf("%s\n", text);
 		return;
@@ -69,6 +69,12 @@ void npPostMsg(NPdata* data, const char* text, int kind)
 	if (strnlen(text, kNPmsgLengthMax) >= kNPmsgLengthMax)
 		printf("err 8889 - kNPmsgLengthMax exceeded: %.30s\n", text);
 	npMsgStoreSlot(msg->que[slot], text);
+}
+
+bool npMsgLimited(NPdata* data)
+{
+	data = npData(data);
+	return __atomic_load_n(&data->io.msgLimitCount, __ATOMIC_RELAXED) > kNPmsgBurstMax;
 }
 
 void npPostMsgf(NPdata* data, int kind, const char* format, ...)

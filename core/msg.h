@@ -7,6 +7,7 @@ struct NPdata;
 
 constexpr int kNPmsgQueMax = 250;	// slots 1 .. 249 are used, slot 0 never
 constexpr int kNPmsgLengthMax = 255;	// characters kept per line
+constexpr int kNPmsgBurstMax = 5;	// lines a burst may post before msgLimitCount drops them
 
 // Message kinds, the third argument of npPostMsg. Only kNPmsgDropped and kNPmsgConsole
 // change what the log does; the others label the line for its readers.
@@ -39,5 +40,8 @@ void npPostMsgf(NPdata* data, int kind, const char* format, ...)
 // The allocation failure report: "err 1010 - malloc failed default" to the log and the
 // size that could not be had to standard output.
 void npPostMsgAllocFailed(NPdata* data, long long size);
+// True while the burst limit drops every post: a sender about to format a line for each
+// of many nodes asks first and skips the formatting.
+bool npMsgLimited(NPdata* data);
 // Moves every queued line into the console line ring and empties the queue.
 void npMsgDrain(NPdata* data);

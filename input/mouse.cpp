@@ -1,5 +1,7 @@
 // The mouse record. Its defaults are applied in post-init, after the globals file is read.
-// The GLUT mouse callbacks are hooks here until the mouse code arrives.
+// The GLUT mouse callbacks are hooks here until the mouse code arrives; each already takes
+// the modifier states from the event, which commands and the region test read.
+#include <GL/freeglut.h>
 #include "core/data.h"
 
 void npInitMouse(NPdata* data)
@@ -24,17 +26,20 @@ void npInitMouse(NPdata* data)
 void npMouseButton(int button, int state, int x, int y)
 {
 	(void)button; (void)state; (void)x; (void)y;
+	if (gData) npKeyModifiers(gData, glutGetModifiers());
 }
 
 void npMouseDrag(int x, int y)
 {
 	(void)x; (void)y;
+	if (gData) npKeyModifiers(gData, glutGetModifiers());
 }
 
 void npMousePassive(int x, int y)
 {
 	NPdata* data = gData;
 	if (!data) return;
+	npKeyModifiers(data, glutGetModifiers());
 	data->io.mouse.mouseX = x;
 	data->io.mouse.mouseY = y;
 	data->io.mouse.cursorDirty = 1;
@@ -43,4 +48,5 @@ void npMousePassive(int x, int y)
 void npMouseWheel(int wheel, int direction, int x, int y)
 {
 	(void)wheel; (void)direction; (void)x; (void)y;
+	if (gData) npKeyModifiers(gData, glutGetModifiers());
 }

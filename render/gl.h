@@ -25,3 +25,11 @@ struct NPgl {
 };
 
 void npInitGl(struct NPdata* data);
+
+// Roots drawn: every subsample-th. Whatever sets it (a command, a globals file, an OSC
+// message), the value drawn with stays in this range: 0 would step the draw loop by 0.
+constexpr int kNPsubsampleMax = 4096;
+inline int npSubsampleClamp(int subsample)
+{
+	return subsample < 1 ? 1 : subsample > kNPsubsampleMax ? kNPsubsampleMax : subsample;
+}

@@ -4,10 +4,12 @@
 
 void npGithubInit(NPdata* data)
 {
-	(void)data;
+	data->io.github.fetch = 0;
+	data->io.github.size = (int32_t)sizeof(NPgithub);
 }
 
+// The fetch itself arrives with the issue view; a request is dropped until then.
 void npGithubUpdate(NPdata* data)
 {
-	(void)data;
+	data->io.github.fetch = 0;
 }

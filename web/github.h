@@ -6,6 +6,7 @@
 struct NPdata;
 
 struct NPgithub {
+	int32_t fetch;	// an issue fetch is requested for the next frame
 	int32_t size;
 };
 

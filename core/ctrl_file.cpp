@@ -1,0 +1,106 @@
+// The file group of the control commands: dialogs, scene files, the channel set, the views
+// of outside data and the database keys.
+#include <stdio.h>
+#include "core/command.h"
+#include "core/ctrl_group.h"
+#include "core/data.h"
+#include "core/os/os.h"
+#include "data/file_load.h"
+#include "data/scene_file.h"
+#include "input/tool.h"
+#include "render/window.h"
+#include "web/file_viz.h"
+
+// A dialog would open behind a full-screen window: leave full screen around it.
+static int npCtrlDialog(NPdata* data, char* path, const char* folder, int kind)
+{
+	bool wasFullscreen = data->io.gl.fullscreen != 0;
+	if (wasFullscreen) npFullscreenToggle(data);
+	int chosen = nposFileDialog(path, folder, kind, data);
+	if (wasFullscreen) npFullscreenToggle(data);
+	return chosen;
+}
+
+static void npCtrlScene(int command, NPdata* data)
+{
+	char name[16];
+	snprintf(name, sizeof(name), "zorq%04d", command - kNPcmdScene1 + 1);
+	if (data->io.key.shift) npSaveScene(data, name);
+	else npLoadScene(data, name);
+}
+
+static void npCtrlChannel(NPdata* data)
+{
+	if (data->io.key.shift) {
+		char path[kNPmaxPath + 32];
+		snprintf(path, sizeof(path), "%szorqchmap0001.csv", data->io.file.csvPath);
+		npChSaveMap(path, data);
+	} else {
+		npChLoadSet(data);
+	}
+	npToolText(nullptr, data);
+}
+
+void npCtrlFile(int command, NPdata* data)
+{
+	char path[kNPmaxPath] = {0};
+	switch (command) {
+	case kNPcmdOpenDialog:
+		// the dialog posts the chosen path; opening it is left to the user
+		npCtrlDialog(data, path, data->io.file.csvPath, 1);
+		break;
+	case kNPcmdLoadDialog:
+		npOpenFileDialog(data);
+		break;
+	case kNPcmdSaveDialog:
+	case kNPcmdSaveDialog5:
+	case kNPcmdSaveDialog7:
+		npCtrlDialog(data, path, nullptr, 3);
+		break;
+	case kNPcmdSaveTimestamp: {
+		char name[64];
+		nposTimeStampName(name);
+		npSaveScene(data, name);
+		break;
+	}
+	case kNPcmdChannel:
+		npCtrlChannel(data);
+		break;
+	case kNPcmdScreenshot:
+		data->io.gl.screenGrab = 1;
+		break;
+	case kNPcmdScene1:
+	case kNPcmdScene2:
+	case kNPcmdScene3:
+		npCtrlScene(command, data);
+		break;
+	case kNPcmdSelectAllOld:
+		npPostMsg(data, "Oops... Select ALL now '~' Tilda key", kNPmsgStatus);
+		break;
+	case kNPcmdFileViz:
+		npPostMsg(data, "Building FileViz Directory Tree", kNPmsgStatus);
+		npFileVizDir(data->io.file.appPath, nullptr, 0, data);
+		npPostMsg(data, "FileViz Done!", kNPmsgStatus);
+		break;
+	case kNPcmdGitViz:
+		npPostMsg(data, "Fetching GitViz Issues", kNPmsgStatus);
+		data->io.github.fetch = 1;
+		break;
+	case kNPcmdWebViz:
+		npPostMsg(data, "WebViz not yet implemented", kNPmsgStatus);
+		break;
+	case kNPcmdBrowse:
+		npBrowse(data);
+		break;
+	case kNPcmdDbMenu:
+		// the database menu shows in the console; saving a new database (Shift) and the
+		// update of Alt are wired where the database subsystem lands
+		if (!data->io.key.shift && !data->io.key.alt) npConsoleDbMenuOpen(data);
+		break;
+	case kNPcmdDbUpdate:
+		// update load and update save are wired where the database subsystem lands
+		break;
+	default:
+		break;	// 18 and 19 have no effect
+	}
+}
