@@ -28,6 +28,7 @@ struct NPmap {
 	int32_t* orphanID;
 	int32_t orphanCount;
 	int32_t loadRowCount;
+	int64_t loadRowSkipped;	// rows of the current load that made no node, for its summary
 	uint8_t syncTagsReady;	// tag/node load ordering flags, met in the post-load step
 	uint8_t syncNodesReady;
 	int32_t nodeCount;
