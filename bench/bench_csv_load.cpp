@@ -1,7 +1,9 @@
 // zorq-bench csv-load FILE and csv-roundtrip IN OUT: a node table read through npLoadFile
-// and its worker up to the end of the post-load synchronisation, and written back out.
+// and its worker up to the end of the post-load synchronisation, and written back out;
+// csv-load-breaks FILE: the same table loaded with LF, CR and CRLF line breaks.
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -98,3 +100,66 @@ static int npBenchCsvRoundtrip(int argc, char** argv)
 
 NP_BENCH_COMMAND(csvLoad, "csv-load", "FILE", npBenchCsvLoad);
 NP_BENCH_COMMAND(csvRoundtrip, "csv-roundtrip", "IN OUT", npBenchCsvRoundtrip);
+
+// The same table with each kind of line break: finding a row's end must cost the row's
+// length whatever ends it, so the three rates should be alike.
+static bool npBenchRewriteBreaks(const char* from, const char* to, const char* lineBreak)
+{
+	FILE* in = fopen(from, "rb");
+	FILE* out = in ? fopen(to, "wb") : nullptr;
+	if (!in || !out) {
+		if (in) fclose(in);
+		return false;
+	}
+	size_t breakLength = strlen(lineBreak);
+	int c;
+	bool ok = true;
+	while ((c = getc_unlocked(in)) != EOF && ok) {
+		if (c == '\r') continue;	// any break in the input becomes the chosen one
+		if (c == '\n') ok = fwrite(lineBreak, 1, breakLength, out) == breakLength;
+		else ok = putc_unlocked(c, out) != EOF;
+	}
+	fclose(in);
+	return fclose(out) == 0 && ok;
+}
+
+static int npBenchCsvLoadBreaks(int argc, char** argv)
+{
+	if (argc < 1) {
+		fprintf(stderr, "usage: zorq-bench csv-load-breaks FILE [DIR]\n");
+		return 2;
+	}
+	const char* dir = argc > 1 ? argv[1] : "/tmp";
+	struct Variant { const char* name; const char* lineBreak; char path[4096]; } variants[] = {
+		{"lf", "\n", ""}, {"cr", "\r", ""}, {"crlf", "\r\n", ""}};
+	bool ok = true;
+	for (Variant& v : variants) {
+		snprintf(v.path, sizeof(v.path), "%s/zorq-bench-breaks-%d-%s.csv", dir, (int)getpid(), v.name);
+		if (ok && !npBenchRewriteBreaks(argv[0], v.path, v.lineBreak)) {
+			fprintf(stderr, "csv-load-breaks: cannot write %s\n", v.path);
+			ok = false;
+		}
+	}
+	if (ok) {
+		// the first load of a process also pays for fresh pages; a load nobody times
+		// takes that, so the three figures compare the line breaks alone
+		int saved = npBenchMute();
+		NPdata* data = npBenchData();
+		npBenchLoad(data, variants[0].path);
+		npFreeData(data);
+		npBenchUnmute(saved);
+	}
+	for (Variant& v : variants) {
+		if (ok) {
+			printf("line_break: %s\n", v.name);
+			NPdata* data = npBenchData();
+			ok = npBenchLoad(data, v.path);
+			npFreeData(data);
+		}
+		unlink(v.path);
+	}
+	npBenchFigure("peak_rss_mb", npBenchPeakRssMB(), "MB");
+	return ok ? 0 : 1;
+}
+
+NP_BENCH_COMMAND(csvLoadBreaks, "csv-load-breaks", "FILE [DIR]", npBenchCsvLoadBreaks);

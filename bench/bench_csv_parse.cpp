@@ -1,10 +1,13 @@
 // zorq-bench csv-parse FILE: the integer and float field rules alone over the rows of a
 // node table, without making nodes; separates the reader's own cost from node creation.
+// Rows end where the reader finds their line break, so a CR-only file is measured the
+// way the loader meets it.
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include "bench/bench.h"
 #include "data/csv_number.h"
+#include "data/line_break.h"
 
 static int npBenchCsvParse(int argc, char** argv)
 {
@@ -35,8 +38,7 @@ static int npBenchCsvParse(int argc, char** argv)
 	for (int c = 75; c <= 89; c++) isFloat[c - 1] = true;
 
 	const char* limit = text + size;
-	const char* p = (const char*)memchr(text, '\n', (size_t)size);
-	p = p ? p + 1 : limit;
+	const char* p = npSkipLineBreak(npFindLineBreak(text, limit), limit);
 	long rows = 0, bad = 0;
 	double sum = 0.0;
 	double t0 = npBenchNow();
@@ -44,8 +46,7 @@ static int npBenchCsvParse(int argc, char** argv)
 		for (int c = 0; c < 93; c++)
 			sum += isFloat[c] ? (double)npCSVfloat(&p, limit) : (double)npCSVint(&p, limit);
 		if (npCSVint(&p, limit) != 420) bad++;
-		const char* end = (const char*)memchr(p, '\n', (size_t)(limit - p));
-		p = end ? end + 1 : limit;
+		p = npSkipLineBreak(npFindLineBreak(p, limit), limit);
 		rows++;
 	}
 	double t1 = npBenchNow();

@@ -36,6 +36,7 @@ struct NPmap {
 	int32_t loadNodeDropped;	// nodes and links the last linking pass deleted
 	int32_t loadLinkDropped;
 	int32_t sortIdHigh;	// highest loaded id stored since the reset: what the next reset clears
+	int64_t loadRowSkipped;	// rows of the current load that made no node, for its summary
 	uint8_t syncTagsReady;	// tag/node load ordering flags, met in the post-load step
 	uint8_t syncNodesReady;
 	int32_t nodeCount;

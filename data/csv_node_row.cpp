@@ -1,6 +1,7 @@
 // The text of one node table row, both ways: the header, the row writer, the row reader
 // and the chunk reader that turns whole rows into nodes. Rows are parsed in place; the
 // only allocation per row is the node itself.
+#include <stddef.h>
 #include <stdio.h>
 #include <string.h>
 #include "core/data.h"
@@ -140,6 +141,14 @@ static inline int32_t npReadTruncated(const char** p, const char* limit)
 	return (int32_t)f;
 }
 
+// The table fields run from `freeze` to `size` in the node record (see scene/node.h).
+static void npCopyTableFields(NPnode* to, const NPnode* from)
+{
+	size_t start = offsetof(NPnode, freeze);
+	size_t end = offsetof(NPnode, size);
+	memcpy((char*)to + start, (const char*)from + start, end - start);
+}
+
 NPnode* npCSVrowToNode(const char* row, const char* limit, const char** end, int* badEnd, NPdata* data)
 {
 	data = npData(data);
@@ -148,79 +157,78 @@ NPnode* npCSVrowToNode(const char* row, const char* limit, const char** end, int
 	int32_t id = npCSVint(&p, limit);
 	int32_t type = npCSVint(&p, limit);
 	npCSVint(&p, limit);	// data: the id again
-	int32_t selected = npCSVint(&p, limit);
+	// the whole row is read before a node exists, so a row that proves unreadable
+	// leaves nothing behind. Every table field of `v` is set below; nothing else of it
+	// is read.
+	NPnode v;
+	v.selected = npCSVint(&p, limit);
 	int32_t parentId = npCSVint(&p, limit);
 	int32_t branchLevel = npCSVint(&p, limit);
 	int32_t childId = npCSVint(&p, limit);
-	int32_t childIndex = npCSVint(&p, limit);
+	v.child_index = npCSVint(&p, limit);
 	npCSVint(&p, limit);	// child_count: the children say it themselves
-	NPnode* node = npMapNodeAdd(data, branchLevel, id, type, parentId, kNPmapNode);
-	if (!node) {
-		if (end) *end = p;
-		return nullptr;
-	}
-	node->selected = selected;
-	node->child_index = childIndex;
-	node->ch_input_id = npCSVint(&p, limit);
-	node->ch_output_id = npCSVint(&p, limit);
-	node->ch_last_updated = npCSVint(&p, limit);
-	node->average = npCSVint(&p, limit);
-	node->samples = npCSVint(&p, limit);
-	npReadFloat3(&node->aux_a, &p, limit);
-	npReadFloat3(&node->aux_b, &p, limit);
-	node->color_shift = npCSVfloat(&p, limit);
-	node->rotate_vec.x = npCSVfloat(&p, limit);
-	node->rotate_vec.y = npCSVfloat(&p, limit);
-	node->rotate_vec.z = npCSVfloat(&p, limit);
-	node->rotate_vec.s = npCSVfloat(&p, limit);
-	npReadFloat3(&node->scale, &p, limit);
-	npReadFloat3(&node->translate, &p, limit);
-	npReadFloat3(&node->tag_offset, &p, limit);
-	npReadFloat3(&node->rotate_rate, &p, limit);
-	npReadFloat3(&node->rotate, &p, limit);
-	npReadFloat3(&node->scale_rate, &p, limit);
-	npReadFloat3(&node->translate_rate, &p, limit);
-	npReadFloat3(&node->translate_vec, &p, limit);
-	node->shader = npCSVint(&p, limit);
-	node->geometry = npCSVint(&p, limit);
-	node->line_width = npCSVfloat(&p, limit);
-	node->point_size = npCSVfloat(&p, limit);
-	node->ratio = npCSVfloat(&p, limit);
-	node->color_index = npCSVint(&p, limit);
-	node->color.r = (uint8_t)npCSVint(&p, limit);
-	node->color.g = (uint8_t)npCSVint(&p, limit);
-	node->color.b = (uint8_t)npCSVint(&p, limit);
-	node->color.a = (uint8_t)npCSVint(&p, limit);
-	node->color_fade = npCSVint(&p, limit);
-	node->texture_id = npCSVint(&p, limit);
-	node->hide = (uint8_t)npCSVint(&p, limit);
-	node->freeze = (uint8_t)npCSVint(&p, limit);
-	node->topo = npCSVint(&p, limit);
-	node->facet = npCSVint(&p, limit);
-	npReadInt3(&node->auto_zoom, &p, limit);
-	npReadInt3(&node->trigger_hi, &p, limit);
-	npReadInt3(&node->trigger_lo, &p, limit);
-	npReadFloat3(&node->set_hi, &p, limit);
-	npReadFloat3(&node->set_lo, &p, limit);
-	npReadFloat3(&node->proximity, &p, limit);
-	node->proximity_mode.x = npReadTruncated(&p, limit);
-	node->proximity_mode.y = npReadTruncated(&p, limit);
-	node->proximity_mode.z = npReadTruncated(&p, limit);
-	node->segments.x = npReadTruncated(&p, limit);
-	node->segments.y = npReadTruncated(&p, limit);
-	node->segments.z = npReadTruncated(&p, limit);
-	node->tag_mode = npCSVint(&p, limit);
-	node->format_id = npCSVint(&p, limit);
-	node->table_id = npCSVint(&p, limit);
-	node->record_id = npCSVint(&p, limit);
+	v.ch_input_id = npCSVint(&p, limit);
+	v.ch_output_id = npCSVint(&p, limit);
+	v.ch_last_updated = npCSVint(&p, limit);
+	v.average = npCSVint(&p, limit);
+	v.samples = npCSVint(&p, limit);
+	npReadFloat3(&v.aux_a, &p, limit);
+	npReadFloat3(&v.aux_b, &p, limit);
+	v.color_shift = npCSVfloat(&p, limit);
+	v.rotate_vec.x = npCSVfloat(&p, limit);
+	v.rotate_vec.y = npCSVfloat(&p, limit);
+	v.rotate_vec.z = npCSVfloat(&p, limit);
+	v.rotate_vec.s = npCSVfloat(&p, limit);
+	npReadFloat3(&v.scale, &p, limit);
+	npReadFloat3(&v.translate, &p, limit);
+	npReadFloat3(&v.tag_offset, &p, limit);
+	npReadFloat3(&v.rotate_rate, &p, limit);
+	npReadFloat3(&v.rotate, &p, limit);
+	npReadFloat3(&v.scale_rate, &p, limit);
+	npReadFloat3(&v.translate_rate, &p, limit);
+	npReadFloat3(&v.translate_vec, &p, limit);
+	v.shader = npCSVint(&p, limit);
+	v.geometry = npCSVint(&p, limit);
+	v.line_width = npCSVfloat(&p, limit);
+	v.point_size = npCSVfloat(&p, limit);
+	v.ratio = npCSVfloat(&p, limit);
+	v.color_index = npCSVint(&p, limit);
+	v.color.r = (uint8_t)npCSVint(&p, limit);
+	v.color.g = (uint8_t)npCSVint(&p, limit);
+	v.color.b = (uint8_t)npCSVint(&p, limit);
+	v.color.a = (uint8_t)npCSVint(&p, limit);
+	v.color_fade = npCSVint(&p, limit);
+	v.texture_id = npCSVint(&p, limit);
+	v.hide = (uint8_t)npCSVint(&p, limit);
+	v.freeze = (uint8_t)npCSVint(&p, limit);
+	v.topo = npCSVint(&p, limit);
+	v.facet = npCSVint(&p, limit);
+	npReadInt3(&v.auto_zoom, &p, limit);
+	npReadInt3(&v.trigger_hi, &p, limit);
+	npReadInt3(&v.trigger_lo, &p, limit);
+	npReadFloat3(&v.set_hi, &p, limit);
+	npReadFloat3(&v.set_lo, &p, limit);
+	npReadFloat3(&v.proximity, &p, limit);
+	v.proximity_mode.x = npReadTruncated(&p, limit);
+	v.proximity_mode.y = npReadTruncated(&p, limit);
+	v.proximity_mode.z = npReadTruncated(&p, limit);
+	v.segments.x = npReadTruncated(&p, limit);
+	v.segments.y = npReadTruncated(&p, limit);
+	v.segments.z = npReadTruncated(&p, limit);
+	v.tag_mode = npCSVint(&p, limit);
+	v.format_id = npCSVint(&p, limit);
+	v.table_id = npCSVint(&p, limit);
+	v.record_id = npCSVint(&p, limit);
 	int32_t marker = npCSVint(&p, limit);
 	if (end) *end = p;
 	if (marker != kNPnodeRowSize) {
 		if (badEnd) *badEnd = 1;
-		npMapNodePublish(data, node);
-		return node;
+		return nullptr;
 	}
 
+	NPnode* node = npMapNodeAdd(data, branchLevel, id, type, parentId, kNPmapNode);
+	if (!node) return nullptr;
+	npCopyTableFields(node, &v);
 	if (node->type == kNPnodePin && node->topo == kNPtopoDefault) {
 		if (node->branch_level <= 0) {
 			node->topo = kNPtopoPin;
@@ -241,6 +249,9 @@ NPnode* npCSVrowToNode(const char* row, const char* limit, const char** end, int
 	npMapNodePublish(data, node);	// filled: now the trees may show it
 	return node;
 }
+
+// Rows a chunk reports one by one before it only counts them, for each kind of failure.
+constexpr int kNProwReportMax = 3;
 
 // What the identification line shows, taken when the row is read: by the end of the chunk
 // the main thread may have changed or deleted that node.
@@ -272,6 +283,7 @@ int npLoadMapFile(const char* text, int64_t length, NPdata* data)
 
 	int count = 0;
 	int nullRows = 0;
+	int badRows = 0;
 	bool lineOpen = false;	// progress text waiting for its line break
 	bool lastNull = false;
 	NProwShown last = {};
@@ -282,9 +294,13 @@ int npLoadMapFile(const char* text, int64_t length, NPdata* data)
 			p = npSkipLineBreak(p, limit);
 			continue;
 		}
-		const char* rowStart = p;
+		// no field reads past a line break, so a row that is short, cut off or damaged
+		// is skipped alone and the rows after it are read as they are; the row's end
+		// is looked for from where its fields end, mostly right there
+		const char* fieldsEnd = p;
 		int bad = 0;
-		NPnode* node = npCSVrowToNode(rowStart, limit, nullptr, &bad, data);
+		NPnode* node = npCSVrowToNode(p, limit, &fieldsEnd, &bad, data);
+		p = npSkipLineBreak(npFindLineBreak(fieldsEnd, limit), limit);
 		if (node) {
 			count++;
 			last = npRowShown(node);
@@ -299,20 +315,20 @@ int npLoadMapFile(const char* text, int64_t length, NPdata* data)
 				printf("%d ", count);
 				lineOpen = true;
 			}
-		} else {
-			lastNull = true;
-			if (++nullRows <= 3) {
-				printf("%serr 2441 - npLoadMapFile node is null\n", lineOpen ? "\n" : "");
-				lineOpen = false;
-			}
+			continue;
 		}
+		lastNull = true;
+		data->map.loadRowSkipped++;
+		// the first few of each kind are shown; the load's summary counts them all
 		if (bad) {
-			if (lineOpen) printf("\n");
-			lineOpen = false;
-			printf("err 4257 - unexpected end line size: %lld\n", (long long)length);
-			break;
+			if (++badRows > kNProwReportMax) continue;
+			printf("%serr 4257 - unexpected end line size: %lld\n", lineOpen ? "\n" : "",
+				(long long)length);
+		} else {
+			if (++nullRows > kNProwReportMax) continue;
+			printf("%serr 2441 - npLoadMapFile node is null\n", lineOpen ? "\n" : "");
 		}
-		p = npSkipLineBreak(npFindLineBreak(rowStart, limit), limit);
+		lineOpen = false;
 	}
 
 	if (lineOpen) printf("\n");

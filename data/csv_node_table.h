@@ -9,8 +9,12 @@ struct NPnode;
 int npCSVheader(char* buffer);
 int npNodeToCSVrow(NPnode* node, char* buffer, NPdata* data);
 int npWriteNodeFile(const char* path, NPdata* data);
-// Reads a chunk that holds only whole rows (header already removed); returns nodes made.
+// Reads a chunk of rows (header already removed); returns nodes made. A row that cannot be
+// read, or makes no node, is reported and skipped alone and counted in
+// `map.loadRowSkipped`; a last row without a line break is read when it is complete.
 int npLoadMapFile(const char* text, int64_t length, NPdata* data);
-// Reads one row starting at `row`; `*end` is set past the row, `*badEnd` to 1 when the
-// end marker was wrong. Returns null when the row yields no node.
+// Reads one row starting at `row`, never past its line break or `limit`; `*end` is set past
+// the row's fields, `*badEnd` to 1 when the end marker was wrong. Returns null when the
+// row yields no node: a row with a wrong end marker makes none, so a damaged row leaves
+// nothing in the scene.
 NPnode* npCSVrowToNode(const char* row, const char* limit, const char** end, int* badEnd, NPdata* data);

@@ -6,6 +6,7 @@
 #include <math.h>
 #include <stdio.h>
 #include <string.h>
+#include <strings.h>
 #include "data/csv_number.h"
 
 static const char kNPdigitPairs[201] =
@@ -149,7 +150,9 @@ int32_t npCSVint(const char** text, const char* limit)
 			*text = p;
 			return 0;
 		}
-		if (p < limit && (unsigned char)*p < '0') p++;	// '+', '.', an empty field's comma ...
+		// '+', '.', an empty field's comma ... but never a line break: no field reads
+		// into the next row, so a row short of fields is a bad row on its own
+		if (p < limit && (unsigned char)*p < '0' && *p != '\n' && *p != '\r') p++;
 	}
 	while (p < limit && npIsDigit(*p)) value = value * 10u + (uint32_t)(*p++ - '0');
 	if (p < limit && *p == ',') p++;
@@ -191,9 +194,40 @@ static bool npCSVfloatFast(const char** text, const char* limit, float* out)
 	return true;
 }
 
-// The general path: any digit count, exponents and their clamps.
-static float npCSVfloatSlow(const char** text, const char* limit, const char* p, bool negative)
+static inline bool npIsFieldEnd(const char* p, const char* limit)
 {
+	return p >= limit || *p == ',' || *p == '\n' || *p == '\r';
+}
+
+// "inf", "infinity" and "nan" in any case, which printf gives for values no float field
+// should hold: infinity reads as the largest float of its sign and nan as 0, and the field
+// is stepped over like any other. Anything else is left unread.
+static bool npCSVfloatWord(const char** text, const char* limit, const char* p, bool negative,
+	float* out)
+{
+	struct Word { const char* text; int length; float value; };
+	static const Word kWords[] = {{"infinity", 8, FLT_MAX}, {"inf", 3, FLT_MAX}, {"nan", 3, 0.0f}};
+	for (const Word& w : kWords) {
+		if (limit - p < w.length || strncasecmp(p, w.text, (size_t)w.length) != 0) continue;
+		const char* after = p + w.length;
+		if (!npIsFieldEnd(after, limit)) continue;
+		if (after < limit && *after == ',') after++;
+		*text = after;
+		*out = negative ? -w.value : w.value;
+		if (*out == 0.0f) *out = 0.0f;	// no -0 from "-nan"
+		return true;
+	}
+	return false;
+}
+
+// The general path: any digit count, exponents and their clamps, and the words above.
+// Kept out of line so the fields "%f" writes pay for none of it.
+__attribute__((noinline)) static float npCSVfloatSlow(const char** text, const char* limit, const char* p, bool negative)
+{
+	float word;
+	if (p < limit && ((*p | 0x20) == 'i' || (*p | 0x20) == 'n')
+		&& npCSVfloatWord(text, limit, p, negative, &word))
+		return word;
 	// up to 19 significant digits are kept exactly; later ones only scale the value
 	uint64_t digits = 0;
 	int kept = 0;
@@ -242,7 +276,9 @@ static float npCSVfloatSlow(const char** text, const char* limit, const char* p,
 	}
 	if (p < limit && *p == ',') p++;
 	*text = p;
-	if (mantissa > (double)FLT_MAX) mantissa = (double)INFINITY;
+	// what would overflow (40e37, a 39-digit integer) is the largest float: a value read
+	// must be one the writer can write back
+	if (!(mantissa <= (double)FLT_MAX)) mantissa = mantissa > 0.0 ? (double)FLT_MAX : 0.0;
 	return (float)(negative ? -mantissa : mantissa);
 }
 
@@ -290,6 +326,8 @@ float npCSVfloat(const char** text, const char* limit)
 			while (p < limit && npIsDigit(*p)) digits = digits * 10 + (uint64_t)(*p++ - '0');
 		}
 		fraction = (int)(p - point);
+	} else if (p == start && p < limit && ((*p | 0x20) == 'i' || (*p | 0x20) == 'n')) {
+		return npCSVfloatSlow(text, limit, start, negative);	// perhaps "inf" or "nan"
 	}
 	bool exponent = p < limit && (*p == 'e' || *p == 'E');
 	if (exponent || p - start - (fraction ? 1 : 0) > 19)

@@ -13,7 +13,10 @@ int npFormatInt(char* out, int32_t value);
 int npFormatFloat(char* out, float value);
 
 // The integer field rule: reads one field at *text (never at or past `limit`), leaves
-// *text after the field and one following comma, and returns the value.
+// *text after the field and one following comma, and returns the value. Neither rule
+// moves past a line break, so the fields of a row never run into the next one.
 int32_t npCSVint(const char** text, const char* limit);
 // The float field rule, with the fast cases for 0 and 1 and the single-precision clamps.
+// The result is always finite: what would overflow, and "inf", read as the largest float
+// of their sign; "nan" reads as 0.
 float npCSVfloat(const char** text, const char* limit);

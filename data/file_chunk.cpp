@@ -94,6 +94,7 @@ void npSplitNext(NPblockSplit* split, const char* block, int64_t length)
 	if (split->carryLength + need >= split->blockSize) {
 		printf("err 4986 - row size %lld + %lld >= buffer\n", (long long)split->carryLength,
 			(long long)need);
+		split->dropped++;
 		split->carryLength = 0;
 		if (first < 0) {
 			split->dropping = true;
@@ -116,10 +117,12 @@ void npSplitFinish(NPblockSplit* split)
 		split->carryLength = 0;
 		return;
 	}
-	// the readers expect rows to end in a line break; the carry always has room for one
-	// unless it filled the whole buffer, and then it is a row too long for any block
+	// the last row has no line break: the reader takes it only when it is complete. The
+	// carry always has room for the break it is given unless it filled the whole buffer,
+	// and then it is a row too long for any block
 	if (split->carryLength + 1 > split->blockSize) {
 		printf("err 4986 - row size %lld + %lld >= buffer\n", (long long)split->carryLength, 1LL);
+		split->dropped++;
 		split->carryLength = 0;
 		return;
 	}

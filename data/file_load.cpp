@@ -1,9 +1,12 @@
 // npLoadFile and the loading worker: images become textures at once, tables are read on
 // a thread of their own in 8 MB blocks while the main thread goes on drawing.
 // The worker owns its request and both blocks and frees them itself; nobody joins it.
+// Workers take turns in the order they were started.
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <condition_variable>
+#include <mutex>
 #include "data/file_load.h"
 #include "scene/node_id_map.h"
 #include "core/data.h"
@@ -13,9 +16,33 @@ struct NPloadRequest {
 	char* path;
 	FILE* file;	// already open, or null to open `path`
 	NPdata* data;
+	uint64_t turn;	// its place in the order the loads were asked for
 };
 
 static int sLoadRunning = 0;
+
+// Loads run one after another in the order they were asked for ("-f a.csv -f b.csv" gives
+// a's trees, then b's). Each worker waits for its turn before it reads anything; the
+// thread that asked, usually the frame, never waits.
+static std::mutex sLoadTurnLock;
+static std::condition_variable sLoadTurnCond;
+static uint64_t sLoadTurnNext = 0;	// the turn the next request gets
+static uint64_t sLoadTurnNow = 0;	// the turn of the load that may run
+
+static void npLoadTurnWait(uint64_t turn)
+{
+	std::unique_lock<std::mutex> hold(sLoadTurnLock);
+	sLoadTurnCond.wait(hold, [turn] { return sLoadTurnNow == turn; });
+}
+
+static void npLoadTurnDone()
+{
+	{
+		std::lock_guard<std::mutex> hold(sLoadTurnLock);
+		sLoadTurnNow++;
+	}
+	sLoadTurnCond.notify_all();
+}
 
 int npLoadRunning()
 {
@@ -41,6 +68,7 @@ static void npLoadEnd(NPloadRequest* request, char* block, char* carry, NPloadRe
 	free(result);
 	free(request->path);
 	free(request);
+	npLoadTurnDone();
 	__atomic_sub_fetch(&sLoadRunning, 1, __ATOMIC_RELEASE);
 }
 
@@ -48,6 +76,7 @@ static void npLoadFileThread(void* argument)
 {
 	NPloadRequest* request = (NPloadRequest*)argument;
 	NPdata* data = request->data;
+	npLoadTurnWait(request->turn);
 	double start = nposGetTime();
 
 	NPloadResult* result = (NPloadResult*)calloc(1, sizeof(NPloadResult));
@@ -80,6 +109,7 @@ static void npLoadFileThread(void* argument)
 
 	int64_t total = 0;
 	int64_t rows = 0;
+	int64_t skipped = 0;
 	bool nodeTable = false;
 	if (ready) {
 		int64_t got = (int64_t)fread(block, 1, (size_t)kNPfileBlockSize, file);
@@ -117,6 +147,7 @@ static void npLoadFileThread(void* argument)
 			}
 			npSplitFinish(&split);
 			rows = split.rows;
+			skipped = split.dropped + (nodeTable ? data->map.loadRowSkipped : 0);
 		}
 	}
 
@@ -128,6 +159,8 @@ static void npLoadFileThread(void* argument)
 	if (res->type == kNPtableNode) printf("Total Nodes: %lld\n", (long long)rows);
 	else if (res->type == kNPtableTag) printf("Total Tags: %lld\n", (long long)rows);
 	else printf("Total Rows: %lld\n", (long long)rows);
+	// each kind of bad row is shown a few times per chunk; this is the whole count
+	if (skipped > 0) npPostMsgf(data, 2, "warn 4258 - rows skipped: %lld", (long long)skipped);
 	npPostMsgf(data, 7, "load time: %f secs", nposGetTime() - start);
 
 	double syncStart = nposGetTime();
@@ -159,7 +192,16 @@ static bool npStartLoadWorker(const char* path, FILE* file, NPdata* data)
 	request->file = file;
 	request->data = data;
 	__atomic_add_fetch(&sLoadRunning, 1, __ATOMIC_ACQ_REL);
-	if (!nposBeginThread(npLoadFileThread, request)) {
+	bool started;
+	{
+		// the turn is taken and the thread started under one lock, so a turn that never
+		// gets its thread is given back before anyone takes the next one
+		std::lock_guard<std::mutex> hold(sLoadTurnLock);
+		request->turn = sLoadTurnNext++;
+		started = nposBeginThread(npLoadFileThread, request);
+		if (!started) sLoadTurnNext--;
+	}
+	if (!started) {
 		__atomic_sub_fetch(&sLoadRunning, 1, __ATOMIC_RELEASE);
 		npPostMsg(data, "err 4990 - cannot start loading thread", 1);
 		if (file) fclose(file);
@@ -174,6 +216,13 @@ int npLoadFile(const char* path, NPdata* data)
 {
 	data = npData(data);
 	if (!path) path = "";
+	// a folder is never a file to load, whatever its name: it fails to open, as a file
+	// that is not there does
+	if (npIsFolder(path)) {
+		npOpenFile(path, "r", data);
+		npPostMsg(data, "err 4988 - cannot open file", 1);
+		return 0;
+	}
 	int category = kNPfileCatNone;
 	npGetFileType(path, &category, data);
 	switch (category) {

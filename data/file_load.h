@@ -44,8 +44,11 @@ int npGetFileType(const char* path, int* category, NPdata* data);
 // offset just past the header line.
 int npGetTableType(const char* text, int64_t length, int* format, int64_t* headerEnd,
 	NPdata* data);
+// The one file opener; a folder is refused like a file that cannot be opened.
 FILE* npOpenFile(const char* path, const char* mode, NPdata* data);
+bool npIsFolder(const char* path);
 // Classifies the path and loads it: images as textures at once, tables on a worker.
+// Tables load one after another in the order they were asked for.
 int npLoadFile(const char* path, NPdata* data);
 void npOpenFileDialog(NPdata* data);
 
@@ -76,6 +79,7 @@ struct NPblockSplit {
 	int64_t carryLength;
 	int64_t blockSize;
 	bool dropping;	// inside a row too long for the carry: skip to its line break
+	int64_t dropped;	// rows too long for the carry, never given to the reader
 	int64_t rows;	// sum of what the chunks gave
 	NPchunkProc chunk;
 	void* user;
@@ -85,7 +89,8 @@ void npSplitInit(NPblockSplit* split, char* carry, int64_t blockSize, NPchunkPro
 // The first block: rows start at `start` (just past the header line).
 void npSplitFirst(NPblockSplit* split, const char* block, int64_t length, int64_t start);
 void npSplitNext(NPblockSplit* split, const char* block, int64_t length);
-// The end of the input: a last row without a line break is still a row.
+// The end of the input: a last row without a line break goes to the reader, which takes
+// it only when it is complete.
 void npSplitFinish(NPblockSplit* split);
 
 // --- steps that subsystems above the loader supply ---------------------------------------

@@ -1,6 +1,7 @@
 // The one file opener of the program, and the open-file command with its dialog.
 #include <stdio.h>
 #include <string.h>
+#include <sys/stat.h>
 #include "data/file_load.h"
 #include "core/data.h"
 #include "core/os/os.h"
@@ -14,8 +15,20 @@ FILE* npOpenFile(const char* path, const char* mode, NPdata* data)
 		return nullptr;
 	}
 	FILE* file = fopen(path, mode ? mode : "r");
+	// a folder opens for reading but reads nothing: it would pass for an empty file
+	struct stat st;
+	if (file && fstat(fileno(file), &st) == 0 && S_ISDIR(st.st_mode)) {
+		fclose(file);
+		file = nullptr;
+	}
 	if (!file) npPostMsgf(data, 2, "warn 7888 - could not open file: %.261s", path);
 	return file;
+}
+
+bool npIsFolder(const char* path)
+{
+	struct stat st;
+	return path && path[0] && stat(path, &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 // The dialog starts in the CSV folder once; after that the platform remembers where the

@@ -143,6 +143,7 @@ void npMapSortReset(NPdata* data)
 	map->sortIdHigh = 0;
 	map->orphanCount = 0;
 	map->loadRowCount = 0;
+	map->loadRowSkipped = 0;
 	map->loadNodeDropped = 0;
 	map->loadLinkDropped = 0;
 }

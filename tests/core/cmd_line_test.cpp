@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <stdio.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <fstream>
@@ -229,6 +230,59 @@ TEST_F(FlagPassTest, FileAndURL)
 	snprintf(data->io.file.csvPath, sizeof(data->io.file.csvPath), "%s/", dir.c_str());
 	log = pass({"-f", "zorq0001.csv"});
 	EXPECT_NE(log.find("File Open: " + path), std::string::npos) << log;
+}
+
+// Two "-f" tables load in the order given, though the flag pass only starts them: a large
+// first table is in, trees and links, before the second one's rows are read. A folder
+// given to "-f" fails to open like a missing file.
+TEST_F(FlagPassTest, FilesLoadInTheOrderGivenAndFoldersFailToOpen)
+{
+	std::string dir = npTestTempDir();
+	std::string first = dir + "/first.csv", second = dir + "/second.csv", folder = dir + "/folder.csv";
+	{
+		NPdata* scratch = npTestData(false);
+		NPstdoutCapture out;
+		out.start();
+		for (int i = 0; i < 2000; i++) {
+			NPnode* root = npNodeNew(scratch, nullptr, kNPnodePin);
+			root->record_id = 1;
+			for (int k = 0; k < 9; k++) npNodeNew(scratch, root, kNPnodePin)->record_id = 1;
+		}
+		npWriteNodeFile(first.c_str(), scratch);
+		npTestFree(scratch);
+		scratch = npTestData(false);
+		for (int i = 0; i < 5; i++) npNodeNew(scratch, nullptr, kNPnodePin)->record_id = 2;
+		npWriteNodeFile(second.c_str(), scratch);
+		out.stop();
+		npTestFree(scratch);
+	}
+	ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+	int roots = data->map.nodeRootCount;
+	std::string log = pass({"-f", first, "-f", folder, "-f", second});
+	unlink(first.c_str());
+	unlink(second.c_str());
+	rmdir(folder.c_str());
+	rmdir(dir.c_str());
+
+	ASSERT_EQ(data->map.nodeRootCount, roots + 2005) << log.substr(0, 2000);
+	int order = 1, changes = 0;
+	for (int i = roots; i < data->map.nodeRootCount; i++) {
+		int from = data->map.nodeRoot[i]->record_id;
+		changes += from != order;
+		order = from;
+	}
+	EXPECT_EQ(order, 2);
+	EXPECT_EQ(changes, 1) << "all roots of the first table, then all of the second";
+	// the summaries come in the same order (each table also holds the fixed roots' rows)
+	size_t firstTotal = log.find("Total Nodes: ");
+	ASSERT_NE(firstTotal, std::string::npos) << log.substr(0, 2000);
+	size_t secondTotal = log.find("Total Nodes: ", firstTotal + 1);
+	ASSERT_NE(secondTotal, std::string::npos);
+	EXPECT_GT(atoi(log.c_str() + firstTotal + 13), 20000);
+	EXPECT_LT(atoi(log.c_str() + secondTotal + 13), 20);
+	EXPECT_NE(log.find("warn 7888 - could not open file: " + folder + "\nerr 4988 - cannot open file\n"),
+		std::string::npos) << log.substr(0, 2000);
+	EXPECT_EQ(log.find(" warn 7218 - empty file"), std::string::npos);
 }
 
 TEST_F(FlagPassTest, FlagCWithoutParametersEndsTheProgram)

@@ -1,6 +1,8 @@
 // Node table rows: the writer against a printf reference, the reader's field rules inside a
 // row, the end-marker check, the defaults after a good row, and bad input that must give
 // its message and let the load go on.
+#include <float.h>
+#include <math.h>
 #include <string.h>
 #include <random>
 #include <string>
@@ -155,19 +157,110 @@ TEST_F(CsvRow, MinusFiveAndFloatClamps)
 	EXPECT_EQ(n->format_id, 9);
 }
 
-TEST_F(CsvRow, EndMarker421EndsTheChunkAfterItsNode)
+// A row that cannot be read is skipped to its own line break: it makes no node, says so,
+// and every row after it in the chunk still loads.
+TEST_F(CsvRow, ABadRowIsSkippedAloneAndCounted)
 {
-	std::string chunk = row({{1, "10"}}) + row({{1, "11"}, {94, "421"}}) + row({{1, "12"}});
+	std::string shortRow = "13,5,13,0,0,0,0,0,0,1,2,3\n";	// runs out of fields on its line
+	std::string chunk = row({{1, "10"}}) + row({{1, "11"}, {94, "421"}}) + row({{1, "12"}})
+		+ shortRow + row({{1, "14"}});
 	int roots = data->map.nodeRootCount;
+	data->map.loadRowSkipped = 0;
 	std::string log;
 	int made = load(chunk, &log, false);
-	EXPECT_EQ(made, 2);
-	EXPECT_EQ(data->map.nodeRootCount, roots + 2);
-	EXPECT_NE(log.find("err 4257 - unexpected end line size: " + std::to_string(chunk.size()) + "\n"),
-		std::string::npos);
-	EXPECT_EQ(data->map.loadRowCount, 1);	// the bad row does not count as read
-	EXPECT_NE(data->map.sortID[11], nullptr);	// its node stays
-	EXPECT_EQ(data->map.sortID[12], nullptr);
+	EXPECT_EQ(made, 3);
+	EXPECT_EQ(data->map.nodeRootCount, roots + 3);
+	EXPECT_EQ(npTestCount(log, "err 4257 - unexpected end line size: " + std::to_string(chunk.size()) + "\n"), 2)
+		<< log;
+	EXPECT_EQ(data->map.loadRowCount, 3);
+	EXPECT_EQ(data->map.loadRowSkipped, 2);
+	EXPECT_EQ(data->map.sortID[11], nullptr) << "a bad row leaves no node";
+	EXPECT_EQ(data->map.sortID[13], nullptr);
+	for (int id : {10, 12, 14}) EXPECT_NE(data->map.sortID[id], nullptr) << id;
+	EXPECT_EQ(log.find("err 2350"), std::string::npos) << "the last row made its node";
+
+	// many bad rows: a few messages, every row counted, the good rows all in
+	chunk.clear();
+	for (int id = 100; id < 160; id++) chunk += row({{1, std::to_string(id)}, {94, id % 3 ? "420" : "7"}});
+	data->map.loadRowSkipped = 0;
+	EXPECT_EQ(load(chunk, &log, false), 40);
+	EXPECT_EQ(data->map.loadRowSkipped, 20);
+	EXPECT_EQ(npTestCount(log, "err 4257 - unexpected end line size: "), 3);
+}
+
+// A chunk's last row needs no line break, but it counts only when it is whole: a file cut
+// anywhere inside its last row loses that row, with its message, and nothing else.
+TEST_F(CsvRow, LastRowCountsOnlyWhenComplete)
+{
+	std::mt19937 rng(8);
+	NPnode* source = npNodeNew(data, nullptr, kNPnodePin);
+	npFillNode(source, rng);
+	char buffer[8192];
+	std::string full(buffer, (size_t)npNodeToCSVrow(source, buffer, data));
+	full.pop_back();	// the row as the end of a file may hold it, without its break
+	std::string first = row({{1, "20"}});
+	for (size_t cut = 1; cut <= full.size(); cut++) {
+		std::string log;
+		data->map.loadRowSkipped = 0;
+		npMsgDrain(data);	// what a frame does with the posted messages
+		int roots = data->map.nodeRootCount;
+		int made = load(first + full.substr(0, cut), &log, false);
+		bool whole = cut == full.size();
+		ASSERT_EQ(made, whole ? 2 : 1) << "cut after " << cut << " bytes: " << full.substr(0, cut);
+		ASSERT_EQ(data->map.nodeRootCount, roots + made) << cut;
+		ASSERT_EQ(data->map.loadRowSkipped, whole ? 0 : 1) << cut;
+		if (!whole) {
+			ASSERT_NE(log.find("err 4257 - unexpected end line size: "), std::string::npos) << cut;
+			ASSERT_NE(log.find("err 2350 - last node loaded from file is NULL"), std::string::npos) << cut;
+		}
+	}
+	EXPECT_EQ(lastRoot()->record_id, source->record_id);
+}
+
+// The writer prints "inf" and "nan" for values a node should never hold but may (a motion
+// that ran away). Such a row reads back whole, finite, with every other column in place.
+TEST_F(CsvRow, RowsWithInfiniteValuesReadBack)
+{
+	std::mt19937 rng(21);
+	NPnode* source = npNodeNew(data, nullptr, kNPnodePin);
+	npFillNode(source, rng);
+	source->translate.x = INFINITY;
+	source->scale.y = -INFINITY;
+	source->rotate.z = NAN;
+	source->ratio = INFINITY;
+	char buffer[8192];
+	std::string text(buffer, (size_t)npNodeToCSVrow(source, buffer, data));
+	// and values that only overflow once they are read
+	std::vector<std::string> cols = npTestSplit(text.substr(0, text.size() - 1), ',');
+	ASSERT_EQ(cols.size(), 94u);
+	cols[37] = "40e37";	// rotate_x
+	cols[38] = std::string(39, '9');	// rotate_y
+	std::string edited;
+	for (size_t c = 0; c < cols.size(); c++) edited += (c ? "," : "") + cols[c];
+	edited += "\n";
+	ASSERT_EQ(load(text + edited), 2);
+	NPnode* got = lastRoot();
+	EXPECT_EQ(got->rotate.x, FLT_MAX);
+	EXPECT_EQ(got->rotate.y, FLT_MAX);
+	got = data->map.nodeRoot[data->map.nodeRootCount - 2];
+	EXPECT_EQ(got->translate.x, FLT_MAX);
+	EXPECT_EQ(got->scale.y, -FLT_MAX);
+	EXPECT_EQ(got->rotate.z, 0.0f);
+	EXPECT_EQ(got->ratio, FLT_MAX);
+	EXPECT_EQ(got->record_id, source->record_id);
+	// written again, the row holds only numbers, and they read back as they are
+	source->translate.x = FLT_MAX;
+	source->scale.y = -FLT_MAX;
+	source->rotate.z = 0.0f;
+	source->ratio = FLT_MAX;
+	std::string expected(buffer, (size_t)npNodeToCSVrow(source, buffer, data));
+	std::string again(buffer, (size_t)npNodeToCSVrow(got, buffer, data));
+	std::vector<std::string> a = npTestSplit(expected, ','), b = npTestSplit(again, ',');
+	ASSERT_EQ(a.size(), b.size());
+	for (size_t c = 0; c < a.size(); c++) {
+		if (c == 0 || c == 2 || c == 8) continue;	// id, data, child_count
+		EXPECT_EQ(a[c], b[c]) << "column " << c + 1;
+	}
 }
 
 TEST_F(CsvRow, DefaultsAfterAGoodRow)
@@ -242,8 +335,8 @@ TEST_F(CsvRow, BadInputGivesItsMessageAndTheLoadGoesOn)
 	const struct { const char* name; std::string chunk; int made; const char* message; } cases[] = {
 		{"truncated row", "41,5,41,0,0,0,0,0,0,1,2,3\n" + row({{1, "42"}}), 1,
 			"err 4257 - unexpected end line size"},
-		{"letters in numbers", row({{1, "43"}, {12, "abc"}}), 1, "err 4257 - unexpected end line size"},
-		{"letters in floats", row({{1, "44"}, {30, "x1.5"}}), 1, "err 4257"},
+		{"letters in numbers", row({{1, "43"}, {12, "abc"}}), 0, "err 4257 - unexpected end line size"},
+		{"letters in floats", row({{1, "44"}, {30, "x1.5"}}), 0, "err 4257"},
 		{"fields beyond the 94th", longRow + row({{1, "45"}}), 2, "Processing Nodes..."},
 		{"id zero", row({{1, "0"}}), 1, "err 4833 - id: 0 out of range, npMapSortAdd()"},
 		{"id past the table", row({{1, "1048576"}}), 1, "err 4833 - id: 1048576 out of range"},
@@ -251,8 +344,10 @@ TEST_F(CsvRow, BadInputGivesItsMessageAndTheLoadGoesOn)
 			"err 4834 - id: 99999999 out of range"},
 		{"unknown root type", row({{1, "47"}, {2, "3"}}), 0, "err 4840 - id: 47 type: 3 unknown"},
 		{"huge number", row({{1, "48"}, {11, digits}, {30, digits}}), 1, "Processing Nodes..."},
-		{"only garbage", std::string("\x01\xff,,;;\"\"\x7f"), 1, "err 4257"},
-		{"only a header", std::string("id,type,data,selected,parent_id"), 1, "err 4257"},
+		{"only garbage", std::string("\x01\xff,,;;\"\"\x7f"), 0, "err 4257"},
+		{"only a header", std::string("id,type,data,selected,parent_id"), 0, "err 4257"},
+		{"cr-only rows", row({{1, "51"}}).replace(row({{1, "51"}}).size() - 1, 1, "\r")
+			+ row({{1, "52"}}).replace(row({{1, "52"}}).size() - 1, 1, "\r"), 2, "Processing Nodes..."},
 	};
 	for (const auto& c : cases) {
 		std::string log;

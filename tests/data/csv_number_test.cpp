@@ -114,6 +114,8 @@ TEST(CsvNumber, IntegerFieldRule)
 		{"-5,7", 0, 3},	// a minus reads as 0 and skips the field with its comma
 		{"-5", 0, 2},
 		{"-5\n1", 0, 2},	// but not past the line break
+		{"\n5,", 0, 0},	// a line break is no character to step over: the row has ended
+		{"\r\n5,", 0, 0},
 		{"+5,", 5, 3},
 		{".7,", 7, 3},
 		{".,", 0, 2},
@@ -196,5 +198,60 @@ TEST(CsvNumber, FloatTextRoundTrips)
 		float back = npCSVfloat(&p, text + n + 1);
 		ASSERT_EQ(p, text + n + 1);
 		ASSERT_EQ(npFormatted(back), std::string(text, (size_t)n));
+	}
+}
+
+// Nothing read is infinite or NaN: what would overflow reads as the largest float of its
+// sign, printf's "inf" and "nan" are fields like any other (so the next field keeps its
+// place), and the exponent clamps above stay as they are.
+TEST(CsvNumber, FloatFieldsAreAlwaysFinite)
+{
+	const float kMax = FLT_MAX;
+	const std::string digits39(39, '9');
+	const std::string longFraction = "340282356779733661637539395458142568448.000000,";
+	const struct { std::string text; float value; int consumed; } cases[] = {
+		{"40e37,", kMax, 6},	// exponent 37 is below the clamp, the product is not
+		{"-40e37,", -kMax, 7},
+		{digits39 + ",", kMax, 40},
+		{"-" + digits39 + ".5,", -kMax, 43},
+		{longFraction, kMax, (int)longFraction.size()},	// halfway past FLT_MAX: a cast would give inf
+		{"340282346638528859811704183484516925440.000000,", kMax, 47},
+		{"99e99999999,", 3.4028234e38f, 12},
+		{"inf,", kMax, 4},
+		{"-inf,", -kMax, 5},
+		{"+INF,", kMax, 5},
+		{"Infinity,", kMax, 9},
+		{"inf", kMax, 3},
+		{"inf\n", kMax, 3},
+		{"nan,", 0.0f, 4},
+		{"-nan,", 0.0f, 5},
+		{"NaN", 0.0f, 3},
+		{"info,", 0.0f, 0},	// not a number: left unread like any letter
+		{"nano,", 0.0f, 0},
+	};
+	for (const auto& c : cases) {
+		std::vector<char> exact(c.text.begin(), c.text.end());
+		const char* p = exact.data();
+		float v = npCSVfloat(&p, exact.data() + exact.size());
+		EXPECT_EQ(v, c.value) << c.text;
+		EXPECT_FALSE(std::signbit(v) && v == 0.0f) << c.text;
+		EXPECT_EQ(p - exact.data(), c.consumed) << c.text;
+	}
+	// whatever the writer prints reads back as a finite float, which then prints the same
+	const float odd[] = {INFINITY, -INFINITY, NAN, -NAN, FLT_MAX, -FLT_MAX};
+	for (float f : odd) {
+		char text[kNPnumberTextMax + 2];
+		int n = npFormatFloat(text, f);
+		text[n] = ',';
+		text[n + 1] = '7';
+		const char* p = text;
+		float back = npCSVfloat(&p, text + n + 2);
+		EXPECT_EQ(p, text + n + 1) << std::string(text, (size_t)n);
+		EXPECT_TRUE(std::isfinite(back)) << std::string(text, (size_t)n);
+		EXPECT_EQ(back, std::isnan(f) ? 0.0f : (f > 0 ? FLT_MAX : -FLT_MAX)) << std::string(text, (size_t)n);
+		char again[kNPnumberTextMax + 1];
+		int m = npFormatFloat(again, back);
+		const char* q = again;
+		EXPECT_EQ(npCSVfloat(&q, again + m), back);
 	}
 }

@@ -3,9 +3,12 @@
 // while a table loads.
 #include <gtest/gtest.h>
 #include <stdio.h>
+#include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <atomic>
 #include <map>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -203,11 +206,14 @@ TEST_F(FileLoadTest, BadInputIsReportedAndTheLoadGoesOn)
 		{"empty", "", {" warn 7218 - empty file", "Total Bytes: 0"}, 0},
 		{"short", "id,type\n1,5\n", {"err 3459 - unknown file type", "err 4977 - unknown data type"}, 0},
 		{"binary", binary, {"err 4977 - unknown data type", "Total Rows: 0"}, 0},
-		{"header then binary", header + binary, {"Total Nodes:"}, -1},
+		{"header then binary", header + binary, {"Total Nodes:", "warn 4258 - rows skipped: "}, 0},
 		{"last row without a break", header + good + row11.substr(0, row11.size() - 1),
 			{"Total Nodes: 2"}, 2},
-		{"truncated last row", header + good + row11.substr(0, row11.size() / 2), {"Total Bytes:"}, -1},
-		{"letters in numbers", header + good + letters, {"Total Nodes:"}, -1},
+		{"truncated last row", header + good + row11.substr(0, row11.size() / 2),
+			{"Total Nodes: 1\nwarn 4258 - rows skipped: 1\n", "err 4257 - unexpected end line size"}, 1},
+		{"last row cut in its end marker", header + good + row11.substr(0, row11.size() - 2),
+			{"Total Nodes: 1\nwarn 4258 - rows skipped: 1\n"}, 1},
+		{"letters in numbers", header + letters + good, {"Total Nodes: 1\nwarn 4258 - rows skipped: 1\n"}, 1},
 		{"duplicate ids", header + good + good,
 			{"warning 4834 - id: 10 previously used in table, overwriting"}, 2},
 		{"missing parent", header + good + rowText({1, 11, kNPnodePin, 77, 0}),
@@ -223,6 +229,11 @@ TEST_F(FileLoadTest, BadInputIsReportedAndTheLoadGoesOn)
 		npTestFree(data);
 		data = npTestData(false);
 		std::string log = load(write("bad.csv", c.text));
+		bool skips = false;
+		for (const char* m : c.messages) skips = skips || strstr(m, "warn 4258");
+		if (!skips) {
+			EXPECT_EQ(log.find("warn 4258"), std::string::npos) << c.name << "\n" << log;
+		}
 		for (const char* m : c.messages)
 			EXPECT_NE(log.find(m), std::string::npos) << c.name << ": " << m << "\n" << log.substr(0, 3000);
 		if (c.nodes >= 0) {
@@ -233,6 +244,98 @@ TEST_F(FileLoadTest, BadInputIsReportedAndTheLoadGoesOn)
 	std::string log = load(dir + "/absent.csv");
 	EXPECT_NE(log.find("File Open: " + dir + "/absent.csv"), std::string::npos);
 	EXPECT_NE(log.find("err 4988 - cannot open file"), std::string::npos) << log;
+
+	// a folder fails to open like a missing file, whatever its name says; it is no
+	// empty table and no unsupported file
+	for (const char* name : {"/tables.csv", "/tables", "/image.png"}) {
+		std::string folder = dir + name;
+		ASSERT_EQ(mkdir(folder.c_str(), 0700), 0) << folder;
+		log = load(folder);
+		rmdir(folder.c_str());
+		EXPECT_NE(log.find("warn 7888 - could not open file: " + folder + "\n"), std::string::npos) << log;
+		EXPECT_NE(log.find("err 4988 - cannot open file\n"), std::string::npos) << log;
+		for (const char* absent : {"warn 7218", "err 4989", "Total"})
+			EXPECT_EQ(log.find(absent), std::string::npos) << name << ": " << absent << "\n" << log;
+	}
+}
+
+// One bad row costs that row alone, wherever it lies: at the start of a block, inside the
+// row that straddles two blocks, or near the end; the summary counts every one.
+TEST_F(FileLoadTest, BadRowsAreSkippedAloneInEveryBlock)
+{
+	std::vector<Row> rows = forest(4000, 8);	// 36,000 rows: three blocks
+	std::string text = header;
+	std::vector<size_t> starts;
+	for (const Row& r : rows) {
+		starts.push_back(text.size());
+		text += rowText(r);
+	}
+	ASSERT_GT((int64_t)text.size(), 2 * kNPfileBlockSize);
+	// the rows that hold each block boundary, and the third row
+	std::vector<size_t> bad = {2};
+	for (int64_t edge : {kNPfileBlockSize, 2 * kNPfileBlockSize}) {
+		size_t r = 0;
+		while (r + 1 < starts.size() && (int64_t)starts[r + 1] <= edge) r++;
+		bad.push_back(r);
+	}
+	bad.push_back(rows.size() - 5);
+	std::set<int> lost;
+	// replace each bad row's end marker, keeping every offset where it is
+	for (size_t r : bad) {
+		ASSERT_EQ(rows[r].level, 1) << "a child, so no tree is lost with it";
+		size_t end = text.find('\n', starts[r]);
+		ASSERT_EQ(text.compare(end - 4, 4, ",420"), 0);
+		text.replace(end - 3, 3, "421");
+		lost.insert(rows[r].id);
+	}
+	std::string log = load(write("bad-rows.csv", text));
+	std::map<int, int> got = parents();
+	EXPECT_EQ(got.size(), rows.size() - lost.size());
+	for (const Row& r : rows)
+		EXPECT_EQ(got.count(r.id), lost.count(r.id) ? 0u : 1u) << "row id " << r.id;
+	EXPECT_NE(log.find("Total Nodes: " + std::to_string(rows.size() - lost.size())
+		+ "\nwarn 4258 - rows skipped: " + std::to_string(lost.size()) + "\n"), std::string::npos)
+		<< log.substr(log.size() > 3000 ? log.size() - 3000 : 0);
+	EXPECT_EQ(npTestCount(log, "err 4257 - unexpected end line size: "), (int)lost.size());
+}
+
+// Tables load in the order they were asked for, though each has its own worker: a large
+// table asked for first is in before a small one asked for next starts.
+TEST_F(FileLoadTest, TablesLoadInTheOrderAsked)
+{
+	std::string big = write("first.csv", table(forest(2000, 9)));	// over a block
+	std::vector<Row> small;
+	for (int r = 0; r < 20; r++) small.push_back({0, 40000 + r, kNPnodePin, 0, 0});
+	std::string little = write("second.csv", table(small));
+	struct stat st;
+	ASSERT_EQ(stat(big.c_str(), &st), 0);
+	ASSERT_GT((int64_t)st.st_size, kNPfileBlockSize);
+	for (int round = 0; round < 3; round++) {
+		npTestFree(data);
+		data = npTestData(false);
+		NPstdoutCapture out;
+		out.start();
+		npLoadFile(big.c_str(), data);
+		npLoadFile(little.c_str(), data);
+		waitForWorkers();
+		std::string log = out.stop();
+		ASSERT_EQ(data->map.nodeRootCount, kNPnodeRootUser + 2020) << log.substr(0, 2000);
+		int firstSmall = -1, lastBig = -1;
+		for (int i = kNPnodeRootUser; i < data->map.nodeRootCount; i++) {
+			if (data->map.nodeRoot[i]->record_id >= 100000 + 40000) {
+				if (firstSmall < 0) firstSmall = i;
+			} else {
+				lastBig = i;
+			}
+		}
+		EXPECT_LT(lastBig, firstSmall) << "round " << round;
+		size_t bigTotal = log.find("Total Nodes: 20000\n");
+		size_t smallTotal = log.find("Total Nodes: 20\n");
+		ASSERT_NE(bigTotal, std::string::npos);
+		ASSERT_NE(smallTotal, std::string::npos);
+		EXPECT_LT(bigTotal, smallTotal) << "round " << round;
+		EXPECT_LT(log.find("Sync Channel Map...\n"), smallTotal) << "the first is linked first";
+	}
 }
 
 TEST_F(FileLoadTest, BlockBoundaries)
@@ -283,6 +386,7 @@ TEST_F(FileLoadTest, BlockBoundaries)
 	log = load(write("big.csv", renumbered));
 	EXPECT_NE(log.find("err 4986 - row size "), std::string::npos);
 	EXPECT_EQ(npTestCount(log, "err 4986 - row size "), 1);
+	EXPECT_NE(log.find("\nwarn 4258 - rows skipped: 1\n"), std::string::npos) << "the summary counts it";
 	EXPECT_EQ(userNodes(), total) << "only the long row is lost";
 	EXPECT_NE(log.find("Total Bytes: " + std::to_string(renumbered.size())), std::string::npos);
 }

@@ -1,6 +1,7 @@
 // libFuzzer target: header recognition on arbitrary text, and the block splitter fed the
 // same text in small blocks, checking that every byte outside the header reaches exactly
-// one chunk or the carry and that chunks always end with a line break.
+// one chunk or the carry and that chunks always end with a line break; and the row-end
+// finder against a byte-by-byte scan.
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -71,7 +72,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
 	if (split.carryLength < 0 || split.carryLength > block) abort();
 	npSplitFinish(&split);
 	if (rows.bytes > length + 1) abort();
+	if (split.dropped < 0 || split.carryLength != 0) abort();
 	free(carry);
+
+	// the row-end finder, from every start, against the plain byte loop
+	const char* limit = text + length;
+	const char* next = limit;
+	for (int64_t i = length - 1; i >= 0; i--) {
+		if (npIsLineBreak(text[i])) next = text + i;
+		if (npFindLineBreak(text + i, limit) != next) abort();
+	}
 	if (sink) {
 		fclose(sink);
 		stdout = saved;
