@@ -458,12 +458,13 @@ static void npMotionStackShort(const NPnode* node)
 		printf("err 2863 - out of memory, the frame walk leaves the subtree of id: %d\n", node->id);
 }
 
-// The children of one level, segment by segment, as the walk reads them.
+// The children of one level, segment by segment, as the walk reads them. The shape their
+// parent gives them is kept apart: the steps take its address, and the rest of the level
+// is better off in registers.
 struct NPmotionLevel {
 	NPnode* node;
 	NPnode** block;
 	int count, seg, base, k, n;
-	NPsurfaceWrap wrap;
 };
 
 // The next segment of the level's child list; false when the level has no more children.
@@ -493,8 +494,8 @@ static inline __attribute__((always_inline)) bool npMotionOpenSegment(NPmotionLe
 	return true;
 }
 
-static inline __attribute__((always_inline)) void npMotionEnter(NPmotionLevel* at, NPnode* node,
-	int count)
+static inline __attribute__((always_inline)) void npMotionEnter(NPmotionLevel* at,
+	NPsurfaceWrap* wrap, NPnode* node, int count)
 {
 	at->node = node;
 	at->block = nullptr;
@@ -503,12 +504,13 @@ static inline __attribute__((always_inline)) void npMotionEnter(NPmotionLevel* a
 	at->base = 0;
 	at->k = 0;
 	at->n = 0;
-	at->wrap = npSurfaceWrapOf(node);
+	*wrap = npSurfaceWrapOf(node);
+	npMotionOpenSegment(at);
 }
 
 // Back to a level left for a child's subtree, just after that child.
 static inline __attribute__((always_inline)) void npMotionResume(NPmotionLevel* at,
-	const NPmotionFrame& frame)
+	NPsurfaceWrap* wrap, const NPmotionFrame& frame)
 {
 	int seg, off;
 	npChildSlot(frame.next - 1, &seg, &off);
@@ -520,7 +522,7 @@ static inline __attribute__((always_inline)) void npMotionResume(NPmotionLevel* 
 	int size = kNPchildSegBase << seg;
 	at->n = at->count - at->base < size ? at->count - at->base : size;
 	at->k = off + 1;
-	at->wrap = npSurfaceWrapOf(frame.node);
+	*wrap = npSurfaceWrapOf(frame.node);
 }
 
 // Every node below `top`, children first, each after its own children; a link's far end is
@@ -528,40 +530,49 @@ static inline __attribute__((always_inline)) void npMotionResume(NPmotionLevel* 
 // the current one wait on the thread's heap stack.
 static void npUpdateChildren(NPnode* top, const NPmotionWalk* walk)
 {
-	NPmotionStack* stack = &tNPstack;
+	NPmotionStack* stack = nullptr;	// most subtrees are one level: no stack at all
 	int depth = 0;
 	NPmotionLevel at;
-	npMotionEnter(&at, top, npNodeChildCount(top));
+	NPsurfaceWrap wrap;
+	npMotionEnter(&at, &wrap, top, npNodeChildCount(top));
 	for (;;) {
-		NPnode* child;
-		if (at.k < at.n) {
-			if (at.k + kNPprefetchAhead < at.n) {
-				NPnode* early =
-					__atomic_load_n(&at.block[at.k + kNPprefetchAhead], __ATOMIC_RELAXED);
+		// the rest of the current segment, as tight as a walk of one level
+		NPnode** block = at.block;
+		NPnode* below = nullptr;
+		int k = at.k, n = at.n;
+		while (k < n) {
+			if (k + kNPprefetchAhead < n) {
+				NPnode* early = __atomic_load_n(&block[k + kNPprefetchAhead], __ATOMIC_RELAXED);
 				if (early) npPrefetchNode(early);
 			}
-			child = __atomic_load_n(&at.block[at.k++], __ATOMIC_RELAXED);
+			NPnode* child = __atomic_load_n(&block[k++], __ATOMIC_RELAXED);
 			if (!child) continue;
 			if (child->type == kNPnodeLink && npLaterLink(child, at.node)) continue;
-			int below = child->type == kNPnodeLink ? 0 : npNodeChildCount(child);
-			if (__builtin_expect(below > 0, 0)) {
-				if (depth < stack->room || npMotionStackGrow(stack)) {
-					stack->frames[depth++] = {at.node, at.base + at.k, at.count};
-					npMotionEnter(&at, child, below);
-					continue;
-				}
-				npMotionStackShort(child);
+			if (__builtin_expect(npHasSubtree(child), 0)) {
+				below = child;
+				break;
 			}
-		} else if (npMotionOpenSegment(&at)) {
-			continue;
-		} else {
-			if (depth == 0) break;
-			child = at.node;
-			npMotionResume(&at, stack->frames[--depth]);
+			npUpdateOwn(child, &wrap, walk);
 		}
-		npUpdateOwn(child, &at.wrap, walk);
+		at.k = k;
+		if (below) {
+			if (!stack) stack = &tNPstack;
+			if (depth < stack->room || npMotionStackGrow(stack)) {
+				stack->frames[depth++] = {at.node, at.base + at.k, at.count};
+				npMotionEnter(&at, &wrap, below, npNodeChildCount(below));
+			} else {
+				npMotionStackShort(below);
+				npUpdateOwn(below, &wrap, walk);
+			}
+			continue;
+		}
+		if (npMotionOpenSegment(&at)) continue;
+		if (depth == 0) break;
+		NPnode* done = at.node;
+		npMotionResume(&at, &wrap, stack->frames[--depth]);
+		npUpdateOwn(done, &wrap, walk);
 	}
-	if (stack->room > kNPmotionStackKept) {
+	if (stack && stack->room > kNPmotionStackKept) {
 		free(stack->frames);
 		stack->frames = nullptr;
 		stack->room = 0;
