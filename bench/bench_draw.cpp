@@ -16,14 +16,23 @@ struct NPbenchCall {
 	GLuint list;
 };
 
-// The lists a frame calls, one per drawn node, where the frame drew them.
-static void npBenchGatherCalls(NPnode* node, GLuint base, std::vector<NPbenchCall>* calls)
+// The lists a frame calls, one per drawn node, where the frame drew them; parents before
+// children, links left out with what hangs below them.
+static void npBenchGatherCalls(NPnode* root, GLuint base, std::vector<NPbenchCall>* calls)
 {
-	if (node->type == kNPnodeLink) return;
-	int code = node->geometry;
-	if (!node->hide && code >= 0 && code < kNPgeoCount)
-		calls->push_back({node->world.x, node->world.y, node->world.z, base + (GLuint)code});
-	npNodeEachChild(node, [&](NPnode* child) { npBenchGatherCalls(child, base, calls); });
+	std::vector<NPnode*> stack = {root};
+	while (!stack.empty()) {
+		NPnode* node = stack.back();
+		stack.pop_back();
+		if (node->type == kNPnodeLink) continue;
+		int code = node->geometry;
+		if (!node->hide && code >= 0 && code < kNPgeoCount)
+			calls->push_back({node->world.x, node->world.y, node->world.z, base + (GLuint)code});
+		for (int i = npNodeChildCount(node) - 1; i >= 0; i--) {
+			NPnode* child = npNodeChild(node, i);
+			if (child) stack.push_back(child);
+		}
+	}
 }
 
 static double npBenchFrames(int frames, void (*frame)(NPdata*, const std::vector<NPbenchCall>&),

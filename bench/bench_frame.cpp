@@ -1,5 +1,6 @@
 // zorq-bench frame N: the per-frame update over N nodes in 9-node trees, without a window.
 #include <stdlib.h>
+#include <vector>
 #include "bench/bench.h"
 #include "core/data.h"
 #include "core/frame.h"
@@ -24,12 +25,22 @@ void npBenchLayoutBlock(NPdata* data)
 // motion reads, for every node in the same order, and nothing else.
 static volatile long sNPbenchTouchSink;
 
-static long npBenchTouch(const NPnode* node)
+// Parent before children, as the nodes were made; the stack is kept from call to call.
+static long npBenchTouch(const NPnode* root)
 {
-	const unsigned char* p = (const unsigned char*)node;
+	static std::vector<const NPnode*> stack;
 	long sum = 0;
-	for (size_t at = 0; at < kNPnodeMotionBytes; at += 64) sum += p[at];
-	npNodeEachChild(node, [&](NPnode* child) { sum += npBenchTouch(child); });
+	stack.push_back(root);
+	while (!stack.empty()) {
+		const NPnode* node = stack.back();
+		stack.pop_back();
+		const unsigned char* p = (const unsigned char*)node;
+		for (size_t at = 0; at < kNPnodeMotionBytes; at += 64) sum += p[at];
+		for (int i = npNodeChildCount(node) - 1; i >= 0; i--) {
+			const NPnode* child = npNodeChild(node, i);
+			if (child) stack.push_back(child);
+		}
+	}
 	return sum;
 }
 
@@ -113,3 +124,37 @@ static int npBenchFrameLinks(int argc, char** argv)
 }
 
 NP_BENCH_COMMAND(frame_links, "frame-links", "[ROOTS [LINKS]]", npBenchFrameLinks);
+
+// zorq-bench frame-chain [N [FRAMES]]: the update of one chain N levels deep, every node
+// turning; the walk below the shared top levels is one thread's, one node per level.
+static int npBenchFrameChain(int argc, char** argv)
+{
+	long count = npBenchCountArg(argc, argv, 0, 1000000, 1);
+	int frames = argc >= 2 ? atoi(argv[1]) : 20;
+	if (frames < 1) frames = 1;
+	NPdata* data = npBenchData();
+	NPnode* at = nullptr;
+	int made = 0;
+	for (; made < count; made++) {
+		at = npNodeNew(data, at, kNPnodePin);
+		if (!at) break;
+		at->rotate_rate.y = 0.5f;
+	}
+	npFrameUpdate(data);
+	double t0 = npBenchNow();
+	for (int f = 0; f < frames; f++) npFrameUpdate(data);
+	double t1 = npBenchNow();
+	npBenchFigure("nodes", made, "nodes");
+	npBenchFigure("update_ms_per_frame", (t1 - t0) * 1e3 / frames, "ms");
+	npBenchFigure("update_ns_per_node", (t1 - t0) * 1e9 / ((double)frames * made), "ns");
+	data->io.msgLimitCount = 1 << 30;	// the frames reset it; two report lines a node
+	double t2 = npBenchNow();
+	data->map.nodeRootIndex = kNPnodeRootUser;
+	if (made > 0) npNodeDelete(data, data->map.nodeRoot[kNPnodeRootUser]);
+	double t3 = npBenchNow();
+	npBenchFigure("delete_ns_per_node", (t3 - t2) * 1e9 / (made > 0 ? made : 1), "ns");
+	npFreeData(data);
+	return 0;
+}
+
+NP_BENCH_COMMAND(frame_chain, "frame-chain", "[N [FRAMES]]", npBenchFrameChain);

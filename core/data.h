@@ -55,6 +55,9 @@ struct NPmap {
 	NPnode* retired;	// nodes removed off the main thread, waiting to be freed
 	struct NPmapStaged* staged;	// loaded values for live nodes, applied by the frame
 	int32_t loadSelectId;	// node a loader made current, selected by the frame
+	// refusals at kNPnodeChildMax since the last npNodeLimitSummary (atomic)
+	int32_t childLimitRefused;	// new children
+	int32_t attachLimitRefused;	// attachments (links, load linking)
 };
 
 struct NPio {

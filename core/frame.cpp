@@ -22,6 +22,8 @@ void npFrameUpdate(NPdata* data)
 	npNodeFreeRetired(data);
 	// values a loader read for nodes in use (the cameras, the main grid) take effect now
 	npMapApplyStaged(data);
+	// refusals at the child limit are summed up once the load or frame that made them is over
+	if (!npFileLoading(&io->file)) npNodeLimitSummary(data);
 
 	io->frameCount++;
 	io->warnLimitCount = 0;

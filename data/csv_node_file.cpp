@@ -52,14 +52,27 @@ static void npWriterRow(NPnodeWriter* w, NPnode* node)
 	if (w->fill > kNPwriteBufferSize - kNPwriteRowRoom) npWriterFlush(w);
 }
 
-// The descendants of `root`, depth first in child order. The walk keeps its own stack so a
-// very deep tree cannot exhaust the thread's stack.
+// Out of memory for the walk: what is written stays a readable table, and the rest is not
+// lost without a word.
+static void npWriterStop(NPnodeWriter* w, NPnode* node)
+{
+	printf("err 4223 - out of memory, the table ends before the subtree of id: %d\n", node->id);
+	npWriterFlush(w);
+	w->failed = true;
+}
+
+// The descendants of `root`, depth first in child order, each row after its parent's. The
+// walk keeps its own stack so a tree as deep as the node limit cannot exhaust the thread's.
 static void npWriterSubtree(NPnodeWriter* w, NPnode* root)
 {
 	if (!w->stack) {
 		w->stackCapacity = 64;
 		w->stack = (NPwalkFrame*)malloc(sizeof(NPwalkFrame) * (size_t)w->stackCapacity);
-		if (!w->stack) return;
+		if (!w->stack) {
+			w->stackCapacity = 0;
+			npWriterStop(w, root);
+			return;
+		}
 	}
 	int depth = 0;
 	w->stack[depth++] = {root, 0};
@@ -82,7 +95,10 @@ static void npWriterSubtree(NPnodeWriter* w, NPnode* root)
 		if (depth == w->stackCapacity) {
 			int grown = w->stackCapacity * 2;
 			NPwalkFrame* bigger = (NPwalkFrame*)realloc(w->stack, sizeof(NPwalkFrame) * (size_t)grown);
-			if (!bigger) break;
+			if (!bigger) {
+				npWriterStop(w, child);
+				break;
+			}
 			w->stack = bigger;
 			w->stackCapacity = grown;
 		}

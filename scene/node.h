@@ -266,6 +266,11 @@ NPnode* npNodeNew(NPdata* data, NPnode* parent, int type);
 NPnode* npNodeNewUnlisted(NPdata* data, NPnode* parent, int type);
 void npNodeList(NPdata* data, NPnode* node);
 bool npNodeAttach(NPnode* parent, NPnode* child, NPdata* data);
+// Refusals at kNPnodeChildMax come in bursts (a table with thousands of children for one
+// parent): the first few print their line, the rest are only counted. This ends the burst:
+// when lines were held back, one line says how many refusals there were in all. Returns the
+// refusals of the burst. The frame calls it when no table is loading.
+int npNodeLimitSummary(NPdata* data);
 NPnode* npNodeNewLink(NPnode* nodeB, NPdata* data, NPnode* nodeA);
 void npNodeDelete(NPdata* data, NPnode* node);
 void npNodeRemove(int free, NPnode* node, NPdata* data);

@@ -253,6 +253,33 @@ void npNodeFreeRecord(NPnode* node)
 	npPoolFree(node);
 }
 
+// --- limit reports ------------------------------------------------------------------
+// Lines of a burst of child-limit refusals that print; the rest wait for the summary.
+constexpr int kNPlimitLinesShown = 6;
+
+static void npChildLimitHit(NPdata* data)
+{
+	if (__atomic_add_fetch(&data->map.childLimitRefused, 1, __ATOMIC_RELAXED) > kNPlimitLinesShown)
+		return;
+	char msg[64];
+	snprintf(msg, sizeof(msg), "kNPnodeChildMax Hit: %d max", kNPnodeChildMax);
+	npPostMsg(data, msg, 2);
+}
+
+int npNodeLimitSummary(NPdata* data)
+{
+	data = npData(data);
+	int children = __atomic_exchange_n(&data->map.childLimitRefused, 0, __ATOMIC_RELAXED);
+	int attached = __atomic_exchange_n(&data->map.attachLimitRefused, 0, __ATOMIC_RELAXED);
+	if (children > kNPlimitLinesShown)
+		npPostMsgf(data, 2, "warn 2861 - kNPnodeChildMax Hit: %d children refused, %d max",
+			children, kNPnodeChildMax);
+	if (attached > kNPlimitLinesShown)
+		npPostMsgf(data, 1, "warn 2862 - Cannot attach %d nodes, parent kNPnodeChildMax limit",
+			attached);
+	return children + attached;
+}
+
 // --- creation -----------------------------------------------------------------------
 static bool npNodeListed(NPdata* data, NPnode* parent)
 {
@@ -271,8 +298,7 @@ NPnode* npNodeNewUnlisted(NPdata* data, NPnode* parent, int type)
 	}
 	if (parent) {
 		if (parent->child_count >= kNPnodeChildMax) {
-			snprintf(msg, sizeof(msg), "kNPnodeChildMax Hit: %d max", kNPnodeChildMax);
-			npPostMsg(data, msg, 2);
+			npChildLimitHit(data);
 			return nullptr;
 		}
 	} else if (map->nodeRootCount >= kNPnodeRootMax) {
@@ -343,9 +369,7 @@ void npNodeList(NPdata* data, NPnode* node)
 		if (npNodeListed(data, parent)) {
 			int position = parent->child_count;
 			if (!npNodeChildAppend(parent, node)) {
-				char msg[64];
-				snprintf(msg, sizeof(msg), "kNPnodeChildMax Hit: %d max", kNPnodeChildMax);
-				npPostMsg(data, msg, 2);
+				npChildLimitHit(data);
 			} else {
 				parent->child_index = position;
 			}
@@ -374,7 +398,8 @@ bool npNodeAttach(NPnode* parent, NPnode* child, NPdata* data)
 		return false;
 	}
 	if (parent->child_count < kNPnodeChildMax) return npNodeChildAppend(parent, child);
-	if (data->io.warnLimitCount < 6) {
+	int burst = __atomic_add_fetch(&data->map.attachLimitRefused, 1, __ATOMIC_RELAXED);
+	if (data->io.warnLimitCount < 6 && burst <= kNPlimitLinesShown) {
 		npPostMsg(data, "warn 2828 - Cannot attach, parent kNPnodeChildMax limit", 1);
 		data->io.warnLimitCount++;
 	}
@@ -473,44 +498,35 @@ static void npSelectAfterChildRemoval(NPdata* data, NPnode* formerParent)
 	}
 }
 
-static void npNodeRemoveTree(int freeNode, NPnode* node, NPdata* data, bool top)
+// Nodes that never go: a null node, the fixed roots and HUD items, each with its line.
+static bool npNodeRemoveRefused(NPdata* data, NPnode* node)
 {
-	NPmap* map = &data->map;
 	char msg[128];
 	if (!node) {
 		npPostMsg(data, "err 8552 - npNodeRemove, NULL node", 1);
-		return;
+		return true;
 	}
 	if (npIsFixedRoot(data, node)) {
 		snprintf(msg, sizeof(msg), "Root id: %d  type: %d Locked - Delete Disabled", node->id,
 			node->type);
 		npPostMsg(data, msg, 2);
-		return;
+		return true;
 	}
 	if (node->type == kNPnodeHUD) {
 		snprintf(msg, sizeof(msg), "err 8553 - HUD id: %d  hudType: %d Locked - Delete Disabled",
 			node->id, node->hudType);
 		npPostMsg(data, msg, 2);
-		return;
+		return true;
 	}
+	return false;
+}
 
-	if (freeNode && node->type != kNPnodeLink) {
-		int count = node->child_count;
-		snprintf(msg, sizeof(msg), "id: %d   childCount: %d", node->id, count);
-		npPostMsg(data, msg, 7);
-		for (int i = 0; i < count && node->child_count > 0; i++) {
-			NPnode* first = npNodeChild(node, 0);
-			snprintf(msg, sizeof(msg), "Delete Child id: %d   parent id: %d",
-				first ? first->id : 0, node->id);
-			npPostMsg(data, msg, 7);
-			npNodeRemoveTree(1, first, data, false);
-			// a child that refused removal or was listed here without naming this node as
-			// parent or far end would stay behind and point at freed memory
-			if (node->child_count > 0 && npNodeChild(node, 0) == first)
-				npNodeChildTakeOut(node, first);
-		}
-	}
-
+// A node whose children are gone (or are kept): out of its parent's list or the roots, out
+// of the tables, then freed.
+static void npNodeRemoveOne(int freeNode, NPnode* node, NPdata* data, bool top)
+{
+	NPmap* map = &data->map;
+	char msg[128];
 	NPnode* formerParent = nullptr;
 	bool wasRoot = node->branch_level == 0;
 	if (!wasRoot) {
@@ -557,16 +573,96 @@ static void npNodeRemoveTree(int freeNode, NPnode* node, NPdata* data, bool top)
 	}
 }
 
+// A node waiting for its children to go: it removes its first child as many times as it
+// had children when its turn came, each after the previous one's subtree is gone.
+struct NPremoveFrame {
+	NPnode* node;
+	NPnode* first;	// the child being removed
+	int done, count;
+	bool waiting;	// `first` was handed on and may have stayed
+};
+
+// Whether `node`'s children are removed with it (a link's child is its far end, which stays);
+// posts the node's child count when they are.
+static bool npNodeRemovesChildren(NPdata* data, NPnode* node)
+{
+	if (node->type == kNPnodeLink) return false;
+	char msg[64];
+	snprintf(msg, sizeof(msg), "id: %d   childCount: %d", node->id, node->child_count);
+	npPostMsg(data, msg, 7);
+	return true;
+}
+
+// Depth first, first child first, each node after its subtree. The walk keeps its own stack:
+// a tree may be as deep as the node limit, far deeper than a thread's own stack.
+static void npNodeRemoveTree(int freeNode, NPnode* node, NPdata* data)
+{
+	char msg[128];
+	if (npNodeRemoveRefused(data, node)) return;
+	if (!freeNode || !npNodeRemovesChildren(data, node)) {
+		npNodeRemoveOne(freeNode, node, data, true);
+		return;
+	}
+	int room = 64, depth = 0;
+	NPremoveFrame* stack = (NPremoveFrame*)malloc(sizeof(NPremoveFrame) * (size_t)room);
+	if (!stack) {
+		npPostMsgf(data, 1, "err 8554 - out of memory, id: %d not deleted", node->id);
+		return;
+	}
+	stack[depth++] = {node, nullptr, 0, node->child_count, false};
+	while (depth > 0) {
+		NPremoveFrame* at = &stack[depth - 1];
+		NPnode* parent = at->node;
+		if (at->waiting) {
+			// a child that refused removal or was listed here without naming this node as
+			// parent or far end would stay behind and point at freed memory
+			at->waiting = false;
+			if (parent->child_count > 0 && npNodeChild(parent, 0) == at->first)
+				npNodeChildTakeOut(parent, at->first);
+		}
+		if (at->done < at->count && parent->child_count > 0) {
+			NPnode* first = npNodeChild(parent, 0);
+			at->done++;
+			at->first = first;
+			at->waiting = true;
+			snprintf(msg, sizeof(msg), "Delete Child id: %d   parent id: %d",
+				first ? first->id : 0, parent->id);
+			npPostMsg(data, msg, 7);
+			if (npNodeRemoveRefused(data, first)) continue;
+			if (!npNodeRemovesChildren(data, first)) {
+				npNodeRemoveOne(1, first, data, false);
+				continue;
+			}
+			if (depth == room) {
+				NPremoveFrame* bigger = (NPremoveFrame*)realloc(stack,
+					sizeof(NPremoveFrame) * (size_t)room * 2);
+				if (!bigger) {
+					// what is removed so far is gone cleanly; the rest stays in the tree
+					npPostMsgf(data, 1, "err 8554 - out of memory, id: %d not deleted", first->id);
+					break;
+				}
+				stack = bigger;
+				room *= 2;
+			}
+			stack[depth++] = {first, nullptr, 0, first->child_count, false};
+			continue;
+		}
+		depth--;
+		npNodeRemoveOne(1, parent, data, depth == 0);
+	}
+	free(stack);
+}
+
 void npNodeRemove(int freeNode, NPnode* node, NPdata* data)
 {
-	npNodeRemoveTree(freeNode, node, npData(data), true);
+	npNodeRemoveTree(freeNode, node, npData(data));
 }
 
 void npNodeDelete(NPdata* data, NPnode* node)
 {
 	data = npData(data);
 	data->io.mouse.linkA = nullptr;
-	npNodeRemoveTree(1, node, data, true);
+	npNodeRemoveTree(1, node, data);
 }
 
 NPnode* npNodeNewLink(NPnode* nodeB, NPdata* data, NPnode* nodeA)

@@ -403,46 +403,179 @@ static inline bool npHasSubtree(const NPnode* node)
 	return node->type != kNPnodeLink && npNodeChildCount(node) > 0;
 }
 
-// A child's own step, after its subtree unless `alone`.
-static inline __attribute__((always_inline)) void npUpdateChild(NPnode* child,
-	const NPsurfaceWrap* wrap, const NPmotionWalk* walk, bool alone = false)
+// A child's own step, once its subtree has moved.
+static inline __attribute__((always_inline)) void npUpdateOwn(NPnode* child,
+	const NPsurfaceWrap* wrap, const NPmotionWalk* walk)
 {
-	if (!alone && npHasSubtree(child)) npUpdateChildren(child, walk);
 	if (child->color_shift != 0.0f && !child->freeze)
 		npSetIndexColor(&child->color_index, &child->color);
 	npUpdateNode(child, wrap, walk);
 }
 
-// Children first, each after its own children; a link's far end is not its subtree.
-static void npUpdateChildren(NPnode* node, const NPmotionWalk* walk)
+// A child's own step, after its subtree unless `alone`.
+static inline __attribute__((always_inline)) void npUpdateChild(NPnode* child,
+	const NPsurfaceWrap* wrap, const NPmotionWalk* walk, bool alone = false)
 {
-	const NPsurfaceWrap wrap = npSurfaceWrapOf(node);
-	int count = npNodeChildCount(node);
-	for (int seg = 0, base = 0; base < count && seg < kNPchildSegMax; seg++) {
-		NPnode** block = __atomic_load_n(&node->childSeg[seg], __ATOMIC_ACQUIRE);
-		if (!block) break;
-		int size = kNPchildSegBase << seg;
-		int n = count - base < size ? count - base : size;
-		// the next segment's first children, so that crossing into it does not stall
-		if (base + size < count && seg + 1 < kNPchildSegMax) {
-			NPnode** following = __atomic_load_n(&node->childSeg[seg + 1], __ATOMIC_ACQUIRE);
-			int m = count - base - size;
-			for (int k = 0; following && k < kNPprefetchAhead && k < m; k++) {
-				NPnode* early = __atomic_load_n(&following[k], __ATOMIC_RELAXED);
-				if (early) npPrefetchNode(early);
-			}
+	if (!alone && npHasSubtree(child)) npUpdateChildren(child, walk);
+	npUpdateOwn(child, wrap, walk);
+}
+
+// A level of the walk left for a child's subtree: the node, its child count as the level
+// read it, and the place of the next child to look at.
+struct NPmotionFrame {
+	NPnode* node;
+	int next;
+	int count;
+};
+
+// Each thread keeps its stack from frame to frame: a tree may be as deep as the node limit,
+// far deeper than a thread's own stack would allow a walk that calls itself per level. The
+// deep part of a tree is walked by whichever thread takes it, so a stack grown beyond
+// kNPmotionStackKept levels is given back after the walk rather than kept by every thread.
+struct NPmotionStack {
+	NPmotionFrame* frames;
+	int room;
+};
+
+static thread_local NPmotionStack tNPstack;
+constexpr int kNPmotionStackKept = 65536;
+
+static bool npMotionStackGrow(NPmotionStack* stack)
+{
+	int grown = stack->room ? stack->room * 2 : 64;
+	NPmotionFrame* bigger = (NPmotionFrame*)realloc(stack->frames,
+		sizeof(NPmotionFrame) * (size_t)grown);
+	if (!bigger) return false;
+	stack->frames = bigger;
+	stack->room = grown;
+	return true;
+}
+
+static void npMotionStackShort(const NPnode* node)
+{
+	static int reported;
+	if (!__atomic_exchange_n(&reported, 1, __ATOMIC_RELAXED))
+		printf("err 2863 - out of memory, the frame walk leaves the subtree of id: %d\n", node->id);
+}
+
+// The children of one level, segment by segment, as the walk reads them. The shape their
+// parent gives them is kept apart: the steps take its address, and the rest of the level
+// is better off in registers.
+struct NPmotionLevel {
+	NPnode* node;
+	NPnode** block;
+	int count, seg, base, k, n;
+};
+
+// The next segment of the level's child list; false when the level has no more children.
+// Its first children are requested now, and the following segment's first ones, so that
+// crossing into it does not stall.
+static inline __attribute__((always_inline)) bool npMotionOpenSegment(NPmotionLevel* at)
+{
+	if (at->block) {
+		at->base += kNPchildSegBase << at->seg;
+		at->seg++;
+	}
+	if (at->base >= at->count || at->seg >= kNPchildSegMax) return false;
+	NPnode** block = __atomic_load_n(&at->node->childSeg[at->seg], __ATOMIC_ACQUIRE);
+	if (!block) return false;
+	int size = kNPchildSegBase << at->seg;
+	at->block = block;
+	at->n = at->count - at->base < size ? at->count - at->base : size;
+	at->k = 0;
+	if (at->base + size < at->count && at->seg + 1 < kNPchildSegMax) {
+		NPnode** following = __atomic_load_n(&at->node->childSeg[at->seg + 1], __ATOMIC_ACQUIRE);
+		int m = at->count - at->base - size;
+		for (int k = 0; following && k < kNPprefetchAhead && k < m; k++) {
+			NPnode* early = __atomic_load_n(&following[k], __ATOMIC_RELAXED);
+			if (early) npPrefetchNode(early);
 		}
-		for (int k = 0; k < n; k++) {
+	}
+	return true;
+}
+
+static inline __attribute__((always_inline)) void npMotionEnter(NPmotionLevel* at,
+	NPsurfaceWrap* wrap, NPnode* node, int count)
+{
+	at->node = node;
+	at->block = nullptr;
+	at->count = count;
+	at->seg = 0;
+	at->base = 0;
+	at->k = 0;
+	at->n = 0;
+	*wrap = npSurfaceWrapOf(node);
+	npMotionOpenSegment(at);
+}
+
+// Back to a level left for a child's subtree, just after that child.
+static inline __attribute__((always_inline)) void npMotionResume(NPmotionLevel* at,
+	NPsurfaceWrap* wrap, const NPmotionFrame& frame)
+{
+	int seg, off;
+	npChildSlot(frame.next - 1, &seg, &off);
+	at->node = frame.node;
+	at->count = frame.count;
+	at->seg = seg;
+	at->base = frame.next - 1 - off;
+	at->block = __atomic_load_n(&frame.node->childSeg[seg], __ATOMIC_ACQUIRE);
+	int size = kNPchildSegBase << seg;
+	at->n = at->count - at->base < size ? at->count - at->base : size;
+	at->k = off + 1;
+	*wrap = npSurfaceWrapOf(frame.node);
+}
+
+// Every node below `top`, children first, each after its own children; a link's far end is
+// not its subtree. The order is that of a walk calling itself per child; the levels above
+// the current one wait on the thread's heap stack.
+static void npUpdateChildren(NPnode* top, const NPmotionWalk* walk)
+{
+	NPmotionStack* stack = nullptr;	// most subtrees are one level: no stack at all
+	int depth = 0;
+	NPmotionLevel at;
+	NPsurfaceWrap wrap;
+	npMotionEnter(&at, &wrap, top, npNodeChildCount(top));
+	for (;;) {
+		// the rest of the current segment, as tight as a walk of one level
+		NPnode** block = at.block;
+		NPnode* below = nullptr;
+		int k = at.k, n = at.n;
+		while (k < n) {
 			if (k + kNPprefetchAhead < n) {
 				NPnode* early = __atomic_load_n(&block[k + kNPprefetchAhead], __ATOMIC_RELAXED);
 				if (early) npPrefetchNode(early);
 			}
-			NPnode* child = __atomic_load_n(&block[k], __ATOMIC_RELAXED);
+			NPnode* child = __atomic_load_n(&block[k++], __ATOMIC_RELAXED);
 			if (!child) continue;
-			if (child->type == kNPnodeLink && npLaterLink(child, node)) continue;
-			npUpdateChild(child, &wrap, walk);
+			if (child->type == kNPnodeLink && npLaterLink(child, at.node)) continue;
+			if (__builtin_expect(npHasSubtree(child), 0)) {
+				below = child;
+				break;
+			}
+			npUpdateOwn(child, &wrap, walk);
 		}
-		base += size;
+		at.k = k;
+		if (below) {
+			if (!stack) stack = &tNPstack;
+			if (depth < stack->room || npMotionStackGrow(stack)) {
+				stack->frames[depth++] = {at.node, at.base + at.k, at.count};
+				npMotionEnter(&at, &wrap, below, npNodeChildCount(below));
+			} else {
+				npMotionStackShort(below);
+				npUpdateOwn(below, &wrap, walk);
+			}
+			continue;
+		}
+		if (npMotionOpenSegment(&at)) continue;
+		if (depth == 0) break;
+		NPnode* done = at.node;
+		npMotionResume(&at, &wrap, stack->frames[--depth]);
+		npUpdateOwn(done, &wrap, walk);
+	}
+	if (stack && stack->room > kNPmotionStackKept) {
+		free(stack->frames);
+		stack->frames = nullptr;
+		stack->room = 0;
 	}
 }
 

@@ -6,7 +6,10 @@
 #include <set>
 #include <thread>
 #include "tests/support.h"
+#include "tests/data/csv_test_support.h"
 #include "scene/tag.h"
+#include "scene/node_id_map.h"
+#include "core/frame.h"
 
 class NodeTest : public ::testing::Test {
 protected:
@@ -215,6 +218,72 @@ TEST_F(NodeTest, ChildLimitRefusesTheNextChild)
 	EXPECT_EQ(log, "err 2827 - Cannot attach NULL node\n");
 }
 
+// A table that lists thousands of children for one parent used to print a line for each
+// refused child until the message queue overflowed.
+TEST_F(NodeTest, RefusalsAtTheChildLimitPrintAFewLinesAndOneSummary)
+{
+	NPnode* parent = npNodeNew(data, nullptr, kNPnodePin);
+	for (int i = 0; i < kNPnodeChildMax; i++) ASSERT_NE(npNodeNew(data, parent, kNPnodePin), nullptr);
+	const int refused = 10000 - kNPnodeChildMax;
+	std::string log = logOf([&] {
+		for (int i = 0; i < refused; i++) EXPECT_EQ(npNodeNew(data, parent, kNPnodePin), nullptr);
+	});
+	EXPECT_EQ(npTestCount(log, "kNPnodeChildMax Hit: 512 max\n"), 6) << log.substr(0, 2000);
+	EXPECT_EQ(log.find("WARNING 8888"), std::string::npos) << "the message queue overflowed";
+	log = logOf([&] { EXPECT_EQ(npNodeLimitSummary(data), refused); });
+	EXPECT_EQ(log, "warn 2861 - kNPnodeChildMax Hit: " + std::to_string(refused)
+		+ " children refused, 512 max\n");
+	log = logOf([&] { EXPECT_EQ(npNodeLimitSummary(data), 0); });
+	EXPECT_EQ(log, "") << "the burst is over";
+
+	// a burst short enough to be printed whole needs no summary
+	log = logOf([&] {
+		for (int i = 0; i < 3; i++) npNodeNew(data, parent, kNPnodePin);
+		EXPECT_EQ(npNodeLimitSummary(data), 3);
+	});
+	EXPECT_EQ(log, "kNPnodeChildMax Hit: 512 max\nkNPnodeChildMax Hit: 512 max\n"
+		"kNPnodeChildMax Hit: 512 max\n");
+
+	// attachments: six lines a frame as before, and no more in the frames after
+	NPnode* other = npNodeNew(data, nullptr, kNPnodePin);
+	log = logOf([&] {
+		for (int frame = 0; frame < 3; frame++) {
+			data->io.warnLimitCount = 0;
+			for (int i = 0; i < 10; i++) EXPECT_FALSE(npNodeAttach(parent, other, data));
+		}
+	});
+	EXPECT_EQ(npTestCount(log, "warn 2828 - Cannot attach, parent kNPnodeChildMax limit\n"), 6) << log;
+	log = logOf([&] { EXPECT_EQ(npNodeLimitSummary(data), 30); });
+	EXPECT_EQ(log, "warn 2862 - Cannot attach 30 nodes, parent kNPnodeChildMax limit\n");
+}
+
+// Rows of a table: the loader thread's refusals wait for the load to end, then the frame
+// sums them up.
+TEST_F(NodeTest, TheFrameSumsUpRefusalsOnceTheLoadIsOver)
+{
+	const int rows = 10000;
+	std::string log = logOf([&] {
+		npMapSortReset(data);
+		npFileSetLoading(&data->io.file, 1);
+		ASSERT_NE(npMapNodeAdd(data, 0, 10, kNPnodePin, 0, 36), nullptr);
+		for (int id = 11; id < 11 + rows; id++) npMapNodeAdd(data, 1, id, kNPnodePin, 10, 36);
+		npMapSortLink(data);
+	});
+	EXPECT_EQ(npTestCount(log, "kNPnodeChildMax Hit: 512 max\n"), 6) << log.substr(0, 2000);
+	NPnode* parent = data->map.nodeRoot[kNPnodeRootUser];
+	ASSERT_NE(parent, nullptr);
+	EXPECT_EQ(parent->child_count, kNPnodeChildMax);
+	log = logOf([&] { npFrameUpdate(data); });
+	EXPECT_EQ(log.find("warn 2861"), std::string::npos) << "the table is still loading";
+	npFileSetLoading(&data->io.file, 0);
+	log = logOf([&] { npFrameUpdate(data); });
+	std::string summary = "warn 2861 - kNPnodeChildMax Hit: "
+		+ std::to_string(rows - kNPnodeChildMax) + " children refused, 512 max\n";
+	EXPECT_EQ(npTestCount(log, summary), 1) << log;
+	log = logOf([&] { npFrameUpdate(data); });
+	EXPECT_EQ(log.find("warn 2861"), std::string::npos) << "summed up once";
+}
+
 TEST_F(NodeTest, DeletingATreeReportsAndCounts)
 {
 	NPnode* pin = npNodeNew(data, nullptr, kNPnodePin);
@@ -238,6 +307,49 @@ TEST_F(NodeTest, DeletingATreeReportsAndCounts)
 	EXPECT_EQ(data->map.currentNode, root(1));
 	EXPECT_EQ(data->map.currentCam, root(1));
 	for (int id = 34; id <= 37; id++) EXPECT_EQ(data->map.nodeID[id], nullptr);
+}
+
+// Each node goes after its subtree, first child first; a link is deleted without its far
+// end, and a child that refuses deletion only leaves its parent's list.
+TEST_F(NodeTest, DeletingADeeperTreeReportsInDepthFirstOrder)
+{
+	NPnode* r = npNodeNew(data, nullptr, kNPnodePin);
+	NPnode* other = npNodeNew(data, nullptr, kNPnodePin);
+	NPnode* a = npNodeNew(data, r, kNPnodePin);
+	NPnode* b = npNodeNew(data, r, kNPnodePin);
+	NPnode* a1 = npNodeNew(data, a, kNPnodePin);
+	NPnode* a2 = npNodeNew(data, a, kNPnodePin);
+	NPnode* hud = npNodeNew(data, b, kNPnodeHUD);
+	NPnode* c = npNodeNew(data, b, kNPnodePin);
+	NPnode* link = npNodeNewLink(other, data, a2);
+	ASSERT_TRUE(r && other && a && b && a1 && a2 && hud && c && link);
+	int count = data->map.nodeCount;
+	data->map.nodeRootIndex = kNPnodeRootUser;
+	data->io.warnLimitCount = -100;	// every delete report, not only three
+	auto id = [](NPnode* n) { return std::to_string(n->id); };
+	auto remove = [&](NPnode* n, int children) {
+		return "id: " + id(n) + "   childCount: " + std::to_string(children) + "\n";
+	};
+	auto child = [&](NPnode* n, NPnode* parent) {
+		return "Delete Child id: " + id(n) + "   parent id: " + id(parent) + "\n";
+	};
+	auto gone = [&](NPnode* n) { return "Delete id: " + id(n) + "\n"; };
+	std::string want = remove(r, 2) + child(a, r) + remove(a, 2) + child(a1, a) + remove(a1, 0)
+		+ gone(a1) + child(a2, a) + remove(a2, 1) + child(link, a2) + gone(link) + gone(a2)
+		+ gone(a) + child(b, r) + remove(b, 2) + child(hud, b) + "err 8553 - HUD id: " + id(hud)
+		+ "  hudType: 0 Locked - Delete Disabled\n" + child(c, b) + remove(c, 0) + gone(c)
+		+ gone(b) + gone(r);
+	std::string log = logOf([&] { npNodeDelete(data, r); });
+	std::string lines;
+	for (const std::string& line : npTestSplit(log, '\n')) {	// the selection is another test's
+		size_t select = line.find("  Select id:");
+		lines += (select == std::string::npos ? line : line.substr(0, select)) + "\n";
+	}
+	EXPECT_EQ(lines, want);
+	EXPECT_EQ(data->map.nodeCount, count - 7) << "all but the HUD item";
+	EXPECT_EQ(other->child_count, 0) << "the link left its far end";
+	EXPECT_EQ(data->map.nodeID[other->id], other);
+	EXPECT_EQ(data->map.nodeID[hud->id], hud) << "the refused child stays, out of every list";
 }
 
 TEST_F(NodeTest, FixedRootsAndHudItemsRefuseDeletion)

@@ -473,3 +473,74 @@ TEST(NPmotionWalk, DeepChainUnderOneRootMovesAsOnOneThread)
 	npCompareWithOneThread(data, all, 2, "chain");
 	npTestFree(data);
 }
+
+namespace {
+
+// The walk's order by definition: each node after its children, children in list order, the
+// roots in order; a link's far end is not its subtree.
+std::vector<int> npPostOrder(NPdata* data)
+{
+	std::vector<int> order;
+	std::vector<std::pair<NPnode*, int>> stack;
+	for (int r = kNPnodeRootUser; r < data->map.nodeRootCount; r++) {
+		stack.push_back({data->map.nodeRoot[r], 0});
+		while (!stack.empty()) {
+			NPnode* n = stack.back().first;
+			int next = stack.back().second++;
+			if (n->type != kNPnodeLink && next < n->child_count) {
+				stack.push_back({npNodeChild(n, next), 0});
+				continue;
+			}
+			order.push_back(n->id);
+			stack.pop_back();
+		}
+	}
+	return order;
+}
+
+}  // namespace
+
+TEST(NPmotionWalk, NodesStepChildrenFirstAtAnyDepthAndWidth)
+{
+	// every node but the roots passes its cube parent's edge and prints a line when it steps:
+	// the lines show the order of the steps. One-child runs, lists across the child list's
+	// segments, leaves at every depth; walked by one thread, then shared with the crew
+	for (int size : {3000, 30000}) {
+		NPdata* data = npTestData(true);
+		std::mt19937 rng(size);
+		std::vector<NPnode*> all;
+		for (int r = 0; r < 3; r++) all.push_back(npNodeNew(data, nullptr, kNPnodePin));
+		NPnode* at = all[0];
+		for (int d = 0; d < 400; d++) all.push_back(at = npNodeNew(data, at, kNPnodePin));
+		while ((int)all.size() < size) {
+			// mostly under a recent node, so that branches grow deep as well as wide
+			size_t pick = rng() % 3 ? all.size() - 1 - rng() % (all.size() < 40 ? all.size() : 40)
+				: rng() % all.size();
+			NPnode* parent = all[pick];
+			int kids = rng() % 4 == 0 ? 1 + (int)(rng() % 30) : 1;
+			for (int k = 0; k < kids && npNodeChildCount(parent) < kNPnodeChildMax; k++)
+				all.push_back(npNodeNew(data, parent, kNPnodePin));
+		}
+		for (NPnode* n : all) {
+			n->topo = kNPtopoCube;
+			n->translate = {179.5f, 0.0f, 0.0f};
+			n->translate_rate = {1.0f, 0.0f, 0.0f};
+			n->trigger_lo = n->trigger_hi = {0, 0, 0};
+		}
+		std::vector<int> want;
+		for (int id : npPostOrder(data))
+			if (data->map.nodeID[id]->branch_level > 0) want.push_back(id);
+		NPstdoutCapture capture;
+		capture.start();
+		npNodeUpdate(data);
+		std::string out = capture.stop();
+		std::vector<int> seen;
+		int id, facet;
+		for (const char* p = strstr(out.c_str(), "id: "); p; p = strstr(p + 1, "id: "))
+			if (sscanf(p, "id: %d   facet: %d", &id, &facet) == 2) seen.push_back(id);
+		EXPECT_EQ(seen.size(), want.size()) << size << " nodes";
+		EXPECT_TRUE(seen == want) << size << " nodes: lines out of walk order";
+		EXPECT_EQ(data->map.nodeCount >= kNPmotionCrewNodes, size > 10000);
+		npTestFree(data);
+	}
+}
