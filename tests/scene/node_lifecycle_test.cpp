@@ -220,6 +220,8 @@ TEST_F(NodeTest, ChildLimitRefusesTheNextChild)
 
 // A table that lists thousands of children for one parent used to print a line for each
 // refused child until the message queue overflowed.
+static const std::string hit = "kNPnodeChildMax Hit: " + std::to_string(kNPnodeChildMax) + " max\n";
+
 TEST_F(NodeTest, RefusalsAtTheChildLimitPrintAFewLinesAndOneSummary)
 {
 	NPnode* parent = npNodeNew(data, nullptr, kNPnodePin);
@@ -228,11 +230,11 @@ TEST_F(NodeTest, RefusalsAtTheChildLimitPrintAFewLinesAndOneSummary)
 	std::string log = logOf([&] {
 		for (int i = 0; i < refused; i++) EXPECT_EQ(npNodeNew(data, parent, kNPnodePin), nullptr);
 	});
-	EXPECT_EQ(npTestCount(log, "kNPnodeChildMax Hit: 512 max\n"), 6) << log.substr(0, 2000);
+	EXPECT_EQ(npTestCount(log, hit), 6) << log.substr(0, 2000);
 	EXPECT_EQ(log.find("WARNING 8888"), std::string::npos) << "the message queue overflowed";
 	log = logOf([&] { EXPECT_EQ(npNodeLimitSummary(data), refused); });
 	EXPECT_EQ(log, "warn 2861 - kNPnodeChildMax Hit: " + std::to_string(refused)
-		+ " children refused, 512 max\n");
+		+ " children refused, " + std::to_string(kNPnodeChildMax) + " max\n");
 	log = logOf([&] { EXPECT_EQ(npNodeLimitSummary(data), 0); });
 	EXPECT_EQ(log, "") << "the burst is over";
 
@@ -241,8 +243,7 @@ TEST_F(NodeTest, RefusalsAtTheChildLimitPrintAFewLinesAndOneSummary)
 		for (int i = 0; i < 3; i++) npNodeNew(data, parent, kNPnodePin);
 		EXPECT_EQ(npNodeLimitSummary(data), 3);
 	});
-	EXPECT_EQ(log, "kNPnodeChildMax Hit: 512 max\nkNPnodeChildMax Hit: 512 max\n"
-		"kNPnodeChildMax Hit: 512 max\n");
+	EXPECT_EQ(log, hit + hit + hit);
 
 	// attachments: six lines a frame as before, and no more in the frames after
 	NPnode* other = npNodeNew(data, nullptr, kNPnodePin);
@@ -269,7 +270,7 @@ TEST_F(NodeTest, TheFrameSumsUpRefusalsOnceTheLoadIsOver)
 		for (int id = 11; id < 11 + rows; id++) npMapNodeAdd(data, 1, id, kNPnodePin, 10, 36);
 		npMapSortLink(data);
 	});
-	EXPECT_EQ(npTestCount(log, "kNPnodeChildMax Hit: 512 max\n"), 6) << log.substr(0, 2000);
+	EXPECT_EQ(npTestCount(log, hit), 6) << log.substr(0, 2000);
 	NPnode* parent = data->map.nodeRoot[kNPnodeRootUser];
 	ASSERT_NE(parent, nullptr);
 	EXPECT_EQ(parent->child_count, kNPnodeChildMax);
@@ -278,7 +279,7 @@ TEST_F(NodeTest, TheFrameSumsUpRefusalsOnceTheLoadIsOver)
 	npFileSetLoading(&data->io.file, 0);
 	log = logOf([&] { npFrameUpdate(data); });
 	std::string summary = "warn 2861 - kNPnodeChildMax Hit: "
-		+ std::to_string(rows - kNPnodeChildMax) + " children refused, 512 max\n";
+		+ std::to_string(rows - kNPnodeChildMax) + " children refused, " + std::to_string(kNPnodeChildMax) + " max\n";
 	EXPECT_EQ(npTestCount(log, summary), 1) << log;
 	log = logOf([&] { npFrameUpdate(data); });
 	EXPECT_EQ(log.find("warn 2861"), std::string::npos) << "summed up once";
