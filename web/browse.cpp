@@ -12,6 +12,31 @@
 #include "data/file_load.h"
 #include "scene/tag.h"
 
+static int npHexDigit(char c)
+{
+	if (c >= '0' && c <= '9') return c - '0';
+	if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+	if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+	return -1;
+}
+
+// The directory view writes a path's double quotes and "%" as %22 and %25 in its links.
+static void npLinkPathDecode(char* path)
+{
+	if (path[0] != '/') return;
+	char* out = path;
+	for (const char* p = path; *p; p++) {
+		int hi, lo;
+		if (p[0] == '%' && (hi = npHexDigit(p[1])) >= 0 && (lo = npHexDigit(p[2])) >= 0) {
+			*out++ = (char)(hi * 16 + lo);
+			p += 2;
+		} else {
+			*out++ = *p;
+		}
+	}
+	*out = '\0';
+}
+
 // The address of a link label, from character 9 to the next double quote.
 static bool npLinkAddress(const char* title, char* out, size_t size)
 {
@@ -22,6 +47,7 @@ static bool npLinkAddress(const char* title, char* out, size_t size)
 	if ((size_t)n >= size) n = (int)size - 1;
 	memcpy(out, title + 9, (size_t)n);
 	out[n] = '\0';
+	npLinkPathDecode(out);
 	return true;
 }
 

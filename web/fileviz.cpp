@@ -41,12 +41,25 @@ void npFileVizTag(NPnode* node, const char* fullPath, NPdata* data)
 			break;
 		}
 	const char* name = fullPath + separator + 1;
-	if (2 * length - separator + 16 > kNPtagTitleMax) {
+	// a double quote would end the link's address early: it and "%" are written as %22, %25
+	char href[kNPtagTitleMax + 1];
+	int hrefLength = 0;
+	for (const char* p = fullPath; *p && hrefLength < kNPtagTitleMax - 3; p++) {
+		if (*p == '"' || *p == '%') {
+			hrefLength += snprintf(href + hrefLength, 4, "%%%02X", (unsigned char)*p);
+		} else {
+			href[hrefLength++] = *p;
+		}
+	}
+	href[hrefLength] = '\0';
+	int titleLength = hrefLength + (int)strlen(name) + 15;
+	if (2 * length - separator + 16 > kNPtagTitleMax || titleLength > kNPtagTitleMax) {
 		size_t at = strlen(tag->title);
 		snprintf(tag->title + at, sizeof(tag->title) - at, "%s", name);
 		npPostMsg(data, "warn 7502 - file tag exceeds kNPtagTitleMax", kNPmsgWarn);
 	} else {
-		snprintf(tag->title, sizeof(tag->title), "<a href=\"%s\">%s</a>", fullPath, name);
+		if (snprintf(tag->title, sizeof(tag->title), "<a href=\"%s\">%s</a>", href, name) < 0)
+			tag->title[0] = '\0';
 	}
 	npUpdateTextTag(tag);
 }
