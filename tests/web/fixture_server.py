@@ -14,6 +14,7 @@ Each request is logged to ROOT/requests.log as "PATH<TAB>USER-AGENT".
 The server ends when its standard input closes or after ten minutes, whichever is first.
 """
 import os
+import socket
 import sys
 import threading
 import time
@@ -37,6 +38,12 @@ class Handler(BaseHTTPRequestHandler):
 
     def log_message(self, *args):
         pass
+
+    def setup(self):
+        super().setup()
+        # headers and body go out in two writes; without this a small reply waits for the
+        # client's delayed acknowledgement
+        self.connection.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
 
     def answer(self, status, body, content_type="application/json", headers=()):
         self.send_response(status)
