@@ -344,3 +344,17 @@ TEST_F(NPfileVizTest, TheOptionShowsAnotherFolder)
 	EXPECT_NE(log.find("FileViz Done!\n"), std::string::npos);
 	EXPECT_NE(log.find("err 7509 - flag '--fileviz' expects a folder\n"), std::string::npos);
 }
+
+TEST_F(NPfileVizTest, WalkStopsAtTheNodeLimit)
+{
+	for (int i = 0; i < 10; i++) file("f" + std::to_string(i));
+	// pretend the scene is three pins short of full
+	int real = data->map.nodeCount;
+	data->map.nodeCount = kNPnodeMax - 3;
+	std::string log = walk(dir);
+	int made = data->map.nodeCount - (kNPnodeMax - 3);
+	data->map.nodeCount = real + made;
+	EXPECT_EQ(made, 3);
+	EXPECT_EQ(this->made(), 3);
+	EXPECT_EQ(npTestCount(log, "err 4487"), 0);	// the walk stopped before asking for more
+}

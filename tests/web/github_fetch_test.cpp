@@ -483,3 +483,22 @@ TEST(NPgithubBases, EnvironmentPointsTheViewElsewhere)
 	unsetenv("ZORQ_GITHUB_API");
 	unsetenv("ZORQ_GITHUB_WEB");
 }
+
+TEST_F(NPwebTest, PinsThatCannotBeMadeAreReported)
+{
+	time_t now = time(nullptr);
+	page(1, npTestIssues(1, 3, {"alice"}, now));
+	avatar("alice");
+	// room for two more nodes: the first issue's root and its opener
+	int real = data->map.nodeCount;
+	data->map.nodeCount = kNPnodeMax - 2;
+	int before = roots();
+	std::string log = fetch();
+	int made = data->map.nodeCount - (kNPnodeMax - 2);
+	data->map.nodeCount = real + made;
+	EXPECT_EQ(made, 2);
+	EXPECT_EQ(roots() - before, 1);
+	EXPECT_EQ(npNodeChildCount(rootAt(before)), 1);
+	EXPECT_EQ(npTestCount(log, "err 9114 - gitviz made no pins for issue "), 2);
+	EXPECT_EQ(data->io.github.issues->fetch, 0);
+}
