@@ -179,3 +179,31 @@ TEST_F(NPwebTest, RefusedAndFailedGets)
 	EXPECT_EQ(http->result, kNPcurlCouldntConnect);
 	http->writeTarget = nullptr;
 }
+
+TEST(NPcurlBinding, CertificatesAreChecked)
+{
+	// a server whose certificate no authority signed: a client that checks refuses it
+	std::string root = npTestTempDir();
+	NPfixtureServer tls;
+	ASSERT_TRUE(tls.start(root + "/served", ZORQ_SOURCE_DIR "/tests/web/fixture_server.py",
+		ZORQ_SOURCE_DIR "/tests/web/tls/self-signed.crt", ZORQ_SOURCE_DIR "/tests/web/tls/self-signed.key"));
+	ASSERT_TRUE(npFixtureWrite(root + "/served/hello.txt", "hello"));
+	NPdata* data = npTestData();
+	NPhttp* http = &data->io.github.http;
+	std::string body;
+	http->writeFunction = npTestCollect;
+	http->writeTarget = &body;
+	NPstdoutCapture capture;
+	NPstderrCapture errors;
+	capture.start();
+	errors.start();
+	EXPECT_EQ(npCurlGet((tls.base() + "/hello.txt").c_str(), http, data), -1);
+	errors.stop();
+	capture.stop();
+	EXPECT_EQ(http->result, 60);	// the peer's certificate failed verification
+	EXPECT_TRUE(body.empty());
+	http->writeTarget = nullptr;
+	npTestFree(data);
+	tls.stop();
+	npTestRemoveTree(root);
+}

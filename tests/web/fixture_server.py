@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """A stand-in for the GitHub API and its avatar host, serving a folder on 127.0.0.1.
 
-Usage: fixture_server.py ROOT PORTFILE
+Usage: fixture_server.py ROOT PORTFILE [CERT KEY]
+
+With CERT and KEY (a self-signed pair for 127.0.0.1 lives in tls/) it speaks https.
 
 Binds a free port on 127.0.0.1 and writes its number to PORTFILE. A request for
 /repos/OWNER/NAME/issues?...&page=N answers ROOT/repos/OWNER/NAME/issues/page-N.json, or
@@ -15,6 +17,7 @@ The server ends when its standard input closes or after ten minutes, whichever i
 """
 import os
 import socket
+import ssl
 import sys
 import threading
 import time
@@ -94,6 +97,10 @@ class Handler(BaseHTTPRequestHandler):
 def main():
     server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
     server.daemon_threads = True
+    if len(sys.argv) >= 5:
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(sys.argv[3], sys.argv[4])
+        server.socket = context.wrap_socket(server.socket, server_side=True)
     temp = PORTFILE + ".tmp"
     with open(temp, "w", encoding="utf-8") as f:
         f.write(str(server.server_address[1]))

@@ -371,6 +371,7 @@ TEST_F(NPwebTest, SecondFetchOfTheSameRepositoryReusesUsersAndTextures)
 	ASSERT_EQ(roots() - before, 3);
 	int tags = data->io.tagList.recordCount;
 	int alice = npTestUser(data, "alice")->textureId;
+	void* handle = data->io.github.http.handle;	// pages and avatars share it
 	int64_t pageLength = data->io.github.pages[0].responseLength;
 	ASSERT_NE(alice, 0);
 
@@ -386,6 +387,7 @@ TEST_F(NPwebTest, SecondFetchOfTheSameRepositoryReusesUsersAndTextures)
 	EXPECT_EQ(data->io.github.pages[0].responseLength, pageLength);	// the buffer starts empty
 	EXPECT_EQ(data->io.github.issues->issueCount, 3);
 	EXPECT_EQ(npNodeChild(rootAt(before + 3), 0)->texture_id, alice);
+	EXPECT_EQ(data->io.github.http.handle, handle);
 }
 
 TEST_F(NPwebTest, MoreThanAThousandIssuesAreSaid)
@@ -437,6 +439,11 @@ TEST_F(NPwebTest, UnreadableDatesLeaveTheHeight)
 
 TEST(NPgithubTime, DatesAreReadStrictlyAsUTC)
 {
+	// a local reading would be off by hours here
+	const char* zone = getenv("TZ");
+	std::string kept = zone ? zone : "";
+	setenv("TZ", "EST5EDT", 1);
+	tzset();
 	struct Case {
 		const char* text;
 		bool valid;
@@ -463,6 +470,9 @@ TEST(NPgithubTime, DatesAreReadStrictlyAsUTC)
 		}
 	}
 	EXPECT_FALSE(npGithubParseTime(nullptr, nullptr));
+	if (zone) setenv("TZ", kept.c_str(), 1);
+	else unsetenv("TZ");
+	tzset();
 }
 
 TEST(NPgithubBases, EnvironmentPointsTheViewElsewhere)

@@ -188,8 +188,13 @@ struct NPfixtureServer {
 	int port = 0;
 	std::string root;
 
-	bool start(const std::string& folder, const std::string& script)
+	bool tls = false;
+
+	// With a certificate and key the server speaks https.
+	bool start(const std::string& folder, const std::string& script, const std::string& cert = "",
+		const std::string& key = "")
 	{
+		tls = !cert.empty();
 		root = folder;
 		mkdir(root.c_str(), 0755);
 		std::string portFile = root + "/port";
@@ -200,7 +205,7 @@ struct NPfixtureServer {
 		posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
 		std::string python = "python3";
 		char* argv[] = {(char*)python.c_str(), (char*)script.c_str(), (char*)root.c_str(),
-			(char*)portFile.c_str(), nullptr};
+			(char*)portFile.c_str(), tls ? (char*)cert.c_str() : nullptr, (char*)key.c_str(), nullptr};
 		int rc = posix_spawnp(&pid, "python3", &actions, nullptr, argv, environ);
 		posix_spawn_file_actions_destroy(&actions);
 		close(fds[0]);
@@ -226,7 +231,7 @@ struct NPfixtureServer {
 		return port > 0;
 	}
 
-	std::string base() const { return "http://127.0.0.1:" + std::to_string(port); }
+	std::string base() const { return (tls ? "https" : "http") + std::string("://127.0.0.1:") + std::to_string(port); }
 
 	// The paths requested so far, in order.
 	std::vector<std::string> requests() const
