@@ -5,6 +5,7 @@
 #include <string.h>
 #include <unistd.h>
 #include "core/cmd_line.h"
+#include "web/fileviz.h"
 #include "core/data.h"
 #include "data/file_load.h"
 
@@ -74,6 +75,11 @@ void npFlagPass(NPdata* data, int argc, char** argv)
 	if (!argv) return;
 	int i = 1;
 	while (i < argc) {
+		int used = npFileVizFlag(data, argc, argv, i);
+		if (used) {
+			i += used;
+			continue;
+		}
 		const char* arg = argv[i] ? argv[i] : "";
 		int cls = npFlagClass(arg);
 		printf(" c: %d  argv[%d]: %s\n  type %d\n", argc, i, arg, cls);

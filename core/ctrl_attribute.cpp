@@ -7,7 +7,7 @@
 #include "core/command.h"
 #include "core/ctrl_group.h"
 #include "core/data.h"
-#include "web/file_viz.h"
+#include "web/browse.h"
 
 static const char* const kNPtopoNames[kNPtopoCount] = {
 	"default", "cube", "sphere", "torus", "cylinder", "pin", "rod", "point", "grid", "zcube",

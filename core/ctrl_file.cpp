@@ -9,7 +9,9 @@
 #include "data/scene_file.h"
 #include "input/tool.h"
 #include "render/window.h"
-#include "web/file_viz.h"
+#include "web/fileviz.h"
+#include "web/browse.h"
+#include "web/github.h"
 
 // A dialog would open behind a full-screen window: leave full screen around it.
 static int npCtrlDialog(NPdata* data, char* path, const char* folder, int kind)
@@ -78,13 +80,11 @@ void npCtrlFile(int command, NPdata* data)
 		npPostMsg(data, "Oops... Select ALL now '~' Tilda key", kNPmsgStatus);
 		break;
 	case kNPcmdFileViz:
-		npPostMsg(data, "Building FileViz Directory Tree", kNPmsgStatus);
-		npFileVizDir(data->io.file.appPath, nullptr, 0, data);
-		npPostMsg(data, "FileViz Done!", kNPmsgStatus);
+		npFileVizBuild(data, data->io.file.appPath);
 		break;
 	case kNPcmdGitViz:
 		npPostMsg(data, "Fetching GitViz Issues", kNPmsgStatus);
-		data->io.github.fetch = 1;
+		npGithubRequestFetch(data);
 		break;
 	case kNPcmdWebViz:
 		npPostMsg(data, "WebViz not yet implemented", kNPmsgStatus);

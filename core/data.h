@@ -7,6 +7,7 @@
 #include "core/limits.h"
 #include "core/msg.h"
 #include "scene/node.h"
+#include "scene/tag.h"
 #include "input/key.h"
 #include "input/mouse.h"
 #include "render/gl.h"
@@ -76,6 +77,7 @@ struct NPio {
 	NPnode** linkPreQue;
 	int32_t linkPreQueCount;
 	NPtexture texture;
+	NPtagList tagList;	// the record tag list (scene/tag.h)
 	NPch ch;
 	NPfile file;
 	NPdb db;

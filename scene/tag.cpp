@@ -49,11 +49,25 @@ void npUpdateTextTag(NPtag* tag)
 	tag->boxHeight = 21.0f;
 }
 
-// New nodes are labelled with their id; tag tables relabel them after a load.
+// New nodes (record_id 0) are labelled with their id; nodes of a record take its tag.
 void npSetNodeTag(NPnode* node, NPdata* data)
 {
-	(void)data;
 	if (!node || !node->tag) return;
+	if (node->record_id != 0) {
+		NPrecordTag* tag = npTagFind(node->record_id, node->table_id, data);
+		if (tag) {
+			memcpy(node->tag->title, tag->title, sizeof(node->tag->title));
+			node->tag->title[kNPtagTitleMax] = '\0';
+			size_t n = strnlen(tag->description, sizeof(node->tag->description) - 1);
+			memcpy(node->tag->description, tag->description, n);
+			node->tag->description[n] = '\0';
+		} else {
+			snprintf(node->tag->title, sizeof(node->tag->title), "record: %d", node->record_id);
+			node->tag->description[0] = '\0';
+		}
+		npUpdateTextTag(node->tag);
+		return;
+	}
 	// every loaded node passes here, so the "id: %d" text is put together by hand
 	char digits[16];
 	int n = 0;

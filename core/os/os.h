@@ -77,7 +77,8 @@ struct NPosDirList {
 	char path[4096];
 	char pattern[256];	// glob pattern of the entry names wanted, "*" for all
 	char name[256];	// the current entry's name
-	int isDirectory;
+	int isDirectory;	// the entry is a folder, or a symbolic link to one
+	int isLink;	// the entry itself is a symbolic link
 	uint32_t sizeLow;
 	uint32_t sizeHigh;
 };

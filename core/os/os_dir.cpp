@@ -34,7 +34,10 @@ static void nposFillEntry(NPosDirList* list, const char* name)
 	snprintf(full, sizeof(full), "%s/%s", list->path, name);
 	struct stat st;
 	list->isDirectory = 0;
+	list->isLink = 0;
 	list->sizeLow = list->sizeHigh = 0;
+	// a walk that must not leave its tree asks about the link itself
+	if (lstat(full, &st) == 0 && S_ISLNK(st.st_mode)) list->isLink = 1;
 	if (stat(full, &st) == 0) {
 		list->isDirectory = S_ISDIR(st.st_mode) ? 1 : 0;
 		uint64_t size = list->isDirectory ? 0 : (uint64_t)st.st_size;

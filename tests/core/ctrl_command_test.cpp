@@ -22,6 +22,9 @@ TEST_F(NPctrlCommandTest, RefusesBeforePostInit)
 
 TEST_F(NPctrlCommandTest, StatusLinesOfSingleCodes)
 {
+	// the directory view lists the program's folder: an empty one keeps its lines to the two
+	std::string empty = npTestTempDir() + "/";
+	snprintf(data->io.file.appPath, sizeof(data->io.file.appPath), "%s", empty.c_str());
 	struct Case { int code; bool shift; const char* posted; } cases[] = {
 		{kNPcmdSelectAllOld, false, "Oops... Select ALL now '~' Tilda key\n"},
 		{kNPcmdFileViz, false, "Building FileViz Directory Tree\nFileViz Done!\n"},
@@ -45,7 +48,8 @@ TEST_F(NPctrlCommandTest, StatusLinesOfSingleCodes)
 		{4256, false, ""}, {4339, false, ""}, {99999, false, ""},
 	};
 	for (const Case& c : cases) EXPECT_EQ(run(c.code, c.shift), c.posted) << c.code;
-	EXPECT_EQ(data->io.github.fetch, 1);
+	ASSERT_NE(data->io.github.issues, nullptr);
+	EXPECT_EQ(data->io.github.issues->fetch, 1);
 	EXPECT_FLOAT_EQ(data->io.background_rgba[3], 0.0f);
 }
 
