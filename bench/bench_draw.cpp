@@ -1,6 +1,8 @@
 // zorq-bench draw N [FRAMES]: the scene of N nodes in 9-node trees drawn in a real window
 // (Xvfb will do), pacing off, each frame finished; against it the bare cost of calling the
 // same display lists the same number of times with one translate per call.
+// zorq-bench draw-memory N [FRAMES]: N tori in 9-node trees drawn in a 1280 x 1024 window,
+// and the resident memory after building them, after the first frame and after the last.
 #include <stdio.h>
 #include <stdlib.h>
 #include <vector>
@@ -105,3 +107,56 @@ static int npBenchDraw(int argc, char** argv)
 }
 
 NP_BENCH_COMMAND(draw, "draw", "N [FRAMES]", npBenchDraw);
+
+static int npBenchDrawMemory(int argc, char** argv)
+{
+	long count = npBenchCountArg(argc, argv, 0, 1000000, 9);
+	int frames = argc >= 2 ? atoi(argv[1]) : 5;
+	if (frames < 1) frames = 1;
+	NPdata* data = npBenchData();
+	data->io.gl.fullscreen = 0;
+	data->io.gl.window_size_xy[0] = 1280;
+	data->io.gl.window_size_xy[1] = 1024;
+	int saved = npBenchMute();
+	if (!npGlutInit(data)) {
+		npBenchUnmute(saved);
+		fprintf(stderr, "zorq-bench draw-memory: needs an X display (Xvfb will do)\n");
+		npFreeData(data);
+		return 1;
+	}
+	for (int i = 0; i < 10; i++) glutMainLoopEvent();
+	int made = npBenchBuildTrees(data, (int)count);
+	for (int id = 1; id < kNPnodeMax; id++) {
+		NPnode* node = data->map.nodeID[id];
+		if (!node || node->type != kNPnodePin) continue;
+		node->topo = kNPtopoTorus;
+		node->geometry = kNPgeoTorus;
+	}
+	npWindowReshape(data->io.gl.window_size_xy[0], data->io.gl.window_size_xy[1]);
+	long built = npBenchRssBytes();
+
+	long first = 0;
+	double t0 = npBenchNow();
+	for (int f = 0; f < frames; f++) {
+		npFrameUpdate(data);
+		npDrawFrame(data);
+		glutSwapBuffers();
+		glFinish();
+		if (f == 0) first = npBenchRssBytes();
+	}
+	double t1 = npBenchNow();
+	long last = npBenchRssBytes();
+	npBenchUnmute(saved);
+	const double mb = 1024.0 * 1024.0;
+	npBenchFigure("nodes", made, "nodes");
+	npBenchFigure("rss_built_mb", built / mb, "MB");
+	npBenchFigure("rss_first_frame_mb", first / mb, "MB");
+	npBenchFigure("rss_last_frame_mb", last / mb, "MB");
+	npBenchFigure("drawing_growth_mb", (last - built) / mb, "MB");
+	npBenchFigure("frame_s", (t1 - t0) / frames, "s");
+	glutDestroyWindow(data->io.gl.windowID);
+	npFreeData(data);
+	return 0;
+}
+
+NP_BENCH_COMMAND(drawMemory, "draw-memory", "N [FRAMES]", npBenchDrawMemory);

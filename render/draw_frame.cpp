@@ -31,7 +31,7 @@ void npDrawFrame(NPdata* data)
 	NPmap* map = &data->map;
 	NPgl* gl = &data->io.gl;
 	if (!map->currentCam) {
-		map->currentCam = map->nodeRoot[kNPnodeRootCamera];
+		map->currentCam = __atomic_load_n(&map->nodeRoot[kNPnodeRootCamera], __ATOMIC_RELAXED);
 		npPostMsg(data, "err 2354 - currentCam is NULL", 1);
 	}
 	NPnode* cam = map->currentCam;

@@ -72,20 +72,19 @@ void npPassGeometry(NPdrawPass* pass, NPnode* node, const NPmat4& m)
 
 	if (textured) glDisable(GL_TEXTURE_2D);
 	npPassLineWidth(pass, 1.0f);
+	npPassShapeDrawn(pass);
 }
 
 void npDrawGeometry(NPnode* node, NPdata* data)
 {
 	if (!node) return;
 	data = npData(data);
-	NPdrawPass pass = {};
-	pass.data = data;
-	pass.pick = data->io.gl.pickRender != 0;
-	pass.listBase = data->io.gl.listBase;
-	pass.lineWidth = -1.0f;
+	NPdrawPass pass;
+	npDrawPassShapes(&pass, data);
 	NPmat4 m;
 	glGetFloatv(GL_MODELVIEW_MATRIX, m.m);
 	glPushMatrix();
 	npPassGeometry(&pass, node, m);
 	glPopMatrix();
+	npDrawPassEnd(&pass);
 }

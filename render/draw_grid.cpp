@@ -70,23 +70,24 @@ static void npGridLines(NPdrawPass* pass, NPnode* grid, float W, float H)
 	}
 }
 
-void npDrawGrid(NPdrawPass* pass, NPnode* grid, const NPmat4& frame)
+// Draws one grid in `frame` and leaves in `m` the frame of its sub-grids: its centre.
+static void npDrawOneGrid(NPdrawPass* pass, NPnode* grid, const NPmat4& frame, NPmat4* out)
 {
-	// grids take part in picking only in Grid mode
-	if (pass->pick && pass->pickMode != kNPpickGrid) return;
 	if (pass->pick) {
 		uint8_t rgb[3];
 		npIdColor(grid->id, rgb);
 		printf("r: %d   g: %d   b: %d\n", rgb[0], rgb[1], rgb[2]);
 		glColor4ub(rgb[0], rgb[1], rgb[2], 255);
 	}
-	bool sub = grid->branch_level > 0;
+	// load linking re-levels moved subtrees while frames are drawn
+	bool sub = __atomic_load_n(&grid->branch_level, __ATOMIC_RELAXED) > 0;
 	if (sub) glDisable(GL_CULL_FACE);
 	glDisable(GL_LIGHTING);
 
 	float W = (float)grid->segments.x * grid->aux_a.x;
 	float H = (float)grid->segments.y * grid->aux_a.y;
-	NPmat4 m = frame;
+	NPmat4& m = *out;
+	m = frame;
 	npMatTranslate(&m, grid->translate.x, grid->translate.y, grid->translate.z);
 	npMatRotateZ(&m, -grid->rotate.y);
 	npMatRotateX(&m, -grid->rotate.x);
@@ -108,9 +109,36 @@ void npDrawGrid(NPdrawPass* pass, NPnode* grid, const NPmat4& frame)
 	if (!pass->pick) glEnable(GL_LIGHTING);
 
 	npMatTranslate(&m, W * 0.5f, H * 0.5f, 0.0f);
+}
+
+// Sub-grids hang below sub-grids to any depth: the walk keeps its levels on the heap, in
+// the order and with the frames of a recursive walk.
+void npDrawGrid(NPdrawPass* pass, NPnode* grid, const NPmat4& frame)
+{
+	// grids take part in picking only in Grid mode
+	if (pass->pick && pass->pickMode != kNPpickGrid) return;
+	NPmat4 m;
+	npDrawOneGrid(pass, grid, frame, &m);
 	NPmap* map = &pass->data->map;
-	if (grid == map->nodeRoot[kNPnodeRootGrid]) return;	// its children are drawn in world space
-	npNodeEachChild(grid, [&](NPnode* child) {
-		if (child->type == kNPnodeGrid) npDrawGrid(pass, child, m);
-	});
+	// the main grid's children are drawn in world space, each on its own
+	if (grid == __atomic_load_n(&map->nodeRoot[kNPnodeRootGrid], __ATOMIC_RELAXED)) return;
+
+	NPdrawStack* stack = &pass->stack;
+	stack->depth = 0;
+	NPdrawLevel* level = npDrawStackPush(stack, grid);
+	if (!level) return;
+	level->m = m;
+	while ((level = npDrawStackTop(stack))) {
+		NPnode* child = npDrawLevelNext(level);
+		if (!child) {
+			stack->depth--;
+			continue;
+		}
+		if (child->type != kNPnodeGrid) continue;
+		npDrawOneGrid(pass, child, level->m, &m);
+		if (npNodeChildCount(child) == 0) continue;
+		NPdrawLevel* below = npDrawStackPush(stack, child);
+		if (below) below->m = m;
+		else npDrawStackFull(pass);
+	}
 }

@@ -2,7 +2,9 @@
 // lift, Pin-mode highlights, and the window and world positions recorded for each node.
 // Every node's model-view is composed on the CPU (render/matrix.h) and loaded once before
 // its shape is drawn, so no OpenGL state is read back per node.
+#define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>
+#include <GL/glext.h>
 #include "core/data.h"
 #include "render/draw.h"
 #include "render/draw_pass.h"
@@ -18,9 +20,28 @@ void npInitDrawState(NPdata* data)
 	data->io.hud.tagDrawCount = 0;
 }
 
+void npDrawPassShapes(NPdrawPass* pass, NPdata* data)
+{
+	NPgl* gl = &data->io.gl;
+	pass->data = data;
+	pass->pick = gl->pickRender != 0;
+	pass->pickMode = data->io.mouse.pick_mode;
+	pass->currentNode = nullptr;
+	pass->currentPin = nullptr;
+	pass->gridScale = NPfloatXYZ{1.0f, 1.0f, 1.0f};
+	pass->listBase = gl->listBase;
+	pass->lineWidth = -1.0f;
+	pass->lineWidthMin = gl->lineWidthRange[0];
+	pass->lineWidthMax = gl->lineWidthRange[1];
+	pass->fenceSync = gl->fenceSync != 0;
+	pass->shapesSinceFence = 0;
+	pass->fence = nullptr;
+	npDrawStackInit(&pass->stack);
+}
+
 void npDrawPassBegin(NPdrawPass* pass, NPdata* data)
 {
-	pass->data = data;
+	npDrawPassShapes(pass, data);
 	glGetFloatv(GL_MODELVIEW_MATRIX, pass->view.m);
 	NPnode* cam = data->map.currentCam;
 	NPcamera* camData = cam ? (NPcamera*)cam->data : nullptr;
@@ -35,14 +56,22 @@ void npDrawPassBegin(NPdrawPass* pass, NPdata* data)
 	for (int i = 0; i < 4; i++) pass->viewport[i] = (float)vp[i];
 	pass->windowWidth = data->io.gl.windowSize[0];
 	pass->windowHeight = data->io.gl.windowSize[1];
-	pass->pick = data->io.gl.pickRender != 0;
-	pass->pickMode = data->io.mouse.pick_mode;
 	pass->currentNode = data->map.currentNode;
 	pass->currentPin = data->map.currentPin;
-	NPnode* grid = data->map.nodeRootCount > kNPnodeRootGrid ? data->map.nodeRoot[kNPnodeRootGrid] : nullptr;
-	pass->gridScale = grid ? grid->scale : NPfloatXYZ{1.0f, 1.0f, 1.0f};
-	pass->listBase = data->io.gl.listBase;
-	pass->lineWidth = -1.0f;
+	// a loader thread publishes roots while frames are drawn
+	int roots = __atomic_load_n(&data->map.nodeRootCount, __ATOMIC_ACQUIRE);
+	NPnode* grid = roots > kNPnodeRootGrid
+		? __atomic_load_n(&data->map.nodeRoot[kNPnodeRootGrid], __ATOMIC_RELAXED) : nullptr;
+	if (grid) pass->gridScale = grid->scale;
+}
+
+void npDrawPassEnd(NPdrawPass* pass)
+{
+	if (pass->fence) {
+		glDeleteSync((GLsync)pass->fence);
+		pass->fence = nullptr;
+	}
+	npDrawStackFree(&pass->stack);
 }
 
 void npPassNodeColor(NPdrawPass* pass, const NPnode* node)
@@ -215,8 +244,9 @@ static void npPlaceOnParent(NPmat4* m, NPnode* node, const NPnode* parent)
 	case kNPtopoPlot:
 	case kNPtopoSurface:
 	case kNPtopoMesh:
-		// deeper than the first level these parents lay their children out like a torus
-		if (node->branch_level >= 2) {
+		// deeper than the first level these parents lay their children out like a torus; load
+		// linking re-levels moved subtrees while frames are drawn
+		if (__atomic_load_n(&node->branch_level, __ATOMIC_RELAXED) >= 2) {
 			npPlaceOnTorus(m, node, parent);
 			return;
 		}
@@ -311,13 +341,6 @@ static void npChildHighlight(NPdrawPass* pass, NPnode* node, const NPmat4& m)
 }
 
 // --- roots and children -----------------------------------------------------------------
-static void npDrawChildNode(NPdrawPass* pass, NPnode* node, const NPnode* parent, const NPmat4& frame);
-
-static void npDrawChildren(NPdrawPass* pass, NPnode* node, const NPmat4& frame)
-{
-	npNodeEachChild(node, [&](NPnode* child) { npDrawChildNode(pass, child, node, frame); });
-}
-
 // The rod's shape: 2 × ratio wide and 10 × scale.z long, standing on the local origin.
 static void npDrawRod(NPdrawPass* pass, NPnode* node, const NPmat4& m)
 {
@@ -327,7 +350,8 @@ static void npDrawRod(NPdrawPass* pass, NPnode* node, const NPmat4& m)
 	npPassGeometry(pass, node, r);
 }
 
-static void npDrawRootNode(NPdrawPass* pass, NPnode* node, bool isCurrentRoot)
+// Draws the root and leaves in `m` the frame its children are placed in.
+static void npDrawRootNode(NPdrawPass* pass, NPnode* node, bool isCurrentRoot, NPmat4* frame)
 {
 	npPassNodeColor(pass, node);
 	const NPfloatXYZ& G = pass->gridScale;
@@ -354,18 +378,22 @@ static void npDrawRootNode(NPdrawPass* pass, NPnode* node, bool isCurrentRoot)
 	else node->world = {G.x * t.x, G.y * t.y, G.z * t.z};
 
 	if (pass->pickMode == kNPpickPin) npRootHighlight(pass, node, isCurrentRoot, m);
-	npDrawChildren(pass, node, m);
+	*frame = m;
 }
 
-static void npDrawChildNode(NPdrawPass* pass, NPnode* node, const NPnode* parent, const NPmat4& frame)
+// Draws a child placed on `parent`, whose frame is `frame`, and leaves the child's own frame
+// in `m`; false when the child's children are not drawn (a link, or a node taken out).
+static bool npDrawChildNode(NPdrawPass* pass, NPnode* node, const NPnode* parent, const NPmat4& frame,
+	NPmat4* out)
 {
 	if (node->type == kNPnodeLink) {
 		npQueueLink(pass->data, node);
-		return;
+		return false;
 	}
-	if (!__atomic_load_n(&node->parent, __ATOMIC_RELAXED)) return;
+	if (!__atomic_load_n(&node->parent, __ATOMIC_RELAXED)) return false;
 
-	NPmat4 m = frame;
+	NPmat4& m = *out;
+	m = frame;
 	npPassNodeColor(pass, node);
 	npPlaceOnParent(&m, node, parent);
 	npSurfaceLift(&m, node, parent->topo);
@@ -391,7 +419,32 @@ static void npDrawChildNode(NPdrawPass* pass, NPnode* node, const NPnode* parent
 	npPassScreen(pass, m, node->tag_offset, node);
 	npPassTagList(pass, node);
 	if (pass->pickMode == kNPpickPin) npChildHighlight(pass, node, m);
-	npDrawChildren(pass, node, m);
+	return true;
+}
+
+// A root and every node below it, depth first in child order: the order and the frames of
+// a recursive walk, with the levels on the heap so that no depth overflows the stack.
+static void npDrawTree(NPdrawPass* pass, NPnode* root, bool isCurrentRoot)
+{
+	NPdrawStack* stack = &pass->stack;
+	stack->depth = 0;
+	NPmat4 m;
+	npDrawRootNode(pass, root, isCurrentRoot, &m);
+	NPdrawLevel* level = npDrawStackPush(stack, root);
+	if (!level) return;
+	level->m = m;
+	while ((level = npDrawStackTop(stack))) {
+		NPnode* child = npDrawLevelNext(level);
+		if (!child) {
+			stack->depth--;
+			continue;
+		}
+		if (!npDrawChildNode(pass, child, level->node, level->m, &m)) continue;
+		if (npNodeChildCount(child) == 0) continue;	// a leaf needs no level
+		NPdrawLevel* below = npDrawStackPush(stack, child);
+		if (below) below->m = m;
+		else npDrawStackFull(pass);
+	}
 }
 
 // --- scene order ------------------------------------------------------------------------
@@ -404,14 +457,15 @@ void npDrawNodes(NPdata* data)
 	npDrawPassBegin(&pass, data);
 
 	int rootCount = __atomic_load_n(&map->nodeRootCount, __ATOMIC_ACQUIRE);
-	NPnode* grid = rootCount > kNPnodeRootGrid ? map->nodeRoot[kNPnodeRootGrid] : nullptr;
+	NPnode* grid = rootCount > kNPnodeRootGrid
+		? __atomic_load_n(&map->nodeRoot[kNPnodeRootGrid], __ATOMIC_RELAXED) : nullptr;
 	if (grid) npDrawGrid(&pass, grid, pass.view);
 
 	int step = io->gl.subsample < 1 ? 1 : io->gl.subsample;
 	for (int i = kNPnodeRootUser; i < rootCount; i += step) {
 		NPnode* root = __atomic_load_n(&map->nodeRoot[i], __ATOMIC_RELAXED);
 		if (!root) continue;
-		npDrawRootNode(&pass, root, i == map->currentPinRootIndex);
+		npDrawTree(&pass, root, i == map->currentPinRootIndex);
 		// links whose second end lay in this tree: both ends now have this frame's world
 		for (int k = 0; k < io->linkQueCount; k++) npDrawLink(&pass, io->linkQue[k]);
 		io->linkQueCount = 0;
@@ -421,4 +475,5 @@ void npDrawNodes(NPdata* data)
 
 	if (grid) npNodeEachChild(grid, [&](NPnode* sub) { npDrawGrid(&pass, sub, pass.view); });
 	npPassLoad(pass.view);
+	npDrawPassEnd(&pass);
 }

@@ -21,6 +21,8 @@ struct NPgl {
 	uint32_t listBase;	// first of the display lists that hold the shapes; 0 = none
 	int32_t reshapeCount;
 	int32_t positionCheck;	// frames until a window that left full screen has its position compared
+	float lineWidthRange[2];	// the line widths the context draws; others are clamped into it
+	int32_t fenceSync;	// the context has fence objects, so a pass can wait for part of itself
 	int32_t size;
 };
 

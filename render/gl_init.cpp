@@ -1,5 +1,8 @@
 // Defaults of the gl record, and the GL resources built once the window's context exists.
 #include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <GL/gl.h>
 #include "core/data.h"
 #include "render/draw.h"
 
@@ -24,13 +27,41 @@ void npInitGl(NPdata* data)
 	gl->listBase = 0;
 	gl->reshapeCount = 0;
 	gl->positionCheck = 0;
+	gl->lineWidthRange[0] = gl->lineWidthRange[1] = 1.0f;
+	gl->fenceSync = 0;
 	gl->size = (int32_t)sizeof(NPgl);
+}
+
+// What the context can do, asked once: the line widths it draws and whether it has fences.
+static void npQueryGlLimits(NPgl* gl)
+{
+	GLfloat range[2] = {1.0f, 1.0f};
+	glGetFloatv(GL_ALIASED_LINE_WIDTH_RANGE, range);
+	// a context that answers nothing usable still draws lines one pixel wide
+	if (!(range[0] > 0.0f) || !(range[0] < 1e6f)) range[0] = 1.0f;
+	if (!(range[1] >= range[0]) || !(range[1] < 1e6f)) range[1] = range[0];
+	gl->lineWidthRange[0] = range[0];
+	gl->lineWidthRange[1] = range[1];
+
+	const char* version = (const char*)glGetString(GL_VERSION);
+	int major = 0, minor = 0;
+	if (version) {
+		char* end = nullptr;
+		major = (int)strtol(version, &end, 10);
+		if (end && *end == '.') minor = (int)strtol(end + 1, nullptr, 10);
+	}
+	gl->fenceSync = major > 3 || (major == 3 && minor >= 2);
+	if (!gl->fenceSync) {
+		const char* extensions = (const char*)glGetString(GL_EXTENSIONS);
+		gl->fenceSync = extensions && strstr(extensions, "GL_ARB_sync");
+	}
 }
 
 void npInitGLResources(NPdata* data)
 {
 	data = npData(data);
 	data->io.gl.pickRender = 0;
+	npQueryGlLimits(&data->io.gl);
 	npBuildGeometryLists(data);
 	npLoadTextures(data);
 	npInitDrawState(data);

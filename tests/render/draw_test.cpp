@@ -1,9 +1,11 @@
 // Node drawing in a real GL context: pixels read back from the back buffer, primitives
 // counted in feedback mode, and picking frames decoded back to node ids.
 #include <gtest/gtest.h>
+#include <float.h>
 #include <math.h>
 #include <GL/gl.h>
 #include "render/draw.h"
+#include "render/draw_pass.h"
 #include "render/window.h"
 #include "scene/tag.h"
 #include "tests/gl_support.h"
@@ -433,4 +435,51 @@ TEST_F(NPdrawTest, TextTagListKeepsTheFirst16383)
 	ASSERT_EQ(data->io.hud.tagDrawCount, kNPtagDrawMax);
 	EXPECT_EQ(data->io.hud.tagDraw[0], pins[0]);
 	EXPECT_EQ(data->io.hud.tagDraw[kNPtagDrawMax - 1], pins[kNPtagDrawMax - 1]);
+}
+
+// Widths outside what OpenGL draws become the nearest width it does draw.
+TEST(NPlineWidth, WidthsOutsideTheRangeBecomeTheNearestInIt)
+{
+	NPdrawPass pass = {};
+	pass.lineWidthMin = 1.0f;
+	pass.lineWidthMax = 10.0f;
+	struct Case { float width, valid; } cases[] = {
+		{3.0f, 3.0f}, {1.0f, 1.0f}, {10.0f, 10.0f}, {0.0f, 1.0f}, {-0.0f, 1.0f}, {-2.0f, 1.0f},
+		{0.25f, 1.0f}, {1e-30f, 1.0f}, {NAN, 1.0f}, {-INFINITY, 1.0f}, {10.5f, 10.0f},
+		{1e30f, 10.0f}, {INFINITY, 10.0f}, {FLT_MAX, 10.0f},
+	};
+	for (const Case& c : cases) EXPECT_EQ(npPassValidLineWidth(&pass, c.width), c.valid) << c.width;
+}
+
+// A table may give any node, link or grid a line width OpenGL refuses (0 comes from the
+// line width command too); no frame may end with an OpenGL error for it.
+TEST_F(NPdrawTest, UnusableLineWidthsLeaveNoOpenGLError)
+{
+	NPnode* a = npRootPin(data, -10.0f, 0.0f, 0.0f, {0, 255, 0, 255});
+	NPnode* b = npRootPin(data, 10.0f, 0.0f, 0.0f, {0, 255, 0, 255});
+	a->geometry = kNPgeoCubeWire;
+	NPnode* child = npNodeNew(data, a, kNPnodePin);
+	child->geometry = kNPgeoSphereWire;
+	NPnode* link = npNodeNewLink(b, data, a);
+	ASSERT_TRUE(child && link);
+	NPnode* sub = npNodeNew(data, grid(), kNPnodeGrid);
+	ASSERT_NE(sub, nullptr);
+	data->map.currentPin = child;	// Pin-mode highlights draw wire shapes as well
+	a->selected = 1;
+	NPnode* drawn[] = {a, b, child, link, grid(), sub};
+	const float widths[] = {0.0f, -1.0f, NAN, INFINITY, -INFINITY, 1e30f, 1e-30f, FLT_MAX};
+	while (glGetError() != GL_NO_ERROR) {}
+	for (float width : widths) {
+		for (NPnode* node : drawn) {
+			node->line_width = width;
+			node->point_size = width;
+		}
+		NPstdoutCapture out;
+		out.start();
+		npDrawFrame(data);
+		npPickRender(data, 200, 150);
+		std::string log = out.stop();
+		EXPECT_EQ(log.find("err: 2388"), std::string::npos) << "line width " << width << ": " << log;
+		EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR) << "line width " << width;
+	}
 }
