@@ -33,9 +33,22 @@ static void npGridPlane(NPdrawPass* pass, NPnode* grid, float W, float H, bool s
 	if (!pass->pick) glDisable(GL_TEXTURE_2D);
 }
 
+// A table may hold any segment count; beyond these the lines are denser than any window
+// shows, and an unbounded count would stall the frame (INT_MAX would never end the loop).
+constexpr int kNPgridLinesMax = 1000;	// lines across x and across y
+constexpr int kNPgridLayersMax = 100;	// layers in z
+
+static int npGridClamp(int segments, int most)
+{
+	return segments > most ? most : segments;
+}
+
 static void npGridLines(NPdrawPass* pass, NPnode* grid, float W, float H)
 {
-	const NPintXYZ& n = grid->segments;
+	NPintXYZ n = grid->segments;
+	n.x = npGridClamp(n.x, kNPgridLinesMax);
+	n.y = npGridClamp(n.y, kNPgridLinesMax);
+	n.z = npGridClamp(n.z, kNPgridLayersMax);
 	const NPfloatXYZ& cell = grid->aux_a;
 	bool current = grid == pass->currentNode;
 	for (int k = 0; k <= n.z; k++) {

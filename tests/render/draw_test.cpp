@@ -1,5 +1,6 @@
 // Node drawing in a real GL context: pixels read back from the back buffer, primitives
 // counted in feedback mode, and picking frames decoded back to node ids.
+#include <limits.h>
 #include <gtest/gtest.h>
 #include <float.h>
 #include <math.h>
@@ -409,6 +410,15 @@ TEST_F(NPdrawTest, GridLinesRepeatForEachLayerAndOutlineTheCurrentGrid)
 		data->map.currentNode = c.current ? grid() : data->map.currentCam;
 		EXPECT_EQ(npCountLines(data), c.lines) << c.layers << " " << c.current;
 	}
+}
+
+// A table may give a grid any segment count: the frame still ends, with a bounded number of
+// lines, however large the count.
+TEST_F(NPdrawTest, HugeSegmentCountsDrawABoundedGrid)
+{
+	grid()->segments = {INT_MAX, INT_MAX, INT_MAX};
+	npDrawFrame(data);
+	EXPECT_LE(npCountLines(data), 2 * 1001 * 101);
 }
 
 TEST_F(NPdrawTest, SubGridsAreDrawnWithTheirOwnSubGrids)
