@@ -488,7 +488,9 @@ TEST_F(FileLoadTest, ReaderNeverSeesAHalfBuiltNode)
 	std::atomic<long> seen{0}, bad{0};
 	NPdata* d = data;
 	std::thread reader([&] {
-		while (!stop.load()) {
+		// one more pass once the load is over, so the finished trees are always seen too
+		for (bool finished = false; !finished;) {
+			finished = stop.load();
 			int roots = __atomic_load_n(&d->map.nodeRootCount, __ATOMIC_ACQUIRE);
 			for (int r = kNPnodeRootUser; r < roots; r++) {
 				NPnode* root = __atomic_load_n(&d->map.nodeRoot[r], __ATOMIC_RELAXED);
