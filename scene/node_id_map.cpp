@@ -375,7 +375,8 @@ static void npMapDelete(NPmapPass* pass, NPnode* node, int id)
 // Moves a node that waits under root 0 below `parent`, whose tree is `tree`.
 static void npMapMove(NPmapPass* pass, int entry, NPnode* node, NPnode* parent, int tree)
 {
-	node->parent = parent;
+	// the frame may reach the node through its far end already (a link): written as read
+	__atomic_store_n(&node->parent, parent, __ATOMIC_RELAXED);
 	if (tree < 0) npNodeRelevel(node);	// its subtree becomes reachable with the append
 	npNodeChildAppend(parent, node);
 	pass->map->orphanTree[entry] = tree;
@@ -393,7 +394,7 @@ static bool npMapParentIsLink(NPmapPass* pass, NPnode* parent, int id, int paren
 {
 	if (parent->type != kNPnodeLink) return false;
 	if (pass->linkParentReports++ < 6)
-		npPostMsgf(pass->data, 2, "warn 4861 - orphan id: %d  parent_id: %d is a link, links take no children",
+		npPostMsgf(pass->data, kNPmsgWarn, "warn 4861 - orphan id: %d  parent_id: %d is a link, links take no children",
 			id, parentId);
 	return true;
 }
@@ -402,7 +403,7 @@ static bool npMapParentIsFull(NPmapPass* pass, NPnode* parent, int id, int paren
 {
 	if (parent->child_count < kNPnodeChildMax) return false;
 	if (pass->limitReports++ < 6)
-		npPostMsgf(pass->data, 1, "err 4836 - kNPnodeChildMax hit: %d max  orphan id: %d  parent_id: %d",
+		npPostMsgf(pass->data, kNPmsgErr, "err 4836 - kNPnodeChildMax hit: %d max  orphan id: %d  parent_id: %d",
 			kNPnodeChildMax, id, parentId);
 	return true;
 }
@@ -416,7 +417,7 @@ static void npMapLinkEntry(NPmapPass* pass, int i, NPnode* node, int id, int par
 	NPnode* parent = waiting ? npMapSorted(pass, parentId) : node->parent;
 	if (!parent) {
 		npMapDelete(pass, node, id);
-		if (report) npPostMsgf(data, 2, "warn 4836 - orphan id: %d  missing parent_id: %d", id, parentId);
+		if (report) npPostMsgf(data, kNPmsgWarn, "warn 4836 - orphan id: %d  missing parent_id: %d", id, parentId);
 		return;
 	}
 	int farId = node->child_index;
@@ -424,7 +425,7 @@ static void npMapLinkEntry(NPmapPass* pass, int i, NPnode* node, int id, int par
 	NPnode* farEnd = npMapSorted(pass, farId);
 	if (!farEnd || farEnd == nullRoot) {
 		npMapDelete(pass, node, id);
-		if (report) npPostMsgf(data, 2, "warn 4837 - link id: %d  missing child_id: %d", id, farId);
+		if (report) npPostMsgf(data, kNPmsgWarn, "warn 4837 - link id: %d  missing child_id: %d", id, farId);
 		return;
 	}
 	// a link's child list holds its own far end first: one more link there would replace it
@@ -432,7 +433,7 @@ static void npMapLinkEntry(NPmapPass* pass, int i, NPnode* node, int id, int par
 	if (farEnd->type == kNPnodeLink || farFull) {
 		if (farFull) npNodeAttach(farEnd, node, data);	// refuses with its warning
 		npMapDelete(pass, node, id);
-		if (report) npPostMsgf(data, 2, "warn 4838 - cant attach link id: %d", id);
+		if (report) npPostMsgf(data, kNPmsgWarn, "warn 4838 - cant attach link id: %d", id);
 		return;
 	}
 	npNodeChildSet(node, 0, farEnd);
@@ -442,7 +443,7 @@ static void npMapLinkEntry(NPmapPass* pass, int i, NPnode* node, int id, int par
 		if (parent == nullRoot || parent == node) {
 			npMapDelete(pass, node, id);
 			if (report)
-				npPostMsgf(data, 2, "warn 4839 - del orphan id: %d   parent_id: %d", id, parentId);
+				npPostMsgf(data, kNPmsgWarn, "warn 4839 - del orphan id: %d   parent_id: %d", id, parentId);
 			return;
 		}
 		if (npMapParentIsLink(pass, parent, id, parentId) || npMapParentIsFull(pass, parent, id, parentId)) {
@@ -450,11 +451,11 @@ static void npMapLinkEntry(NPmapPass* pass, int i, NPnode* node, int id, int par
 			return;
 		}
 		npMapMove(pass, i, node, parent, npMapParentTree(pass, parentId));
-		if (report) npPostMsgf(data, 2, "orphan id: %d attached to parent_id: %d", id, parentId);
+		if (report) npPostMsgf(data, kNPmsgWarn, "orphan id: %d attached to parent_id: %d", id, parentId);
 	}
 	if (!npNodeAttach(farEnd, node, data)) {
 		npMapDelete(pass, node, id);
-		if (report) npPostMsgf(data, 2, "warn 4838 - cant attach link id: %d", id);
+		if (report) npPostMsgf(data, kNPmsgWarn, "warn 4838 - cant attach link id: %d", id);
 	}
 }
 
@@ -464,12 +465,12 @@ static void npMapNodeEntry(NPmapPass* pass, int i, NPnode* node, int id, int par
 	NPnode* parent = npMapSorted(pass, parentId);
 	if (!parent) {
 		npMapDelete(pass, node, id);
-		if (report) npPostMsgf(data, 2, "warn 4836 - orphan id: %d  missing parent_id: %d", id, parentId);
+		if (report) npPostMsgf(data, kNPmsgWarn, "warn 4836 - orphan id: %d  missing parent_id: %d", id, parentId);
 		return;
 	}
 	if (parent == pass->nullRoot) {
 		npMapDelete(pass, node, id);
-		if (report) npPostMsgf(data, 2, "warn 4839 - del orphan id: %d   parent_id: %d", id, parentId);
+		if (report) npPostMsgf(data, kNPmsgWarn, "warn 4839 - del orphan id: %d   parent_id: %d", id, parentId);
 		return;
 	}
 	if (npMapParentIsLink(pass, parent, id, parentId)) {
@@ -481,7 +482,7 @@ static void npMapNodeEntry(NPmapPass* pass, int i, NPnode* node, int id, int par
 	int tree = npMapParentTree(pass, parentId);
 	if (tree == i) {
 		npMapDelete(pass, node, id);
-		if (report) npPostMsgf(data, 2, "warn 4839 - del orphan id: %d   parent_id: %d", id, parentId);
+		if (report) npPostMsgf(data, kNPmsgWarn, "warn 4839 - del orphan id: %d   parent_id: %d", id, parentId);
 		return;
 	}
 	if (npMapParentIsFull(pass, parent, id, parentId)) {
@@ -489,7 +490,7 @@ static void npMapNodeEntry(NPmapPass* pass, int i, NPnode* node, int id, int par
 		return;
 	}
 	npMapMove(pass, i, node, parent, tree);
-	if (report) npPostMsgf(data, 2, "orphan id: %d attached to parent_id: %d", id, parentId);
+	if (report) npPostMsgf(data, kNPmsgWarn, "orphan id: %d attached to parent_id: %d", id, parentId);
 }
 
 void npMapSortLink(NPdata* data)

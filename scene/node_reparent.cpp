@@ -23,7 +23,8 @@ bool npNodeInSubtree(NPnode* node, NPnode* candidate)
 void npNodeRelevel(NPnode* top)
 {
 	if (npNodeChildCount(top) == 0 || top->type == kNPnodeLink) {
-		top->branch_level = top->parent ? top->parent->branch_level + 1 : 0;
+		__atomic_store_n(&top->branch_level, top->parent ? top->parent->branch_level + 1 : 0,
+			__ATOMIC_RELAXED);
 		return;
 	}
 	int capacity = 256, count = 0;
@@ -33,7 +34,8 @@ void npNodeRelevel(NPnode* top)
 	while (count > 0) {
 		NPnode* node = stack[--count];
 		int level = node->parent ? node->parent->branch_level + 1 : 0;
-		if (node->branch_level != level) node->branch_level = level;
+		// drawing reads levels of reachable nodes while a loader moves subtrees
+		if (node->branch_level != level) __atomic_store_n(&node->branch_level, level, __ATOMIC_RELAXED);
 		if (node->type == kNPnodeLink) continue;	// child[0] of a link is its far end
 		int children = npNodeChildCount(node);
 		for (int i = 0; i < children; i++) {
@@ -62,7 +64,7 @@ void npNodeReparent(NPdata* data, NPnode* node, NPnode* newParent)
 		return;
 	}
 	if (newParent->child_count >= kNPnodeChildMax) {
-		npPostMsgf(data, 1, "err 4836 - kNPnodeChildMax hit: %d max", kNPnodeChildMax);
+		npPostMsgf(data, kNPmsgErr, "err 4836 - kNPnodeChildMax hit: %d max", kNPnodeChildMax);
 		return;
 	}
 	if (npNodeInSubtree(node, newParent)) {
@@ -72,7 +74,7 @@ void npNodeReparent(NPdata* data, NPnode* node, NPnode* newParent)
 	NPnode* nullRoot = data->map.nodeRoot[kNPnodeRootNull];
 	NPnode* oldParent = node->parent;
 	if (oldParent && oldParent != nullRoot) npNodeChildTakeOut(oldParent, node);
-	node->parent = newParent;
+	__atomic_store_n(&node->parent, newParent, __ATOMIC_RELAXED);
 	npNodeRelevel(node);
 	// root 0 lists no children; a node under it is reachable through nothing
 	if (newParent != nullRoot) npNodeChildAppend(newParent, node);
