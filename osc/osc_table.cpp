@@ -58,7 +58,6 @@ int npOscAddListener(NPoscEndpoint* endpoint, NPdata* data)
 static void* npOscListenThread(void* argument)
 {
 	NPoscTableEntry* entry = (NPoscTableEntry*)argument;
-	pthread_setname_np(pthread_self(), "zorq-osc");	// how it shows in top and gdb
 	static_assert(kNPoscPacketMax < 64 * 1024, "the packet buffer lives on this thread's stack");
 	char packet[kNPoscPacketMax];
 	while (npOscSocketWait(&entry->socket)) {
@@ -78,6 +77,7 @@ bool npOscListenStart(NPoscTableEntry* entry, NPdata* data)
 			entry->socket.port);
 		return false;
 	}
+	pthread_setname_np(entry->thread, "zorq-osc");	// how it shows in top and gdb
 	entry->threadStarted = 1;
 	return true;
 }
