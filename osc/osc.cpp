@@ -8,12 +8,6 @@
 #include "core/data.h"
 #include "core/os/os.h"
 
-// A flood must not freeze the window: a frame applies at most this many messages, and stops
-// earlier once this much time has gone (one command may walk a million selected nodes).
-// What is left waits in the ring for the next frame.
-constexpr int kNPoscFrameMessageMax = 4096;
-constexpr double kNPoscFrameSeconds = 0.004;
-
 void npOscInitRecord(NPdata* data)
 {
 	NPosc* osc = &data->io.osc;
@@ -52,7 +46,7 @@ void npOscStart(NPdata* data)
 }
 
 // Messages with more arguments than are kept are used with the first kNPoscArgMax.
-static void npOscApply(NPdata* data, NPoscMessage* m)
+void npOscApply(NPdata* data, const NPoscMessage* m)
 {
 	switch (m->kind) {
 	case kNPoscRecordMessage:

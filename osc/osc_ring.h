@@ -12,6 +12,12 @@ constexpr int kNPoscTextMax = kNPoscPacketMax;	// every string of a message fits
 // so a burst of 100,000 sent faster than the frames apply them is kept whole.
 constexpr int64_t kNPoscRingBytes = 8 << 20;
 
+// A flood must not freeze the window: a frame applies at most this many records, and stops
+// earlier once this much time has gone (one command may walk a million selected nodes).
+// What is left waits in the ring for the next frame.
+constexpr int kNPoscFrameMessageMax = 4096;
+constexpr double kNPoscFrameSeconds = 0.004;
+
 // What a queued record carries: a message, or a report from a listener thread, which prints
 // nothing itself so that reports reach standard output in order and never from two threads.
 enum NPoscRecordKind {
@@ -46,6 +52,8 @@ bool npOscRingPush(NPoscRing* ring, const NPoscMessage* message);
 bool npOscRingPop(NPoscRing* ring, NPoscMessage* message);
 // Records dropped since the last call.
 int64_t npOscRingTakeDropped(NPoscRing* ring);
+// Main thread: applies one record taken from the ring: dispatches a message, prints a report.
+void npOscApply(NPdata* data, const NPoscMessage* message);
 // Records waiting, and records ever queued (a test waits on these).
 int npOscRingCount(NPoscRing* ring);
 int64_t npOscRingPushed(NPoscRing* ring);
