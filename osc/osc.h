@@ -24,10 +24,10 @@ struct NPosc {
 	NPoscEndpoint endpoints[kNPoscEndpointMax];
 	int32_t endpointCount;
 	int32_t rxEchoKind;	// message kind of the "RX OSC" echo; 0 turns it off
-	// run-time state, main thread only
+	// run-time state
 	float xyPrevious[2];	// the XY pad's last position: a far step is a new touch, not a drag
-	struct NPoscTable* table;	// listeners, their sockets and threads; null until started
-	struct NPoscRing* ring;	// messages decoded by the listeners, applied by the frame
+	struct NPoscTable* table;	// listeners, sockets, threads; main thread, null until started
+	struct NPoscRing* ring;	// filled by the listener threads under its lock, drained by the frame
 	int32_t size;
 };
 
