@@ -26,6 +26,7 @@ public:
 	void ProcessMessage(const osc::ReceivedMessage& m, const IpEndpointName& from) override;
 	void ProcessBundle(const osc::ReceivedBundle& b, const IpEndpointName& from) override;
 	void BadPacket(const char* reason);
+	void Unreadable(const char* contents, int size, const char* reason);
 
 	NPoscRing* ring;
 	int id;	// index in the listener table
@@ -108,14 +109,20 @@ void OscZorqPacketListener::ProcessBundle(const osc::ReceivedBundle& b, const Ip
 		}
 		osc::ReceivedBundleElement element = *level->at;
 		++level->at;
-		if (element.IsBundle()) {
-			osc::ReceivedBundle inner(element);
-			if (depth + 1 >= kNPoscBundleDepthMax) throw osc::MalformedBundleException("bundles nested too deep");
-			depth++;
-			stack[depth].at = inner.ElementsBegin();
-			stack[depth].end = inner.ElementsEnd();
-		} else {
-			ProcessMessage(osc::ReceivedMessage(element), from);
+		// the outer bundle has checked where each element ends, so one that cannot be read
+		// is reported and the elements after it still count
+		try {
+			if (element.IsBundle()) {
+				osc::ReceivedBundle inner(element);
+				if (depth + 1 >= kNPoscBundleDepthMax) throw osc::MalformedBundleException("bundles nested too deep");
+				depth++;
+				stack[depth].at = inner.ElementsBegin();
+				stack[depth].end = inner.ElementsEnd();
+			} else {
+				ProcessMessage(osc::ReceivedMessage(element), from);
+			}
+		} catch (const osc::Exception& e) {
+			Unreadable(element.Contents(), (int)element.Size(), e.what());
 		}
 	}
 }
@@ -137,6 +144,21 @@ void OscZorqPacketListener::BadPacket(const char* reason)
 	npOscRingPush(ring, &staging);
 }
 
+// A message that could not be taken apart is reported under its address when that much can
+// be read; anything else is a packet that could not be decoded.
+void OscZorqPacketListener::Unreadable(const char* contents, int size, const char* reason)
+{
+	const char* end = size > 0 && contents[0] == '/' ? (const char*)memchr(contents, '\0', (size_t)size) : nullptr;
+	if (!end) {
+		BadPacket(reason);
+		return;
+	}
+	npOscMessageClear(&staging, kNPoscRecordParseError, port);
+	snprintf(staging.address, sizeof(staging.address), "%s", contents);
+	npOscMessageText(&staging, reason, npOscReasonLength(reason));
+	npOscRingPush(ring, &staging);
+}
+
 void npOscListenerPacket(OscZorqPacketListener* listener, const char* packet, int size)
 {
 	if (size > kNPoscPacketMax) {
@@ -148,7 +170,7 @@ void npOscListenerPacket(OscZorqPacketListener* listener, const char* packet, in
 	try {
 		listener->ProcessPacket(packet, size, IpEndpointName());
 	} catch (const osc::Exception& e) {
-		listener->BadPacket(e.what());
+		listener->Unreadable(packet, size, e.what());
 	} catch (...) {
 		listener->BadPacket("unreadable packet");
 	}

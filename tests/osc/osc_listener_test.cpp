@@ -111,22 +111,38 @@ TEST_F(NPoscTest, PortInUseIsReportedAndNothingListens)
 TEST_F(NPoscTest, BrokenPacketsAreDroppedAndTheListenerGoesOn)
 {
 	std::string good = NPtestOsc("/1/fader1").f(0.5f).bytes();
-	const struct { const char* what; std::string packet; } cases[] = {
-		{"not a multiple of four", "hello"},
-		{"no type tags, arguments cut", good.substr(0, good.size() - 4)},
-		{"an element size past the end", npTestOscString("#bundle") + npTestOscInt(0) + npTestOscInt(1) + npTestOscInt(400) + good},
-		{"a string without its end", npTestOscString("/np/io/browser_url") + npTestOscString(",s") + "abcd"},
-		{"larger than the receive buffer", NPtestOsc("/np/io/browser_url").s(std::string(9000, 'x')).bytes()},
+	std::string dropped = "err 3235 - OSC packet on port " + std::to_string(port) + " dropped: ";
+	const struct { const char* what; std::string packet; std::string line; } cases[] = {
+		{"not a multiple of four", "hello", dropped},
+		{"an element size past the end", npTestOscString("#bundle") + npTestOscInt(0) + npTestOscInt(1)
+			+ npTestOscInt(400) + good, dropped},
+		{"larger than the receive buffer", NPtestOsc("/np/io/browser_url").s(std::string(9000, 'x')).bytes(), dropped},
+		// a message whose address can be read is named
+		{"an argument cut off", good.substr(0, good.size() - 4), "error while parsing message: /1/fader1: "},
+		{"a string without its end", npTestOscString("/np/io/browser_url") + npTestOscString(",s") + "abcd",
+			"error while parsing message: /np/io/browser_url: "},
 	};
 	for (const auto& c : cases) {
 		std::string log = deliver(c.packet);
-		EXPECT_NE(log.find("err 3235 - OSC packet on port " + std::to_string(port) + " dropped: "), std::string::npos)
-			<< c.what << "\n" << log;
+		EXPECT_NE(log.find(c.line), std::string::npos) << c.what << "\n" << log;
 		EXPECT_EQ(log.find("RX OSC"), std::string::npos) << c.what;
 	}
 	EXPECT_EQ(npTestThreadsNamed("zorq-osc"), 1);
 	deliver(good);
 	EXPECT_FLOAT_EQ(data->io.background_rgba[0], 0.5f);
+
+	// in a bundle, a broken message is reported in its place and the others still count
+	std::string broken = npTestOscString("/1/fader2") + npTestOscString(",f");
+	std::string log = deliver(npTestOscBundle({NPtestOsc("/1/fader2").f(0.25f).bytes(), broken,
+		NPtestOsc("/1/fader3").f(0.75f).bytes()}), 3);
+	size_t first = log.find("RX OSC : /1/fader2");
+	size_t error = log.find("error while parsing message: /1/fader2: ");
+	size_t last = log.find("RX OSC : /1/fader3");
+	ASSERT_NE(error, std::string::npos) << log;
+	EXPECT_LT(first, error);
+	EXPECT_LT(error, last);
+	EXPECT_FLOAT_EQ(data->io.background_rgba[1], 0.25f);
+	EXPECT_FLOAT_EQ(data->io.background_rgba[2], 0.75f);
 }
 
 TEST_F(NPoscTest, BundlesAreHandledMessageByMessageInOrder)
