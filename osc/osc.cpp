@@ -36,7 +36,10 @@ void npOscStart(NPdata* data)
 	for (int i = 0; i < count; i++) {
 		NPoscEndpoint* endpoint = &osc->endpoints[i];
 		int added = npOscAddListener(endpoint, data);
-		if (added == 1 && !npOscListenStart(&osc->table->entries[endpoint->id], data)) continue;
+		if (added == 1 && !npOscListenStart(&osc->table->entries[endpoint->id], data)) {
+			endpoint->id = -1;
+			continue;
+		}
 		// the port actually bound: with rx_port 0 the system picked it, and this line is
 		// where the user learns which one to send to
 		if (endpoint->id >= 0)
@@ -45,7 +48,8 @@ void npOscStart(NPdata* data)
 	}
 }
 
-// Messages with more arguments than are kept are used with the first kNPoscArgMax.
+// A message is dispatched (one with more arguments than are kept is used with the first
+// kNPoscArgMax, and says so); a listener's report is printed.
 void npOscApply(NPdata* data, const NPoscMessage* m)
 {
 	switch (m->kind) {

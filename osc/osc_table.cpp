@@ -75,6 +75,9 @@ bool npOscListenStart(NPoscTableEntry* entry, NPdata* data)
 	if (pthread_create(&entry->thread, nullptr, npOscListenThread, entry) != 0) {
 		npPostMsgf(data, kNPmsgErr, "err 3234 - OSC listener thread for port %d did not start",
 			entry->socket.port);
+		// nothing hears on it: the port is given back and no later endpoint shares the entry
+		npOscSocketClose(&entry->socket);
+		entry->rxPort = -1;
 		return false;
 	}
 	pthread_setname_np(entry->thread, "zorq-osc");	// how it shows in top and gdb
