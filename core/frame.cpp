@@ -31,6 +31,7 @@ void npFrameUpdate(NPdata* data)
 	npMouseSmooth(data);
 	io->blink = io->timeLast - floor(io->timeLast) < 0.5 ? 1 : 0;
 	// subsystem steps, in this order; each returns at once when it has nothing to do
+	npOscUpdate(data);
 	npConsoleUpdate(data);
 	npChTick(data);
 	npdbUpdate(data);

@@ -222,6 +222,8 @@ void npPostInit(NPdata* data)
 void npFreeData(NPdata* data)
 {
 	if (!data) return;
+	// listener threads queue into the record's ring: they stop before it goes
+	npOscShutdown(data);
 	NPmap* map = &data->map;
 	npNodeFreeRetired(data);
 	npMapStagedFree(data);

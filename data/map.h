@@ -106,13 +106,6 @@ struct NPmapDbSettings {
 	char password[256];
 	char db_type[64];
 };
-// The first OSC endpoint's settings, under the same arrangement.
-struct NPmapOscSettings {
-	char tx_ip[24];
-	char rx_ip[24];
-	int32_t tx_port;
-	int32_t rx_port;
-};
 
 // Hangs off map.descTables; built once by npInitMapItems and kept to the end.
 struct NPmapTables {
@@ -123,7 +116,6 @@ struct NPmapTables {
 	NPmapItem* osc;
 	int32_t oscCount;	// 25
 	NPmapDbSettings dbHost;
-	NPmapOscSettings oscEndpoint;
 };
 
 // --- fixed descriptor tables (data/map_desc_tables.cpp) ----------------------------
@@ -167,7 +159,6 @@ void npInitGlobals(NPdata* data);
 void npFreeMapItems(NPdata* data);
 NPmapTables* npMapTables(NPdata* data);
 NPmapDbSettings* npMapDbHostSettings(NPdata* data);
-NPmapOscSettings* npMapOscSettings(NPdata* data);
 // Heap copy of a string; a null source gives an empty string. Null on allocation failure.
 char* npNewStrcpy(const char* source, NPdata* data);
 

@@ -47,12 +47,6 @@ NPmapDbSettings* npMapDbHostSettings(NPdata* data)
 	return tables ? &tables->dbHost : nullptr;
 }
 
-NPmapOscSettings* npMapOscSettings(NPdata* data)
-{
-	NPmapTables* tables = npMapTables(data);
-	return tables ? &tables->oscEndpoint : nullptr;
-}
-
 static void npMapCopyRow(NPmapItem* item, const NPmapSourceRow* row, NPdata* data)
 {
 	item->elementPtr = row->elementPtr;
@@ -93,11 +87,8 @@ void npInitMapItems(NPdata* data)
 	snprintf(db->user, sizeof(db->user), "%s", "root");
 	db->password[0] = '\0';	// no built-in password: it comes from the globals file
 	snprintf(db->db_type, sizeof(db->db_type), "%s", "mysql");
-	NPmapOscSettings* osc = &tables->oscEndpoint;
-	snprintf(osc->tx_ip, sizeof(osc->tx_ip), "%s", "127.0.0.1");
-	snprintf(osc->rx_ip, sizeof(osc->rx_ip), "%s", "127.0.0.1");
-	osc->tx_port = 0;
-	osc->rx_port = 0;
+	// the globals file configures the first OSC endpoint
+	NPoscEndpoint* osc = &data->io.osc.endpoints[0];
 
 	NPio* io = &data->io;
 	NPgl* gl = &io->gl;

@@ -49,11 +49,10 @@ NPmapItem* npMapAddressToItem(const char* address, NPdata* data)
 	if (!tables) return nullptr;
 	for (int i = 0; i < tables->globalsCount; i++)
 		if (npMapAddressIs(&tables->globals[i], address)) return &tables->globals[i];
-	for (int i = 0; i < tables->oscCount; i++) {
-		NPmapItem* item = &tables->osc[i];
-		printf("OSC elementB: %s\n", item->oscAddress ? item->oscAddress : "");
-		if (npMapAddressIs(item, address)) return item;
-	}
+	// every received message comes through here: a line per row searched would print dozens
+	// of lines a message
+	for (int i = 0; i < tables->oscCount; i++)
+		if (npMapAddressIs(&tables->osc[i], address)) return &tables->osc[i];
 	printf("OSC Address: %s\n", address);
 	return nullptr;
 }

@@ -8,7 +8,7 @@ packages=(
   libfreeimage-dev libjansson-dev liboscpack-dev
   libcurl4 libmariadb3
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth x11-utils zenity xdotool xdg-utils
+  xvfb xauth x11-utils zenity xdotool xdg-utils liblo-tools
   mariadb-server python3
 )
 

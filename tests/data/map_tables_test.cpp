@@ -145,7 +145,7 @@ TEST_F(MapTables, ElementLookup)
 		{"url", data->io.url},
 		{"repo", data->io.repo},
 		{"host_ip", npMapDbHostSettings(data)->host_ip},
-		{"rx_port", &npMapOscSettings(data)->rx_port},
+		{"rx_port", &data->io.osc.endpoints[0].rx_port},
 		{"increase_x", &data->ctrl.command},
 		{"browser_url", data->io.url},
 		{"back_color_g", &data->io.background_rgba[1]},
@@ -178,9 +178,8 @@ TEST_F(MapTables, AddressLookup)
 	EXPECT_EQ(item->itemId, 4344);
 	EXPECT_EQ(item->elementId, kNPelementCmd);
 	EXPECT_STREQ(item->element, "fullscreen");
-	EXPECT_NE(log.find("OSC elementB: /np/null\n"), std::string::npos);
-	EXPECT_NE(log.find("OSC elementB: /2/push7\n"), std::string::npos);
-	EXPECT_EQ(log.find("OSC elementB: /2/push8\n"), std::string::npos);	// stops at the match
+	// a hit prints nothing: every received OSC message is looked up
+	EXPECT_EQ(log, "");
 
 	const struct { const char* address; int row; } cases[] = {
 		{"/np/null", 0}, {"/2/push1", 1}, {"/2/push16", 16},
