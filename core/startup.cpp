@@ -8,6 +8,7 @@
 #include "scene/node_id_map.h"
 #include "core/os/os.h"
 #include "scene/tag.h"
+#include "scene/tag_list.h"
 #include "data/map.h"
 #include "data/file_load.h"
 
@@ -53,6 +54,7 @@ static void npInitMap(NPdata* data)
 	map->retired = nullptr;
 	map->staged = nullptr;
 	map->loadSelectId = 0;
+	map->tagList = nullptr;
 	snprintf(map->hintText, sizeof(map->hintText), "%s", "Press '1' key to get hints!!!");
 }
 
@@ -217,6 +219,8 @@ void npFreeData(NPdata* data)
 {
 	if (!data) return;
 	NPmap* map = &data->map;
+	// the database's ping thread reads the record: it stops before anything is freed
+	npdbShutdown(data);
 	npNodeFreeRetired(data);
 	npMapStagedFree(data);
 	// every live node is in the id table once, wherever it hangs (links hang at both ends)
@@ -235,6 +239,7 @@ void npFreeData(NPdata* data)
 	free(data->io.funcTable);
 	npCloseHud(data);
 	npFreeMapItems(data);
+	npTagListFree(data);
 	for (int i = 0; i < kNPuserMax; i++) {
 		if (!data->ctrl.userTable[i]) continue;
 		free(data->ctrl.userTable[i]->node);

@@ -98,15 +98,9 @@ struct NPmapItem {
 	int32_t elementSize;	// bytes behind elementPtr; the capacity of a string setting
 };
 
-// Settings of the first database host that the globals map binds. They are held here until
-// the database hosts exist; npMapDbHostSettings is the one place that hands out where they live.
-struct NPmapDbSettings {
-	char host_ip[4096];
-	char user[256];
-	char password[256];
-	char db_type[64];
-};
-// The first OSC endpoint's settings, under the same arrangement.
+// The first OSC endpoint's settings, held here until the OSC subsystem owns its endpoints;
+// npMapOscSettings is the one place that hands out where they live. (The database settings
+// are fields of database host 1.)
 struct NPmapOscSettings {
 	char tx_ip[24];
 	char rx_ip[24];
@@ -122,7 +116,6 @@ struct NPmapTables {
 	int32_t globalsCount;	// rows before the item-count row: 21
 	NPmapItem* osc;
 	int32_t oscCount;	// 25
-	NPmapDbSettings dbHost;
 	NPmapOscSettings oscEndpoint;
 };
 
@@ -166,7 +159,6 @@ void npInitMapItems(NPdata* data);
 void npInitGlobals(NPdata* data);
 void npFreeMapItems(NPdata* data);
 NPmapTables* npMapTables(NPdata* data);
-NPmapDbSettings* npMapDbHostSettings(NPdata* data);
 NPmapOscSettings* npMapOscSettings(NPdata* data);
 // Heap copy of a string; a null source gives an empty string. Null on allocation failure.
 char* npNewStrcpy(const char* source, NPdata* data);
