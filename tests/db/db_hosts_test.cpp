@@ -76,6 +76,24 @@ TEST_F(NPdbHosts, NameHoldingABacktickAndASemicolonIsAName)
 	out.start();
 }
 
+// The server may ask a client for any file during LOAD DATA LOCAL: the program's
+// connections never send one, though the test server allows it.
+TEST_F(NPdbHosts, ConnectionsSendNoLocalFiles)
+{
+	std::string name = npTestDbName("infile");
+	ASSERT_NE(npdbSaveAs(data, host, name.c_str()), nullptr);
+	std::string dir = npTestTempDir();
+	std::string file = dir + "/rows.csv";
+	FILE* f = fopen(file.c_str(), "w");
+	ASSERT_NE(f, nullptr);
+	fprintf(f, "1,2,3,'x','y'\n");
+	fclose(f);
+	EXPECT_NE(npTestDbExec(host, "LOAD DATA LOCAL INFILE '" + file + "' INTO TABLE `" + name +
+		"`.`tag_tbl` FIELDS TERMINATED BY ','"), 0u);
+	EXPECT_EQ(npTestDbRows(host, "SELECT COUNT(*) FROM `" + name + "`.`tag_tbl`")[0][0], "0");
+	npTestRemoveTree(dir);
+}
+
 TEST_F(NPdbHosts, NamesOf64CharactersAreKeptWhole)
 {
 	std::string name = npTestDbPrefix();
