@@ -97,7 +97,7 @@ run_ctest "$root/build" "tests"
 build_sanitized() {
   local dir="$1" kind="$2"
   cmake -S "$root" -B "$dir" -G Ninja -DZORQ_SANITIZE="$kind" -DCMAKE_BUILD_TYPE=Debug >/dev/null \
-    && ninja -C "$dir" zorq-tests zorq zorq-usr
+    && ninja -C "$dir" zorq-tests zorq-gl-tests zorq-tests-wide zorq zorq-usr
 }
 
 step "tests under AddressSanitizer and UBSan"

@@ -189,6 +189,31 @@ TEST_F(NPdbScene, TableRecognitionByColumns)
 	(void)active;
 }
 
+// More tables or columns than the records hold: the listing stops at the limits, and a
+// table too wide to be ours is never taken for one.
+TEST_F(NPdbScene, ListingIsBoundedByTheRecords)
+{
+	std::string name = npTestDbName("many");
+	ASSERT_EQ(npTestDbExec(host, "CREATE DATABASE `" + name + "`"), 0u);
+	for (int t = 0; t < kNPdbTableMax + 2; t++)
+		ASSERT_EQ(npTestDbExec(host, "CREATE TABLE `" + name + "`.`t" + std::to_string(1000 + t) + "`(a int)"), 0u);
+	std::string wide = "CREATE TABLE `" + name + "`.`a_wide`(" + npTestNodeDesc(data);
+	for (int c = 0; c < 10; c++) wide += ",extra" + std::to_string(c) + " int(10)";
+	ASSERT_EQ(npTestDbExec(host, wide + ")"), 0u);
+	NPdbItem* stored = item(name);
+	ASSERT_NE(stored, nullptr);
+	EXPECT_EQ(npdbGetTbls(host, stored), 0);
+	EXPECT_EQ(stored->tableCount, kNPdbTableMax);
+	ASSERT_NE(stored->tables[0], nullptr);
+	EXPECT_STREQ(stored->tables[0]->name, "a_wide");
+	EXPECT_EQ(stored->tables[0]->fieldCount, 0);
+	EXPECT_EQ(npdbFindNodeTbl(data, stored), nullptr);
+	std::string log = out.stop();
+	EXPECT_NE(log.find("warn 5639 - database " + name + " holds more than 128 tables"), std::string::npos) << log;
+	EXPECT_NE(log.find("warn 5640 - table a_wide has more than 100 columns"), std::string::npos);
+	out.start();
+}
+
 TEST_F(NPdbScene, EmptyTagTableGives5595AfterTheNodesLoad)
 {
 	npTestBuildScene(data, 2, 1);
