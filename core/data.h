@@ -59,6 +59,7 @@ struct NPmap {
 	// refusals at kNPnodeChildMax since the last npNodeLimitSummary (atomic)
 	int32_t childLimitRefused;	// new children
 	int32_t attachLimitRefused;	// attachments (links, load linking)
+	struct NPtagList* tagList;	// the record tag list (scene/tag_list.h)
 };
 
 struct NPio {
@@ -77,10 +78,9 @@ struct NPio {
 	NPnode** linkPreQue;
 	int32_t linkPreQueCount;
 	NPtexture texture;
-	NPtagList tagList;	// the record tag list (scene/tag.h)
 	NPch ch;
 	NPfile file;
-	NPdb db;
+	NPdbs db;
 	NPgithub github;
 	NPosc osc;
 	// frame clock

@@ -8,6 +8,7 @@
 #include "scene/node_id_map.h"
 #include "core/os/os.h"
 #include "scene/tag.h"
+#include "scene/tag_list.h"
 #include "data/map.h"
 #include "data/file_load.h"
 
@@ -59,6 +60,7 @@ static void npInitMap(NPdata* data)
 	map->retired = nullptr;
 	map->staged = nullptr;
 	map->loadSelectId = 0;
+	map->tagList = nullptr;
 	snprintf(map->hintText, sizeof(map->hintText), "%s", "Press '1' key to get hints!!!");
 }
 
@@ -225,6 +227,8 @@ void npFreeData(NPdata* data)
 	// listener threads queue into the record's ring: they stop before it goes
 	npOscShutdown(data);
 	NPmap* map = &data->map;
+	// the database's ping thread reads the record: it stops before anything is freed
+	npdbShutdown(data);
 	npNodeFreeRetired(data);
 	npMapStagedFree(data);
 	// every live node is in the id table once, wherever it hangs (links hang at both ends)

@@ -98,15 +98,6 @@ struct NPmapItem {
 	int32_t elementSize;	// bytes behind elementPtr; the capacity of a string setting
 };
 
-// Settings of the first database host that the globals map binds. They are held here until
-// the database hosts exist; npMapDbHostSettings is the one place that hands out where they live.
-struct NPmapDbSettings {
-	char host_ip[4096];
-	char user[256];
-	char password[256];
-	char db_type[64];
-};
-
 // Hangs off map.descTables; built once by npInitMapItems and kept to the end.
 struct NPmapTables {
 	const NPmapTypeName* mapTypes;
@@ -115,7 +106,6 @@ struct NPmapTables {
 	int32_t globalsCount;	// rows before the item-count row: 21
 	NPmapItem* osc;
 	int32_t oscCount;	// 25
-	NPmapDbSettings dbHost;
 };
 
 // --- fixed descriptor tables (data/map_desc_tables.cpp) ----------------------------
@@ -158,7 +148,6 @@ void npInitMapItems(NPdata* data);
 void npInitGlobals(NPdata* data);
 void npFreeMapItems(NPdata* data);
 NPmapTables* npMapTables(NPdata* data);
-NPmapDbSettings* npMapDbHostSettings(NPdata* data);
 // Heap copy of a string; a null source gives an empty string. Null on allocation failure.
 char* npNewStrcpy(const char* source, NPdata* data);
 

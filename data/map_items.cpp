@@ -41,12 +41,6 @@ NPmapTables* npMapTables(NPdata* data)
 	return data ? data->map.descTables : nullptr;
 }
 
-NPmapDbSettings* npMapDbHostSettings(NPdata* data)
-{
-	NPmapTables* tables = npMapTables(data);
-	return tables ? &tables->dbHost : nullptr;
-}
-
 static void npMapCopyRow(NPmapItem* item, const NPmapSourceRow* row, NPdata* data)
 {
 	item->elementPtr = row->elementPtr;
@@ -82,11 +76,13 @@ void npInitMapItems(NPdata* data)
 	if (!tables) exit(8787);
 	data->map.descTables = tables;
 
-	NPmapDbSettings* db = &tables->dbHost;
-	snprintf(db->host_ip, sizeof(db->host_ip), "%s", "127.0.0.1");
-	snprintf(db->user, sizeof(db->user), "%s", "root");
-	db->password[0] = '\0';	// no built-in password: it comes from the globals file
-	snprintf(db->db_type, sizeof(db->db_type), "%s", "mysql");
+	// the database settings are fields of host slot 1, defaulted by npdbInit; without that
+	// host the rows have no value, like the null rows
+	NPdbHost* db = data->io.db.hostCount > 1 ? data->io.db.hosts[1] : nullptr;
+	const int kDbHostIp = db ? (int)sizeof(db->host_ip) : 0;
+	const int kDbUser = db ? (int)sizeof(db->user) : 0;
+	const int kDbPassword = db ? (int)sizeof(db->password) : 0;
+	const int kDbType = db ? (int)sizeof(db->db_type) : 0;
 	// the globals file configures the first OSC endpoint
 	NPoscEndpoint* osc = &data->io.osc.endpoints[0];
 
@@ -111,10 +107,10 @@ void npInitMapItems(NPdata* data)
 		{&mouse->tool, kNPint, 169, 0, "np_mouse", 1, "tool", "i", "", nullptr, nullptr, kI},
 		{&mouse->cam_mode, kNPint, 168, 0, "np_mouse", 1, "cam_mode", "i", "", nullptr, nullptr, kI},
 		{&mouse->pick_mode, kNPint, 167, 0, "np_mouse", 1, "pick_mode", "i", "", nullptr, nullptr, kI},
-		{db->host_ip, kNPstring, 157, 0, "np_db", 1, "host_ip", "s", "", nullptr, nullptr, (int)sizeof(db->host_ip)},
-		{db->user, kNPstring, 158, 0, "np_db", 1, "user", "s", "", nullptr, nullptr, (int)sizeof(db->user)},
-		{db->password, kNPstring, 159, 0, "np_db", 1, "password", "s", "", nullptr, nullptr, (int)sizeof(db->password)},
-		{db->db_type, kNPstring, 160, 0, "np_db", 1, "db_type", "s", "", nullptr, nullptr, (int)sizeof(db->db_type)},
+		{db ? db->host_ip : nullptr, kNPstring, 157, 0, "np_db", 1, "host_ip", "s", "", nullptr, nullptr, kDbHostIp},
+		{db ? db->user : nullptr, kNPstring, 158, 0, "np_db", 1, "user", "s", "", nullptr, nullptr, kDbUser},
+		{db ? db->password : nullptr, kNPstring, 159, 0, "np_db", 1, "password", "s", "", nullptr, nullptr, kDbPassword},
+		{db ? db->db_type : nullptr, kNPstring, 160, 0, "np_db", 1, "db_type", "s", "", nullptr, nullptr, kDbType},
 		{osc->tx_ip, kNPstring, 161, 0, "np_osc", 1, "tx_ip", "s", "", nullptr, nullptr, (int)sizeof(osc->tx_ip)},
 		{osc->rx_ip, kNPstring, 162, 0, "np_osc", 1, "rx_ip", "s", "", nullptr, nullptr, (int)sizeof(osc->rx_ip)},
 		{&osc->tx_port, kNPint, 163, 0, "np_osc", 1, "tx_port", "i", "", nullptr, nullptr, kI},

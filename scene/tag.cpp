@@ -3,6 +3,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include "scene/tag.h"
+#include "scene/tag_list.h"
 #include "scene/node_pool.h"
 #include "core/data.h"
 
@@ -54,7 +55,7 @@ void npSetNodeTag(NPnode* node, NPdata* data)
 {
 	if (!node || !node->tag) return;
 	if (node->record_id != 0) {
-		NPrecordTag* tag = npTagFind(node->record_id, node->table_id, data);
+		const NPrecordTag* tag = npTagFind(data, node->record_id, node->table_id);
 		if (tag) {
 			memcpy(node->tag->title, tag->title, sizeof(node->tag->title));
 			node->tag->title[kNPtagTitleMax] = '\0';

@@ -9,8 +9,13 @@ passed=0
 failed=0
 started=()
 
+db_dir=""
 cleanup() {
   for pid in "${started[@]}"; do kill "$pid" 2>/dev/null || true; done
+  if [ -n "$db_dir" ]; then
+    ZORQ_DB_DIR="$db_dir" bash "$root/scripts/db-server.sh" stop >/dev/null 2>&1
+    rm -rf "$db_dir"
+  fi
 }
 trap cleanup EXIT
 
@@ -65,6 +70,20 @@ run_ctest() {
   echo "$label: $((total - fails)) passed, $fails failed"
   rm -f "$log"
 }
+
+# A MariaDB server of our own for the database tests (all three builds reach it through
+# ZORQ_DB_PORT); without it those tests would only skip, so it must start.
+step "database server"
+db_dir="$(mktemp -d /tmp/zorq-db-test-XXXXXX)"
+db_out="$(env -u ZORQ_DB_PORT ZORQ_DB_DIR="$db_dir" bash "$root/scripts/db-server.sh" start)"
+db_port="$(printf '%s\n' "$db_out" | sed -n 's/^ZORQ_DB_PORT=//p' | tail -1)"
+if [ -z "$db_port" ]; then
+  echo "the test database server did not start"
+  echo "0 passed, 1 failed"
+  exit 1
+fi
+export ZORQ_DB_PORT="$db_port"
+echo "MariaDB on 127.0.0.1:$ZORQ_DB_PORT"
 
 step "build"
 if ! bash "$root/scripts/build.sh" "$root/build"; then

@@ -14,6 +14,8 @@
 
 void NPstdoutCapture::start()
 {
+	// a second start would lose the saved standard output for good
+	if (savedFd >= 0) return;
 	fflush(stdout);
 	snprintf(path, sizeof(path), "/tmp/zorq-capture-XXXXXX");
 	int fd = mkstemp(path);

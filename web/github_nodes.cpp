@@ -8,6 +8,7 @@
 #include "web/github.h"
 #include "core/data.h"
 #include "scene/tag.h"
+#include "scene/tag_list.h"
 #include "render/texture.h"
 
 // Adds a tag of the issue; false when it could not be kept.
@@ -19,9 +20,7 @@ static bool npGithubAddTag(int recordId, int tableId, const char* text, NPdata* 
 	tag->table_id = tableId;
 	snprintf(tag->title, sizeof(tag->title), "%s", text ? text : "");
 	tag->titleLength = (int32_t)strlen(tag->title) + 1;
-	if (npTagAdd(tag, data)) return true;
-	free(tag);
-	return false;
+	return npTagAdd(tag, data);	// a tag it cannot keep is freed
 }
 
 static void npGithubLabelNode(NPnode* node, NPdata* data)

@@ -144,7 +144,8 @@ TEST_F(MapTables, ElementLookup)
 		{"tool", &data->io.mouse.tool},
 		{"url", data->io.url},
 		{"repo", data->io.repo},
-		{"host_ip", npMapDbHostSettings(data)->host_ip},
+		{"host_ip", data->io.db.hosts[1]->host_ip},	// the fields of the first database host
+		{"password", data->io.db.hosts[1]->password},
 		{"rx_port", &data->io.osc.endpoints[0].rx_port},
 		{"increase_x", &data->ctrl.command},
 		{"browser_url", data->io.url},

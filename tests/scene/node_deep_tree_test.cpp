@@ -78,7 +78,7 @@ TEST(NPdeepTree, ChainAsDeepAsTheNodeLimitMovesIsWrittenReadBackAndDeleted)
 	// the threads' hand-offs are the same at any depth; a chain of the full limit takes minutes
 	// under ThreadSanitizer, and this one is still several times deeper than a walk calling
 	// itself per level could go
-	length = 200000;
+	if (length > 200000) length = 200000;
 #endif
 	ASSERT_LE(scene + length, kNPnodeMax);
 	std::vector<NPnode*> chain;

@@ -1,57 +1,68 @@
-// The record tag list and labelling a node from it.
+// The record tag list: the first tag of a (record, table) pair labels its nodes, found in
+// one look-up however many tags there are.
 #include <gtest/gtest.h>
+#include <string>
 #include "tests/support.h"
-#include "scene/tag.h"
+#include "scene/tag_list.h"
 
-static NPrecordTag* npTestAddTag(NPdata* data, int recordId, int tableId, const char* title)
+static NPrecordTag* npTestTag(NPdata* data, int id, int record, int table, const char* title)
 {
 	NPrecordTag* tag = npNewTag(data);
-	EXPECT_NE(tag, nullptr);
-	if (!tag) return nullptr;
-	EXPECT_EQ(tag->recordSize, kNPtagRecordSize);
-	EXPECT_EQ(tag->title[0], '\0');
-	tag->record_id = recordId;
-	tag->table_id = tableId;
+	tag->id = id;
+	tag->record_id = record;
+	tag->table_id = table;
 	snprintf(tag->title, sizeof(tag->title), "%s", title);
-	snprintf(tag->description, sizeof(tag->description), "d%d", recordId);
-	EXPECT_TRUE(npTagAdd(tag, data));
+	tag->titleLength = (int32_t)strlen(tag->title);
 	return tag;
 }
 
-TEST(NPtagList, NodesTakeTheFirstTagOfTheirRecord)
+TEST(NPtagList, FirstTagOfAPairLabelsTheNode)
 {
 	NPdata* data = npTestData();
-	npTestAddTag(data, 5, 7, "first");
-	npTestAddTag(data, 5, 8, "other table");
-	npTestAddTag(data, 5, 7, "second");
-	for (int i = 0; i < 3000; i++) npTestAddTag(data, 100 + i, 7, "many");	// the list grows
-	EXPECT_EQ(data->io.tagList.recordCount, 3003);
-	EXPECT_EQ(npTagFind(5, 7, data)->title, std::string("first"));
-	EXPECT_EQ(npTagFind(3099, 7, data)->record_id, 3099);
-	EXPECT_EQ(npTagFind(5, 9, data), nullptr);
+	EXPECT_EQ(npTagCount(data), 0);
+	EXPECT_EQ(npTagFind(data, 1, 1), nullptr);
+	ASSERT_TRUE(npTagAdd(npTestTag(data, 1, 10, 2, "first"), data));
+	ASSERT_TRUE(npTagAdd(npTestTag(data, 2, 10, 2, "second"), data));	// same pair, loaded again
+	ASSERT_TRUE(npTagAdd(npTestTag(data, 3, 10, 3, "other table"), data));
+	ASSERT_TRUE(npTagAdd(npTestTag(data, 4, -5, 0, "negative record"), data));
+	EXPECT_EQ(npTagCount(data), 4);
+	NPrecordTag* fresh = npNewTag(data);
+	EXPECT_EQ(fresh->recordSize, 372);
+	free(fresh);
 
-	struct Case {
-		int recordId;
-		int tableId;
-		const char* title;	// null: "id: N"
-		const char* description;
+	const struct { int record, table; const char* title; } cases[] = {
+		{10, 2, "first"}, {10, 3, "other table"}, {-5, 0, "negative record"},
+		{10, 4, "record: 10"}, {11, 2, "record: 11"}, {0, 2, nullptr},
 	};
-	const Case cases[] = {{5, 7, "first", "d5"}, {5, 8, "other table", "d5"},
-		{6, 7, "record: 6", ""}, {0, 7, nullptr, ""}};
-	for (const Case& c : cases) {
+	for (const auto& c : cases) {
 		NPnode* node = npNodeNew(data, nullptr, kNPnodePin);
-		ASSERT_NE(node, nullptr);
-		snprintf(node->tag->description, sizeof(node->tag->description), "old");
-		node->record_id = c.recordId;
-		node->table_id = c.tableId;
-		npSetNodeTag(node, data);
-		std::string want = c.title ? c.title : "id: " + std::to_string(node->id);
-		EXPECT_EQ(std::string(node->tag->title), want);
-		EXPECT_EQ(node->tag->titleLength, (int)want.size());
-		EXPECT_FLOAT_EQ(node->tag->boxWidth, (float)want.size() * 9.0f + 10.0f);
-		if (c.title) {
-			EXPECT_STREQ(node->tag->description, c.description);
-		}
+		node->record_id = c.record;
+		node->table_id = c.table;
+		npTagLabelNode(node, data);
+		std::string expect = c.title ? c.title : "id: " + std::to_string(node->id);
+		EXPECT_EQ(std::string(node->tag->title), expect);
+		EXPECT_EQ(node->tag->titleLength, (int)expect.size());
+		EXPECT_EQ(node->tag->boxWidth, expect.size() * 9.0f + 10.0f);
 	}
+	npTestFree(data);
+}
+
+TEST(NPtagList, AMillionTagsAreFoundByIndex)
+{
+	NPdata* data = npTestData();
+	const int count = 1000000;
+	for (int i = 0; i < count; i++) {
+		NPrecordTag* tag = npNewTag(data);
+		tag->record_id = i + 1;
+		tag->table_id = i % 3;
+		ASSERT_TRUE(npTagAdd(tag, data));
+	}
+	EXPECT_EQ(npTagCount(data), count);
+	for (int i = 0; i < count; i += 997) {
+		const NPrecordTag* tag = npTagFind(data, i + 1, i % 3);
+		ASSERT_NE(tag, nullptr);
+		EXPECT_EQ(tag->record_id, i + 1);
+	}
+	EXPECT_EQ(npTagFind(data, 5, 9), nullptr);
 	npTestFree(data);
 }

@@ -6,6 +6,7 @@
 #include <arpa/inet.h>
 #include <sys/socket.h>
 #include <set>
+#include "scene/tag_list.h"
 #include "tests/web/web_test_support.h"
 #include "scene/tag.h"
 #include "core/frame.h"
@@ -213,11 +214,11 @@ TEST_F(NPwebTest, RepliesThatAreNoIssueListMakeNoPinsAndSayWhy)
 		}
 		snprintf(data->io.repo, sizeof(data->io.repo), "%s", c.repo);
 		int before = roots();
-		int tags = data->io.tagList.recordCount;
+		int tags = npTagCount(data);
 		std::string log = fetch();
 		EXPECT_NE(log.find(c.said), std::string::npos) << log;
 		EXPECT_EQ(roots(), before);
-		EXPECT_EQ(data->io.tagList.recordCount, tags);
+		EXPECT_EQ(npTagCount(data), tags);
 		EXPECT_EQ(data->io.github.issues->fetch, 0);
 		// an error status stops the paging; a 200 reply is read when all pages are in
 		EXPECT_EQ(requestsWith(std::string("/repos/") + c.repo + "/issues?state=all&per_page=100&page=2"),
@@ -369,7 +370,7 @@ TEST_F(NPwebTest, SecondFetchOfTheSameRepositoryReusesUsersAndTextures)
 	int before = roots();
 	fetch();
 	ASSERT_EQ(roots() - before, 3);
-	int tags = data->io.tagList.recordCount;
+	int tags = npTagCount(data);
 	int alice = npTestUser(data, "alice")->textureId;
 	void* handle = data->io.github.http.handle;	// pages and avatars share it
 	int64_t pageLength = data->io.github.pages[0].responseLength;
@@ -383,7 +384,7 @@ TEST_F(NPwebTest, SecondFetchOfTheSameRepositoryReusesUsersAndTextures)
 	EXPECT_EQ(npTestUser(data, "alice")->textureId, alice);
 	EXPECT_EQ(requestsWith("/avatars/alice.png"), 1);	// a texture already: not fetched again
 	EXPECT_EQ(requestsWith("/avatars/bob.png"), 1);
-	EXPECT_EQ(data->io.tagList.recordCount, 2 * tags);
+	EXPECT_EQ(npTagCount(data), 2 * tags);
 	EXPECT_EQ(data->io.github.pages[0].responseLength, pageLength);	// the buffer starts empty
 	EXPECT_EQ(data->io.github.issues->issueCount, 3);
 	EXPECT_EQ(npNodeChild(rootAt(before + 3), 0)->texture_id, alice);
