@@ -235,6 +235,7 @@ void npFreeData(NPdata* data)
 	free(data->io.funcTable);
 	npCloseHud(data);
 	npFreeMapItems(data);
+	npChFree(data);
 	for (int i = 0; i < kNPuserMax; i++) {
 		if (!data->ctrl.userTable[i]) continue;
 		free(data->ctrl.userTable[i]->node);

@@ -1,0 +1,109 @@
+// The per-frame player: one row further every interval, then the row's samples copied into
+// every bound field. The player alone moves the read index; the loader only reads it.
+#include <string.h>
+#include "channel/ch_internal.h"
+#include "core/data.h"
+#include "core/os/os.h"
+
+// The current row in each form, gathered once a pass so the bindings read a small table
+// instead of a thousand buffers; guarded by the binding lock.
+static float sNPchRowFloat[kNPchTrackMax];
+static int32_t sNPchRowInt[kNPchTrackMax];
+static uint8_t sNPchRowByte[kNPchTrackMax];
+
+int64_t npChNowMs()
+{
+	return (int64_t)(nposGetTime() * 1000.0);
+}
+
+void npChApplyRow(NPdata* data, int row)
+{
+	data = npData(data);
+	NPchStore* store = data->io.ch.store;
+	NPchBindings* b = data->io.ch.bindings;
+	if (!store || !b || row < 0 || row >= kNPchRowMax) return;
+	npChBindLock();
+	// buffers below the track count were filled in before the count was published
+	unsigned tracks = (unsigned)__atomic_load_n(&store->trackCount, __ATOMIC_ACQUIRE);
+	for (unsigned k = 0; k < tracks; k++) {
+		sNPchRowFloat[k] = store->floats[k][row];
+		sNPchRowInt[k] = store->ints[k][row];
+		sNPchRowByte[k] = store->bytes[k][row];
+	}
+	// a binding to a track this file does not have writes nothing
+	const NPchBindTable* t = &b->table[kNPchFormFloat];
+	for (int i = 0, n = t->count; i < n; i++) {
+		const NPchBind& e = t->bind[i];
+		if ((unsigned)e.track < tracks) *(float*)e.field = sNPchRowFloat[e.track];
+	}
+	t = &b->table[kNPchFormInt];
+	for (int i = 0, n = t->count; i < n; i++) {
+		const NPchBind& e = t->bind[i];
+		if ((unsigned)e.track < tracks) *(int32_t*)e.field = sNPchRowInt[e.track];
+	}
+	t = &b->table[kNPchFormByte];
+	for (int i = 0, n = t->count; i < n; i++) {
+		const NPchBind& e = t->bind[i];
+		if ((unsigned)e.track < tracks) *(uint8_t*)e.field = sNPchRowByte[e.track];
+	}
+	npChBindUnlock();
+}
+
+void npChTickAt(NPdata* data, int64_t nowMs)
+{
+	data = npData(data);
+	NPch* ch = &data->io.ch;
+	NPchStore* store = ch->store;
+	if (!store || !ch->bindings) return;
+	// a node table came in: its trees are walked here, where nodes are deleted, and not
+	// while a loader is building and linking another one
+	if (__atomic_load_n(&ch->syncRequest, __ATOMIC_ACQUIRE) && !npFileLoading(&data->io.file)
+		&& __atomic_exchange_n(&ch->syncRequest, 0, __ATOMIC_ACQ_REL))
+		npChSyncMap(data);
+	if (ch->pause) return;
+
+	int epoch = __atomic_load_n(&store->epoch, __ATOMIC_ACQUIRE);
+	if (epoch != ch->seenEpoch) {
+		// a new load: its first row shown is the one after the last row of a full store
+		ch->seenEpoch = epoch;
+		__atomic_store_n(&ch->readIndex, kNPchRowMax - 1, __ATOMIC_RELEASE);
+	}
+	if (nowMs >= ch->nextTick) {
+		// one interval on, not to the clock: a slow frame rate plays one row a frame
+		ch->nextTick += ch->interval;
+		int size = __atomic_load_n(&store->dataSize, __ATOMIC_ACQUIRE);
+		int write = __atomic_load_n(&store->writeIndex, __ATOMIC_ACQUIRE);
+		if (size < 1) size = 1;
+		int next = (ch->readIndex + 1) % size;
+		if (next != write) {
+			__atomic_store_n(&ch->readIndex, next, __ATOMIC_RELEASE);
+			ch->dirty = 1;
+		}
+	}
+	if (ch->dirty) {
+		ch->dirty = 0;
+		npChApplyRow(data, ch->readIndex);
+	}
+}
+
+void npChTick(NPdata* data)
+{
+	npChTickAt(data, npChNowMs());
+}
+
+int npChTogglePauseAt(NPdata* data, int64_t nowMs)
+{
+	data = npData(data);
+	NPch* ch = &data->io.ch;
+	ch->pause = ch->pause ? 0 : 1;
+	ch->pauseTime = nowMs;
+	// the rows missed while paused are not played one a frame to catch up; an idle player
+	// (nothing subscribed) stays idle
+	if (!ch->pause && ch->nextTick < nowMs + ch->interval) ch->nextTick = nowMs + ch->interval;
+	return ch->pause;
+}
+
+int npChTogglePause(NPdata* data)
+{
+	return npChTogglePauseAt(data, npChNowMs());
+}
