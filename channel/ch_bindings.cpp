@@ -92,7 +92,7 @@ static bool npChBindAdd(NPchBindings* b, NPnode* node, int form, int offset, int
 	int32_t handle = form * kNPchBindMax + index;
 	t->bind[index].field = (char*)node + offset;
 	t->bind[index].track = track;
-	t->bind[index].node = id;
+	t->link[index].node = id;
 	int32_t head = b->nodeFirst[id];
 	t->link[index].prev = 0;
 	t->link[index].next = head;
@@ -107,7 +107,7 @@ static void npChBindRemove(NPchBindings* b, int32_t handle)
 	int index = handle % kNPchBindMax;
 	NPchBindLink gone = t->link[index];
 	if (gone.prev) npChLinkOf(b, gone.prev - 1)->next = gone.next;
-	else b->nodeFirst[t->bind[index].node] = gone.next;
+	else b->nodeFirst[gone.node] = gone.next;
 	if (gone.next) npChLinkOf(b, gone.next - 1)->prev = gone.prev;
 
 	int last = t->count - 1;
@@ -117,7 +117,7 @@ static void npChBindRemove(NPchBindings* b, int32_t handle)
 		t->link[index] = t->link[last];
 		NPchBindLink moved = t->link[index];
 		if (moved.prev) npChLinkOf(b, moved.prev - 1)->next = handle + 1;
-		else b->nodeFirst[t->bind[index].node] = handle + 1;
+		else b->nodeFirst[moved.node] = handle + 1;
 		if (moved.next) npChLinkOf(b, moved.next - 1)->prev = handle + 1;
 	}
 	t->count = last;
@@ -126,7 +126,7 @@ static void npChBindRemove(NPchBindings* b, int32_t handle)
 static void npChBindClear(NPchBindings* b)
 {
 	for (NPchBindTable& t : b->table) {
-		for (int i = 0; i < t.count; i++) b->nodeFirst[t.bind[i].node] = 0;
+		for (int i = 0; i < t.count; i++) b->nodeFirst[t.link[i].node] = 0;
 		t.count = 0;
 	}
 	b->dropped = 0;

@@ -78,14 +78,15 @@ bool npChAttributeLookup(const char* name, int* form, int* offset);
 // A binding is the address of a node field and a track. The player walks `bind` only;
 // `link` chains the bindings of one node (handles plus one, 0 for none), so a node's
 // bindings are found without a scan and a node without any costs one look-up.
-struct NPchBind {
+// The player streams `bind` every tick: twelve bytes a binding, the rest kept beside it.
+struct __attribute__((packed)) NPchBind {
 	void* field;
 	int32_t track;
-	int32_t node;	// the node's id, whose chain holds this binding
 };
 struct NPchBindLink {
 	int32_t prev;
 	int32_t next;
+	int32_t node;	// the node's id, whose chain holds this binding
 };
 struct NPchBindTable {
 	NPchBind* bind;

@@ -16,6 +16,46 @@ int64_t npChNowMs()
 	return (int64_t)(nposGetTime() * 1000.0);
 }
 
+// The bound fields lie in nodes all over the heap: asking for the field a few bindings
+// ahead keeps several of those misses in flight instead of one at a time.
+constexpr int kNPchPrefetchAhead = 16;
+
+template <typename T>
+static void npChApplyRange(const NPchBindTable* t, int from, int to, const T* row,
+	unsigned tracks)
+{
+	const NPchBind* bind = t->bind;
+	int n = t->count;
+	for (int i = from; i < to; i++) {
+		if (i + kNPchPrefetchAhead < n) __builtin_prefetch(bind[i + kNPchPrefetchAhead].field, 1, 0);
+		const NPchBind& e = bind[i];
+		if ((unsigned)e.track < tracks) *(T*)e.field = row[e.track];
+	}
+}
+
+// A scene is bound in one walk, so the three tables run through the nodes in the same
+// order: taking them a slice at a time, side by side, finds each node's cache lines still
+// at hand for its int and byte fields instead of fetching them three times a tick.
+constexpr int kNPchApplySlice = 2048;
+
+static void npChApplyTables(const NPchBindings* b, unsigned tracks)
+{
+	const NPchBindTable* f = &b->table[kNPchFormFloat];
+	const NPchBindTable* i = &b->table[kNPchFormInt];
+	const NPchBindTable* u = &b->table[kNPchFormByte];
+	int most = f->count > i->count ? f->count : i->count;
+	if (u->count > most) most = u->count;
+	int slices = most / kNPchApplySlice + 1;
+	for (int s = 0; s < slices; s++) {
+		npChApplyRange(f, (int)((int64_t)f->count * s / slices),
+			(int)((int64_t)f->count * (s + 1) / slices), sNPchRowFloat, tracks);
+		npChApplyRange(i, (int)((int64_t)i->count * s / slices),
+			(int)((int64_t)i->count * (s + 1) / slices), sNPchRowInt, tracks);
+		npChApplyRange(u, (int)((int64_t)u->count * s / slices),
+			(int)((int64_t)u->count * (s + 1) / slices), sNPchRowByte, tracks);
+	}
+}
+
 void npChApplyRow(NPdata* data, int row)
 {
 	data = npData(data);
@@ -31,21 +71,7 @@ void npChApplyRow(NPdata* data, int row)
 		sNPchRowByte[k] = store->bytes[k][row];
 	}
 	// a binding to a track this file does not have writes nothing
-	const NPchBindTable* t = &b->table[kNPchFormFloat];
-	for (int i = 0, n = t->count; i < n; i++) {
-		const NPchBind& e = t->bind[i];
-		if ((unsigned)e.track < tracks) *(float*)e.field = sNPchRowFloat[e.track];
-	}
-	t = &b->table[kNPchFormInt];
-	for (int i = 0, n = t->count; i < n; i++) {
-		const NPchBind& e = t->bind[i];
-		if ((unsigned)e.track < tracks) *(int32_t*)e.field = sNPchRowInt[e.track];
-	}
-	t = &b->table[kNPchFormByte];
-	for (int i = 0, n = t->count; i < n; i++) {
-		const NPchBind& e = t->bind[i];
-		if ((unsigned)e.track < tracks) *(uint8_t*)e.field = sNPchRowByte[e.track];
-	}
+	npChApplyTables(b, tracks);
 	npChBindUnlock();
 }
 
