@@ -79,10 +79,20 @@ static bool npChTableGrow(NPchBindTable* t)
 	return true;
 }
 
+// A field bound again takes the newer track: the later binding would win every tick
+// anyway, and a field bound once a table lets the player share its pass out safely.
 static bool npChBindAdd(NPchBindings* b, NPnode* node, int form, int offset, int track)
 {
 	int id = node->id;
 	if (id < 1 || id >= kNPnodeMax) return false;
+	void* field = (char*)node + offset;
+	for (int32_t h = b->nodeFirst[id]; h; h = npChLinkOf(b, h - 1)->next) {
+		NPchBindTable* held = &b->table[(h - 1) / kNPchBindMax];
+		NPchBind* bound = &held->bind[(h - 1) % kNPchBindMax];
+		if (held != &b->table[form] || bound->field != field) continue;
+		bound->track = track;
+		return true;
+	}
 	NPchBindTable* t = &b->table[form];
 	if (t->count >= kNPchBindMax || (t->count == t->capacity && !npChTableGrow(t))) {
 		b->dropped++;
@@ -90,7 +100,7 @@ static bool npChBindAdd(NPchBindings* b, NPnode* node, int form, int offset, int
 	}
 	int index = t->count++;
 	int32_t handle = form * kNPchBindMax + index;
-	t->bind[index].field = (char*)node + offset;
+	t->bind[index].field = field;
 	t->bind[index].track = track;
 	t->link[index].node = id;
 	int32_t head = b->nodeFirst[id];

@@ -4,6 +4,7 @@
 #include "channel/ch_internal.h"
 #include "core/data.h"
 #include "core/os/os.h"
+#include "core/work_crew.h"
 
 // The current row in each form, gathered once a pass so the bindings read a small table
 // instead of a thousand buffers; guarded by the binding lock.
@@ -37,23 +38,50 @@ static void npChApplyRange(const NPchBindTable* t, int from, int to, const T* ro
 // order: taking them a slice at a time, side by side, finds each node's cache lines still
 // at hand for its int and byte fields instead of fetching them three times a tick.
 constexpr int kNPchApplySlice = 2048;
+// Below this many bindings the pass is shorter than waking the crew.
+constexpr int kNPchApplyShared = 65536;
 
+struct NPchApplyJob {
+	const NPchBindings* bindings;
+	unsigned tracks;
+	int slices;
+};
+
+static int npChSliceEdge(int count, int s, int slices)
+{
+	return (int)((int64_t)count * s / slices);
+}
+
+// Slices [begin, end) of all three tables. A field is bound at most once a table and each
+// form has fields of its own, so no two slices write the same field.
+static void npChApplySlices(void* argument, int begin, int end)
+{
+	const NPchApplyJob* job = (const NPchApplyJob*)argument;
+	const NPchBindTable* f = &job->bindings->table[kNPchFormFloat];
+	const NPchBindTable* i = &job->bindings->table[kNPchFormInt];
+	const NPchBindTable* u = &job->bindings->table[kNPchFormByte];
+	for (int s = begin; s < end; s++) {
+		npChApplyRange(f, npChSliceEdge(f->count, s, job->slices),
+			npChSliceEdge(f->count, s + 1, job->slices), sNPchRowFloat, job->tracks);
+		npChApplyRange(i, npChSliceEdge(i->count, s, job->slices),
+			npChSliceEdge(i->count, s + 1, job->slices), sNPchRowInt, job->tracks);
+		npChApplyRange(u, npChSliceEdge(u->count, s, job->slices),
+			npChSliceEdge(u->count, s + 1, job->slices), sNPchRowByte, job->tracks);
+	}
+}
+
+// The pass over a large scene is shared with the frame's crew, which is idle before the
+// node walk; the lock stays with the caller until every slice is done.
 static void npChApplyTables(const NPchBindings* b, unsigned tracks)
 {
-	const NPchBindTable* f = &b->table[kNPchFormFloat];
-	const NPchBindTable* i = &b->table[kNPchFormInt];
-	const NPchBindTable* u = &b->table[kNPchFormByte];
-	int most = f->count > i->count ? f->count : i->count;
-	if (u->count > most) most = u->count;
-	int slices = most / kNPchApplySlice + 1;
-	for (int s = 0; s < slices; s++) {
-		npChApplyRange(f, (int)((int64_t)f->count * s / slices),
-			(int)((int64_t)f->count * (s + 1) / slices), sNPchRowFloat, tracks);
-		npChApplyRange(i, (int)((int64_t)i->count * s / slices),
-			(int)((int64_t)i->count * (s + 1) / slices), sNPchRowInt, tracks);
-		npChApplyRange(u, (int)((int64_t)u->count * s / slices),
-			(int)((int64_t)u->count * (s + 1) / slices), sNPchRowByte, tracks);
+	int most = 0, total = 0;
+	for (const NPchBindTable& t : b->table) {
+		if (t.count > most) most = t.count;
+		total += t.count;
 	}
+	NPchApplyJob job = {b, tracks, most / kNPchApplySlice + 1};
+	if (total >= kNPchApplyShared && npCrewSize() > 1) npCrewRun(job.slices, 2, npChApplySlices, &job);
+	else npChApplySlices(&job, 0, job.slices);
 }
 
 void npChApplyRow(NPdata* data, int row)

@@ -181,23 +181,90 @@ TEST_F(NPchBindTest, SubscribingOneNodePrintsWholeAddresses)
 	EXPECT_EQ(log, "");
 }
 
+TEST_F(NPchBindTest, AFieldBoundTwiceTakesTheLaterTrack)
+{
+	writeTrack(1, 10, 3, [](int r, int k) { return std::to_string(k * 100 + r); });
+	writeMap(1, {{1, 0, "translate_x"}, {1, 2, "translate_x"}, {1, 1, "translate_y"}});
+	NPnode* node = pin(1);
+	loadSet(1);
+	EXPECT_EQ(bindings(), 2);
+	startClock();
+	int row = tick();
+	EXPECT_EQ(node->translate.x, (float)(200 + row));
+	EXPECT_EQ(node->translate.y, (float)(100 + row));
+	quiet([&] { EXPECT_TRUE(npChMapAttribute(node, "translate_y", 0, data)); });
+	EXPECT_EQ(bindings(), 2);
+	row = tick();
+	EXPECT_EQ(node->translate.y, (float)row);
+}
+
+static const char* const kFloatNames[] = {"translate_x", "translate_y", "translate_z", "rotate_x", "rotate_y",
+		"rotate_z", "scale_x", "scale_y", "scale_z", "tag_offset_x", "tag_offset_y",
+		"tag_offset_z", "translate_rate_x", "translate_rate_y", "translate_rate_z",
+		"rotate_rate_x", "rotate_rate_y", "rotate_rate_z", "scale_rate_x", "scale_rate_y",
+		"scale_rate_z", "ratio", "color_shift", "lineWidth", "pointSize"};
+
+// Enough bindings that the pass is shared out: every field of every node gets its row,
+// whatever slice it falls in, with the int and byte tables of other lengths.
+TEST_F(NPchBindTest, ALargeSceneIsPlayedWhole)
+{
+	writeTrack(1, 20, 3, [](int r, int k) { return std::to_string(k * 100 + r); });
+	std::vector<NPchTest::MapLine> lines;
+	for (const char* name : kFloatNames) lines.push_back({1, 0, name});
+	lines.push_back({1, 1, "geometry"});
+	lines.push_back({2, 2, "color_b"});
+	writeMap(1, lines);
+	std::vector<NPnode*> nodes;
+	quiet([&] {
+		for (int i = 0; i < 4500; i++) {
+			NPnode* node = npNodeNew(data, nullptr, kNPnodePin);
+			node->ch_input_id = i % 3 == 2 ? 2 : 1;
+			nodes.push_back(node);
+		}
+	});
+	loadSet(1);
+	ASSERT_GT(bindings(), 65536);
+	startClock();
+	for (int pass = 0; pass < 3; pass++) {
+		int row = tick();
+		int wrong = 0;
+		for (NPnode* node : nodes) {
+			if (node->ch_input_id == 2) {
+				wrong += node->color.b != 200 + row;
+				continue;
+			}
+			wrong += node->translate.x != (float)row || node->point_size != (float)row
+				|| node->scale_rate.y != (float)row || node->geometry != 100 + row;
+		}
+		EXPECT_EQ(wrong, 0) << "pass " << pass;
+	}
+}
+
 TEST_F(NPchBindTest, FullTablesAreReportedOnceWithTheCount)
 {
-	std::string text = "id,channel_id,track,attribute,track_table_id,ch_map_table_id,record_id\n";
-	for (int i = 0; i < kNPchMapMax; i++) text += "1,1,0,translate_x,0,0,1\n";
-	std::string path = write("full.csv", text);
+	// every float property of channel 1 on enough nodes to pass the limit by 50,025
+	std::vector<NPchTest::MapLine> lines;
+	for (const char* name : kFloatNames) lines.push_back({1, 0, name});
+	std::string path = writeMap(1, lines);
 	quiet([&] { npLoadChMap(path.c_str(), data); });
-	std::vector<NPnode*> nodes;
-	for (int i = 0; i < 11; i++) nodes.push_back(pin(1));
+	const int nodes = 22001;	// 25 bindings each: 550,025
+	std::vector<NPnode*> list;
+	quiet([&] {
+		for (int i = 0; i < nodes; i++) {
+			NPnode* node = npNodeNew(data, nullptr, kNPnodePin);
+			node->ch_input_id = 1;
+			list.push_back(node);
+		}
+	});
 	std::string log = quiet([&] { npChSyncMap(data); });
 	EXPECT_EQ(bindings(), kNPchBindMax);
 	EXPECT_EQ(npTestCount(log, "warn 7663"), 1) << log;
-	EXPECT_NE(log.find("50000 dropped"), std::string::npos) << log;
+	EXPECT_NE(log.find("50025 dropped"), std::string::npos) << log;
 	// still full: a node bound on its own adds to the count without a second report
 	log = quiet([&] { npChSubscribeNode(pin(1), data); });
 	EXPECT_EQ(npTestCount(log, "warn 7663"), 0);
-	npChUnsubscribeNode(nodes[0], data);
-	EXPECT_EQ(bindings(), kNPchBindMax - kNPchMapMax);
+	npChUnsubscribeNode(list[0], data);
+	EXPECT_EQ(bindings(), kNPchBindMax - 25);
 }
 
 }	// namespace

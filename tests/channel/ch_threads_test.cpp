@@ -49,7 +49,8 @@ TEST_F(NPchThreadTest, SetsReloadedWhilePlayingShowOnlyWholeRowsOfALoad)
 		if (i % 40 == 0) npChSubscribeNode(others[(size_t)i % others.size()], data);
 		int before = data->io.ch.readIndex;
 		int row = tick();
-		if (row == before) continue;
+		// a load just begun resets the row to the one before row 0; nothing is shown yet
+		if (row == before || row == kNPchRowMax - 1) continue;
 		moved++;
 		int value = (int)watched->translate.x;
 		int set = value / 100000;
