@@ -5,6 +5,7 @@
 #include "bench/bench.h"
 #include "channel/ch_internal.h"
 #include "core/data.h"
+#include "core/work_crew.h"
 
 constexpr int kNPbenchChTracks = 64;
 constexpr int kNPbenchChRows = 1000;
@@ -86,6 +87,7 @@ static int npBenchChannels(int argc, char** argv)
 	npBenchFigure("bindings", bound, "bindings");
 	npBenchFigure("apply_ns_per_binding", (t1 - t0) * 1e9 / ((double)passes * bound), "ns");
 	npBenchFigure("apply_ms_per_tick", (t1 - t0) * 1e3 / passes, "ms");
+	npBenchFigure("threads", bound >= 65536 ? npCrewSize() : 1, "threads");
 	npFreeData(data);
 
 	// the rebinding after a million-node table: one entry a channel, 50,000 channels
