@@ -146,9 +146,13 @@ TEST_F(NPchMapTest, SavedMapReadsBackAndLeavesNoTemporaryFile)
 	quiet([&] { EXPECT_EQ(npLoadChMap(path.c_str(), data), 2); });
 	EXPECT_EQ(npChMapEntryAt(0, data)->track, 4);
 
-	// a folder that cannot take the file: the map file held is not touched
-	std::string log = quiet([&] { EXPECT_EQ(npChSaveMap("/proc/", data), -1); });
+	// a save that cannot be written leaves the file there as it was
+	std::string before = ReadFile(path);
+	ASSERT_EQ(mkdir((path + ".tmp").c_str(), 0700), 0);
+	std::string log = quiet([&] { EXPECT_EQ(npChSaveMap(dir.c_str(), data), -1); });
 	EXPECT_NE(log.find("warn 7888"), std::string::npos) << log;
+	EXPECT_EQ(ReadFile(path), before);
+	rmdir((path + ".tmp").c_str());
 }
 
 TEST_F(NPchMapTest, LinesPastTheLimitAreCountedOnce)
