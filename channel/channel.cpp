@@ -1,63 +1,74 @@
-// The channel hooks. No track or channel map exists yet: the player step and the
-// unsubscription have nothing to do.
-#include "channel/channel.h"
+// The channel hooks: record defaults, the start that builds the store, map, bindings and
+// loader, the shut-down, and loading a channel set.
+#include <stdio.h>
+#include <string.h>
+#include "channel/ch_internal.h"
 #include "core/data.h"
+
+static void npChResetPlayer(NPch* ch)
+{
+	ch->setNumber = 1;
+	ch->readIndex = kNPchRowMax - 1;	// the row before row 0 of a full store
+	ch->seenEpoch = 0;
+	ch->nextTick = npChNowMs() + kNPchIdleMs;
+	ch->interval = kNPchIntervalMs;
+	ch->dirty = 1;
+	ch->pause = 0;
+	ch->pauseTime = 0;
+	ch->syncRequest = 0;
+}
 
 void npChInitRecord(NPdata* data)
 {
-	data->io.ch.pause = 0;
-	data->io.ch.pauseTime = 0.0;
-	data->io.ch.size = (int32_t)sizeof(NPch);
+	NPch* ch = &data->io.ch;
+	memset(ch, 0, sizeof(*ch));
+	npChResetPlayer(ch);
+	ch->size = (int32_t)sizeof(NPch);
 }
 
 void npInitCh(NPdata* data)
 {
-	(void)data;
-}
-
-void npChTick(NPdata* data)
-{
-	(void)data;
+	data = npData(data);
+	NPch* ch = &data->io.ch;
+	npChFree(data);	// a second start begins from nothing
+	npChResetPlayer(ch);
+	ch->loader = npChLoaderNew(data);
+	ch->store = npChStoreNew(data);
+	ch->map = npChMapNew(data);
+	ch->bindings = npChBindingsNew(data);
+	if (!ch->loader || !ch->store || !ch->map || !ch->bindings) npChFree(data);
 }
 
 void npChShutdown(NPdata* data)
 {
-	(void)data;
+	npChLoaderStop(npData(data)->io.ch.loader);
 }
 
-void npChUnsubscribeNode(NPnode* node, NPdata* data)
+void npChFree(NPdata* data)
 {
-	(void)node;
-	(void)data;
+	NPch* ch = &npData(data)->io.ch;
+	// the loader thread reads the store and posts through the record: it goes first
+	npChLoaderFree(ch->loader);
+	ch->loader = nullptr;
+	npChBindingsFree(ch->bindings);
+	ch->bindings = nullptr;
+	npChMapFree(ch->map);
+	ch->map = nullptr;
+	npChStoreFree(ch->store);
+	ch->store = nullptr;
 }
 
 void npChLoadSet(NPdata* data)
 {
-	(void)data;
-}
-
-void npChSaveMap(const char* path, NPdata* data)
-{
-	(void)path;
-	(void)data;
-}
-
-void npChSubscribeNode(NPnode* node, NPdata* data)
-{
-	(void)node;
-	(void)data;
-}
-
-int npChGetChannelAfter(int channel, NPdata* data)
-{
-	(void)channel;
-	(void)data;
-	return 0;
-}
-
-int npChGetChannelBefore(int channel, NPdata* data)
-{
-	(void)channel;
-	(void)data;
-	return 0;
+	data = npData(data);
+	NPch* ch = &data->io.ch;
+	char trackPath[kNPmaxPath + 32];
+	char mapPath[kNPmaxPath + 32];
+	snprintf(trackPath, sizeof(trackPath), "%szorqch%04d.csv", data->io.file.csvPath,
+		ch->setNumber);
+	snprintf(mapPath, sizeof(mapPath), "%szorqchmap%04d.csv", data->io.file.csvPath,
+		ch->setNumber);
+	npChStartTrackLoader(trackPath, data);
+	npLoadChMap(mapPath, data);
+	npChSyncMap(data);
 }

@@ -34,9 +34,7 @@ static void npCtrlScene(int command, NPdata* data)
 static void npCtrlChannel(NPdata* data)
 {
 	if (data->io.key.shift) {
-		char path[kNPmaxPath + 32];
-		snprintf(path, sizeof(path), "%szorqchmap0001.csv", data->io.file.csvPath);
-		npChSaveMap(path, data);
+		npChSaveMap(data->io.file.csvPath, data);	// as "zorqchmap0001.csv" in that folder
 	} else {
 		npChLoadSet(data);
 	}

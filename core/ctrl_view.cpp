@@ -57,9 +57,7 @@ void npCtrlView(int command, NPdata* data)
 		npCtrlBackground(data);
 		break;
 	case kNPcmdPause:
-		data->io.ch.pause = data->io.ch.pause ? 0 : 1;
-		data->io.ch.pauseTime = nposGetTime();
-		npPostMsgf(data, kNPmsgStatus, "pause: %d\n", data->io.ch.pause);
+		npPostMsgf(data, kNPmsgStatus, "pause: %d\n", npChTogglePause(data));
 		break;
 	case kNPcmdNormalize:
 		gl->normalizeMode = gl->normalizeMode >= 2 || gl->normalizeMode < 0 ? 0

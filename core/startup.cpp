@@ -252,6 +252,7 @@ void npFreeData(NPdata* data)
 	npFreeMapItems(data);
 	npGithubFree(data);
 	npTagListFree(data);
+	npChFree(data);
 	for (int i = 0; i < kNPuserMax; i++) {
 		if (!data->ctrl.userTable[i]) continue;
 		free(data->ctrl.userTable[i]->node);

@@ -103,8 +103,8 @@ struct NPloadHooks {
 	int64_t (*loadTagChunk)(const char* text, int64_t length, NPdata* data);
 	// loader thread, under the load lock: joins tags to nodes and clears both ready flags
 	void (*syncTags)(NPdata* data);
-	// loader thread, under the load lock, after linking: re-binds every node to the
-	// channel map; may touch only the channel bindings
+	// loader thread, under the load lock, after linking: has every node bound to the
+	// channel map again (the channels do it in the next frame, on the main thread)
 	void (*syncChMap)(NPdata* data);
 	// main thread: globals and OSC map files
 	int (*readMapFile)(const char* path, NPdata* data);

@@ -7,7 +7,7 @@ NPloadHooks gNPloadHooks = {};
 void npInitLoadHooks()
 {
 	NPloadHooks hooks = {};
-	// the tag, channel-map, image, globals, HUD and command steps join here as their
-	// subsystems arrive
+	hooks.syncChMap = npChRequestSync;
+	// the tag, image, globals, HUD and command steps join here as their subsystems arrive
 	gNPloadHooks = hooks;
 }

@@ -1,0 +1,221 @@
+// The track loader thread. A channel set is handed to it as a request (an open file and
+// its path) that it takes under the loader lock, so no other thread ever touches the file
+// it reads. It streams rows into the store ahead of the player, waits while the next row
+// to fill is the one shown, streams a file of a full store's length again and again, and
+// ends when a shorter file has been read and no request waits.
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <mutex>
+#include "channel/ch_internal.h"
+#include "core/data.h"
+#include "core/os/os.h"
+#include "data/file_load.h"
+
+struct NPchLoader {
+	NPdata* data;
+	FILE* pendingFile;	// under the lock
+	char pendingPath[kNPmaxPath];
+	int32_t running;	// under the lock: a thread takes the requests
+	// atomics
+	int32_t pending;	// a request waits: the thread leaves the file it reads
+	int32_t alive;	// threads that have not yet let go of the data record
+	int32_t stop;
+};
+
+struct NPchTrackJob {
+	FILE* file;
+	char path[kNPmaxPath];
+};
+
+static std::mutex sNPchLoaderLock;
+
+NPchLoader* npChLoaderNew(NPdata* data)
+{
+	NPchLoader* loader = (NPchLoader*)calloc(1, sizeof(NPchLoader));
+	if (!loader) {
+		npPostMsg(data, "err 7657 - malloc failed, npInitCh", kNPmsgErr);
+		return nullptr;
+	}
+	loader->data = data;
+	return loader;
+}
+
+void npChLoaderStop(NPchLoader* loader)
+{
+	if (!loader) return;
+	__atomic_store_n(&loader->stop, 1, __ATOMIC_RELEASE);
+	while (__atomic_load_n(&loader->alive, __ATOMIC_ACQUIRE) > 0) nposSleep(0.005);
+	FILE* pending;
+	{
+		std::lock_guard<std::mutex> hold(sNPchLoaderLock);
+		pending = loader->pendingFile;
+		loader->pendingFile = nullptr;
+		__atomic_store_n(&loader->pending, 0, __ATOMIC_RELEASE);
+	}
+	if (pending) fclose(pending);
+}
+
+void npChLoaderFree(NPchLoader* loader)
+{
+	if (!loader) return;
+	npChLoaderStop(loader);
+	free(loader);
+}
+
+int npChLoaderAlive(NPchLoader* loader)
+{
+	return loader ? __atomic_load_n(&loader->alive, __ATOMIC_ACQUIRE) : 0;
+}
+
+static bool npChLoaderInterrupted(NPchLoader* loader)
+{
+	return __atomic_load_n(&loader->stop, __ATOMIC_ACQUIRE)
+		|| __atomic_load_n(&loader->pending, __ATOMIC_ACQUIRE);
+}
+
+// The next request, or false (clearing the running mark) when none waits.
+static bool npChLoaderTake(NPchLoader* loader, NPchTrackJob* job)
+{
+	std::lock_guard<std::mutex> hold(sNPchLoaderLock);
+	if (__atomic_load_n(&loader->stop, __ATOMIC_ACQUIRE) || !loader->pendingFile) {
+		loader->running = 0;
+		return false;
+	}
+	job->file = loader->pendingFile;
+	snprintf(job->path, sizeof(job->path), "%s", loader->pendingPath);
+	loader->pendingFile = nullptr;
+	__atomic_store_n(&loader->pending, 0, __ATOMIC_RELEASE);
+	return true;
+}
+
+static void npChCloseTrack(FILE* file)
+{
+	int result = fclose(file);
+	if (result != 0) printf(" err 4286 - file close result: %d\n", result);
+}
+
+// Reads one track file into the store; returns when it has been read (a short file), when
+// a new request or the stop comes, or when the file cannot be read again for the next lap.
+static void npChStreamTrack(NPchLoader* loader, NPchTrackJob* job)
+{
+	NPdata* data = loader->data;
+	NPch* ch = &data->io.ch;
+	NPchStore* store = ch->store;
+	NPchLineReader reader;
+	if (!npChLineReaderInit(&reader, job->file)) {
+		npPostMsgAllocFailed(data, kNPchReadBlock);
+		return;
+	}
+	char* line = nullptr;
+	int length = 0;
+	int overlong = 0;
+	if (!npChReadLine(&reader, &line, &length)) {
+		npChLineReaderFree(&reader);
+		return;
+	}
+	int extra = 0;
+	int tracks = npChSaveHeader(store, line, length, &extra, data);
+	if (extra > 0)
+		npPostMsgf(data, kNPmsgWarn, "warn 7665 - %d track names past the first %d ignored", extra,
+			kNPchTrackMax);
+	// the buffers stay once made; a load only adds those of tracks no load had before
+	if (!npChCreateTracks(store, tracks, data)) {
+		npChLineReaderFree(&reader);
+		return;
+	}
+	npChStoreBegin(store, tracks);
+
+	int row = 0;
+	bool filled = false;
+	while (!npChLoaderInterrupted(loader)) {
+		if (!npChReadLine(&reader, &line, &length)) {
+			if (!filled) break;	// read to its end; the rows stay and keep playing
+			printf("LOOPING AT END OF TRACK\n");
+			overlong += reader.overlongCount;
+			npChLineReaderFree(&reader);
+			npChCloseTrack(job->file);
+			job->file = npOpenFile(job->path, "r", data);
+			if (!job->file) return;
+			if (!npChLineReaderInit(&reader, job->file)) {
+				npPostMsgAllocFailed(data, kNPchReadBlock);
+				return;
+			}
+			if (!npChReadLine(&reader, &line, &length)) break;	// the header again
+			continue;
+		}
+		// the row the player shows is never written; the player moves on every tick
+		bool waited = false;
+		while (row == __atomic_load_n(&ch->readIndex, __ATOMIC_ACQUIRE)) {
+			if (npChLoaderInterrupted(loader)) {
+				waited = true;
+				break;
+			}
+			nposSleep(0.01);
+		}
+		if (waited) break;
+		npChStoreRow(store, row, line, length, tracks);
+		row = npChStorePublish(store, row);
+		if (row == 0) filled = true;
+	}
+	overlong += reader.overlongCount;
+	npChLineReaderFree(&reader);
+	if (overlong > 0)
+		npPostMsgf(data, kNPmsgWarn, "warn 7666 - %d lines longer than %d characters skipped",
+			overlong, kNPchLineCap);
+}
+
+static void npChLoaderMain(void* argument)
+{
+	NPchLoader* loader = (NPchLoader*)argument;
+	NPdata* data = loader->data;
+	NPchTrackJob job;
+	while (npChLoaderTake(loader, &job)) {
+		npChStreamTrack(loader, &job);
+		if (job.file) npChCloseTrack(job.file);
+	}
+	npPostMsg(data, "..npCircularBufferLoadLoop exit", kNPmsgStatus);
+	// the last touch of the loader record: after this it may be freed
+	__atomic_sub_fetch(&loader->alive, 1, __ATOMIC_RELEASE);
+}
+
+int npChStartTrackLoader(const char* path, NPdata* data)
+{
+	data = npData(data);
+	NPchLoader* loader = data->io.ch.loader;
+	if (!loader || !data->io.ch.store) return -1;
+	FILE* file = npOpenFile(path, "r", data);
+	if (!file) return -1;
+	FILE* replaced;
+	bool start;
+	{
+		std::lock_guard<std::mutex> hold(sNPchLoaderLock);
+		replaced = loader->pendingFile;	// a request the thread had not yet taken
+		loader->pendingFile = file;
+		snprintf(loader->pendingPath, sizeof(loader->pendingPath), "%s", path);
+		__atomic_store_n(&loader->pending, 1, __ATOMIC_RELEASE);
+		start = !loader->running;
+		if (start) {
+			loader->running = 1;
+			__atomic_add_fetch(&loader->alive, 1, __ATOMIC_ACQ_REL);
+		}
+	}
+	if (replaced) fclose(replaced);
+	if (!start) return 0;
+	if (!nposBeginThread(npChLoaderMain, loader)) {
+		FILE* unused;
+		{
+			std::lock_guard<std::mutex> hold(sNPchLoaderLock);
+			loader->running = 0;
+			unused = loader->pendingFile;
+			loader->pendingFile = nullptr;
+			__atomic_store_n(&loader->pending, 0, __ATOMIC_RELEASE);
+		}
+		__atomic_sub_fetch(&loader->alive, 1, __ATOMIC_RELEASE);
+		if (unused) fclose(unused);
+		npPostMsg(data, "err 7667 - cannot start the track loading thread", kNPmsgErr);
+		return -1;
+	}
+	npPostMsg(data, "..track loading thread has started", kNPmsgStatus);
+	return 0;
+}
