@@ -26,7 +26,9 @@ static void npHudModeStep(NPdata* data, NPnode* item)
 		chosen = map->currentCam;
 		mouse->tool = kNPtoolMove;
 	} else if (mode == kNPpickGrid) {
+		// no grid chosen yet: the main grid, as the Grid command takes it
 		chosen = map->currentGrid;
+		if (!chosen && map->nodeRootCount > kNPnodeRootGrid) chosen = map->nodeRoot[kNPnodeRootGrid];
 	} else {
 		chosen = map->currentPin;
 	}
