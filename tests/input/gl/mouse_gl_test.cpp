@@ -134,8 +134,11 @@ TEST_F(NPmouseGlTest, ThePickReadsThePixelRowUnderThePointerUpToTheTopRow)
 	ASSERT_EQ(data->io.gl.pickID, top->id) << "the top row of the window";
 	ASSERT_EQ(data->map.currentNode, top);
 
-	// the lowest row the cube (now current, with its highlight) covers in this column
-	npPickRender(data, x, 0);
+	// the lowest row the cube (now current, with its highlight) covers in this column, from
+	// a whole picking frame (a pick fills only its own pixel)
+	data->io.gl.pickRender = 1;
+	npDrawFrame(data);
+	data->io.gl.pickRender = 0;
 	std::vector<uint8_t> pixels = npTestReadBack();
 	uint8_t rgb[3];
 	npIdColor(top->id, rgb);
