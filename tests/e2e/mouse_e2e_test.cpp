@@ -25,16 +25,21 @@ protected:
 			}
 		return lit ? (double)differ / lit : 0.0;
 	}
-	// A shot once two in a row agree: full screen and the first frames have settled.
+	// A shot once two in a row agree: full screen and the first frames have settled. While
+	// the window goes full screen a shot may fail; it is taken again.
 	bool steadyShot(NPwindowShot* out)
 	{
 		NPwindowShot last;
-		if (!shot(&last)) return false;
-		for (int tries = 0; tries < 50; tries++) {
+		bool haveLast = false;
+		for (int tries = 0; tries < 100; tries++) {
 			nposSleep(0.2);
-			if (!shot(out)) return false;
-			if (changed(last, *out) == 0.0) return true;
+			if (!shot(out)) {
+				haveLast = false;
+				continue;
+			}
+			if (haveLast && changed(last, *out) == 0.0) return true;
 			last = *out;
+			haveLast = true;
 		}
 		return false;
 	}
