@@ -11,6 +11,7 @@ void npInitConsole(NPdata* data)
 	console->lineIndex = 0;
 	console->menuPage = 0;
 	console->menuItemCount = 0;
+	console->inputShown = 0;
 	console->inputSelected = 0;
 	console->cursor = 0;
 	console->size = (int32_t)sizeof(NPconsole);
@@ -45,6 +46,12 @@ void npConsoleCmd(NPdata* data, NPconsole* console)
 {
 	(void)data;
 	(void)console;
+}
+
+void npConsoleInputReset(NPconsole* console, NPdata* data)
+{
+	(void)console;
+	(void)data;
 }
 
 void npConsoleExit(NPconsole* console, NPdata* data)

@@ -22,6 +22,7 @@ struct NPconsole {
 	int32_t hud_level;
 	int32_t menuPage;	// page of the database menu, 20 items a page
 	int32_t menuItemCount;	// items of the database menu shown
+	uint8_t inputShown;	// the input line is shown
 	int32_t inputSelected;	// the whole input is marked
 	int32_t cursor;	// caret index in the input
 	char line[kNPconsoleLineMax][kNPconsoleCharPerLine + 1];
@@ -43,6 +44,8 @@ void npConsoleShowInput(struct NPdata* data, NPconsole* console);
 void npConsoleKey(int character, int kind, struct NPdata* data);
 void npConsoleCommand(NPconsole* console, struct NPdata* data);
 void npConsoleCmd(struct NPdata* data, NPconsole* console);
+// Prepares the input line for the next entry (picking calls it after a tool's click).
+void npConsoleInputReset(NPconsole* console, struct NPdata* data);
 void npConsoleExit(NPconsole* console, struct NPdata* data);
 void npConsoleDbMenuOpen(struct NPdata* data);
 void npConsoleDbMenu(struct NPdata* data, NPconsole* console);

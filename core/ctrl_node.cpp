@@ -71,10 +71,7 @@ static void npCtrlAxes(NPdata* data)
 
 static void npCtrlTool(NPdata* data, int step)
 {
-	int tool = data->io.mouse.tool + step;
-	if (tool > kNPtoolMax) tool = 1;
-	if (tool < 1) tool = kNPtoolMax;
-	data->io.mouse.tool = tool;
+	data->io.mouse.tool = npToolStep(data->io.mouse.tool, step);
 	npToolText(nullptr, data);
 }
 

@@ -8,6 +8,17 @@ static float sSmoothRingX[10];
 static float sSmoothRingY[10];
 static int sSmoothIndex = 0;
 
+// The zoom factor of a two-button drag never reaches 0: OSC can send movements far larger
+// than a pointer makes, and a factor of 0 or below would put the camera on the target or
+// behind it for good.
+constexpr float kNPzoomFactorMin = 0.1f;
+
+void npMouseSmoothReset()
+{
+	for (int i = 0; i < 10; i++) sSmoothRingX[i] = sSmoothRingY[i] = 0.0f;
+	sSmoothIndex = 0;
+}
+
 void npMouseSmooth(NPdata* data)
 {
 	data = npData(data);
@@ -94,7 +105,10 @@ void npCameraOrbit(NPdata* data, NPnode* camera)
 	NPnode* target = npOrbitTargetNode(data);
 	if (target) mouse->orbitTarget = target->world;
 	float& radius = camera->proximity.x;
-	if (mouse->cam_mode == kNPcamModeZoom) radius *= 1.0f + 0.005f * mouse->smoothY;
+	if (mouse->cam_mode == kNPcamModeZoom) {
+		float factor = 1.0f + 0.005f * mouse->smoothY;	// dragging down moves away
+		radius *= factor > kNPzoomFactorMin ? factor : kNPzoomFactorMin;
+	}
 
 	double tilt = camera->rotate.x / 57.29578, heading = camera->rotate.y / 57.29578;
 	const NPfloatXYZ& o = mouse->orbitTarget;

@@ -1,8 +1,24 @@
-// The mouse record. Its defaults are applied in post-init, after the globals file is read.
-// The GLUT mouse callbacks are hooks here until the mouse code arrives; each already takes
-// the modifier states from the event, which commands and the region test read.
+// The mouse record and the GLUT mouse callbacks. Each callback reads the modifier states of
+// its event and hands the event on to the handler that takes them as arguments, so tests
+// can give their own coordinates, modifiers and times. Pointer motion without a button and
+// the wheel are handled here.
 #include <GL/freeglut.h>
+#include "core/command.h"
 #include "core/data.h"
+#include "core/os/os.h"
+#include "input/mouse_gesture.h"
+
+static NPmouseGesture sGesture;
+
+NPmouseGesture* npMouseGesture()
+{
+	return &sGesture;
+}
+
+void npMouseGestureReset()
+{
+	sGesture = NPmouseGesture{};
+}
 
 void npInitMouse(NPdata* data)
 {
@@ -21,18 +37,24 @@ void npInitMouse(NPdata* data)
 	mouse->createPending = 0;
 	mouse->linkA = nullptr;
 	mouse->size = (int32_t)sizeof(NPmouse);
+	npMouseGestureReset();
+	npMouseSmoothReset();
+}
+
+bool npPickRight(NPdata* data)
+{
+	data = npData(data);
+	return data->io.mouse.buttonRight || sGesture.pickRight;
 }
 
 void npMouseButton(int button, int state, int x, int y)
 {
-	(void)button; (void)state; (void)x; (void)y;
-	if (gData) npKeyModifiers(gData, glutGetModifiers());
+	if (gData) npMouseButtonEvent(gData, button, state, x, y, glutGetModifiers(), nposGetTime());
 }
 
 void npMouseDrag(int x, int y)
 {
-	(void)x; (void)y;
-	if (gData) npKeyModifiers(gData, glutGetModifiers());
+	if (gData) npMouseDragEvent(gData, x, y, glutGetModifiers());
 }
 
 void npMousePassive(int x, int y)
@@ -47,6 +69,14 @@ void npMousePassive(int x, int y)
 
 void npMouseWheel(int wheel, int direction, int x, int y)
 {
-	(void)wheel; (void)direction; (void)x; (void)y;
-	if (gData) npKeyModifiers(gData, glutGetModifiers());
+	(void)wheel; (void)x; (void)y;
+	if (gData) npMouseWheelEvent(gData, direction, glutGetModifiers());
+}
+
+// A forward turn steps back through the tools, a backward turn forward.
+void npMouseWheelEvent(NPdata* data, int direction, int modifiers)
+{
+	data = npData(data);
+	npKeyModifiers(data, modifiers);
+	npCtrlCommand(direction >= 0 ? kNPcmdToolPrev : kNPcmdToolNext, data);
 }

@@ -5,8 +5,7 @@
 void npRegionTest(NPnode* node, NPdata* data)
 {
 	data = npData(data);
-	NPuser* user = data->ctrl.userTable[0];
-	NPnode* box = user ? user->node : nullptr;
+	NPnode* box = npRegionBox(data);
 	if (!box || box->hide || node->hide) return;
 	const NPfloatXYZ& s = node->screen;
 	if (s.z < 0.0f || s.z > 1.0f) return;

@@ -68,8 +68,10 @@ void npToolText(NPnode* hudItem, NPdata* data)
 	data = npData(data);
 	NPconsole* console = &data->io.hud.console;
 	// choosing another tool ends a text tag edit
-	if (console->mode == kNPconsoleModeTag && data->io.mouse.tool != kNPtoolTag)
+	if (console->mode == kNPconsoleModeTag && data->io.mouse.tool != kNPtoolTag) {
 		console->mode = kNPconsoleModeOff;
+		console->inputShown = 0;
+	}
 	int tool = data->io.mouse.tool;
 	const NPtoolLabel* label = tool >= 0 && tool <= kNPtoolMax ? &kNPtoolLabels[tool] : &kNPtoolOther;
 	npPostLabel(data, hudItem ? hudItem : npHudItem(data, kNPhudItemTool), label);

@@ -15,7 +15,11 @@ int npPickRender(NPdata* data, int x, int y)
 	data = npData(data);
 	NPgl* gl = &data->io.gl;
 	gl->pickRender = 1;
+	// only the one pixel is read: the rest of the frame need not be filled
+	glScissor(x, y, 1, 1);
+	glEnable(GL_SCISSOR_TEST);
 	npDrawFrame(data);
+	glDisable(GL_SCISSOR_TEST);
 	uint8_t rgba[4] = {0, 0, 0, 0};
 	glReadBuffer(GL_BACK);
 	glPixelStorei(GL_PACK_ALIGNMENT, 1);

@@ -1,0 +1,168 @@
+#include "tests/e2e/e2e_support.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <X11/Xutil.h>
+#include <fstream>
+#include <sstream>
+#include "core/os/os.h"
+#include "tests/support.h"
+
+extern char** environ;
+
+bool npRunTool(std::vector<std::string> args, std::string* output)
+{
+	std::vector<char*> argv;
+	for (std::string& a : args) argv.push_back(&a[0]);
+	argv.push_back(nullptr);
+	int pipes[2];
+	if (pipe(pipes) != 0) return false;
+	posix_spawn_file_actions_t actions;
+	posix_spawn_file_actions_init(&actions);
+	posix_spawn_file_actions_adddup2(&actions, pipes[1], 1);
+	posix_spawn_file_actions_addclose(&actions, pipes[0]);
+	pid_t pid;
+	int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+	posix_spawn_file_actions_destroy(&actions);
+	close(pipes[1]);
+	if (rc != 0) {
+		close(pipes[0]);
+		return false;
+	}
+	std::string text;
+	char buffer[512];
+	ssize_t n;
+	while ((n = read(pipes[0], buffer, sizeof(buffer))) > 0) text.append(buffer, (size_t)n);
+	close(pipes[0]);
+	int status = 0;
+	waitpid(pid, &status, 0);
+	if (output) *output = text;
+	return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+std::string npReadFile(const std::string& path)
+{
+	std::ifstream in(path, std::ios::binary);
+	std::stringstream ss;
+	ss << in.rdbuf();
+	return ss.str();
+}
+
+// Xlib's own handler ends the process on an error, and the program under test would be left
+// running; a request that fails (a window not yet shown) is reported by its caller instead.
+static int npIgnoreXError(Display*, XErrorEvent*)
+{
+	return 0;
+}
+
+void NPprogramTest::SetUp()
+{
+	const char* name = getenv("DISPLAY");
+	if (!name || !name[0]) GTEST_SKIP() << "no X display";
+	if (!npRunTool({"xdotool", "version"}, nullptr)) GTEST_SKIP() << "xdotool is not installed";
+	display = XOpenDisplay(nullptr);
+	if (!display) GTEST_SKIP() << "cannot open the display";
+	XSetErrorHandler(npIgnoreXError);
+	dir = npTestTempDir();
+	logPath = dir + "/stdout.txt";
+}
+
+void NPprogramTest::TearDown()
+{
+	if (pid > 0) {
+		kill(pid, SIGKILL);
+		waitpid(pid, nullptr, 0);
+	}
+	if (display) XCloseDisplay(display);
+	if (!dir.empty()) npTestRemoveTree(dir);
+}
+
+void NPprogramTest::start()
+{
+	std::string program = std::string(ZORQ_BINARY_DIR) + "/zorq";
+	posix_spawn_file_actions_t actions;
+	posix_spawn_file_actions_init(&actions);
+	posix_spawn_file_actions_addopen(&actions, 1, logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+	posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+	char* argv[] = {&program[0], nullptr};
+	ASSERT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ), 0);
+	posix_spawn_file_actions_destroy(&actions);
+}
+
+bool NPprogramTest::waitFor(const std::string& text, double seconds)
+{
+	double until = nposGetTime() + seconds;
+	while (nposGetTime() < until) {
+		if (npReadFile(logPath).find(text) != std::string::npos) return true;
+		int status;
+		if (waitpid(pid, &status, WNOHANG) == pid) {
+			pid = -1;
+			return npReadFile(logPath).find(text) != std::string::npos;
+		}
+		nposSleep(0.05);
+	}
+	return false;
+}
+
+bool NPprogramTest::findWindow()
+{
+	// this program's window once it is shown (it is made hidden, and other programs' windows
+	// may share the display)
+	std::string found;
+	if (!npRunTool({"xdotool", "search", "--sync", "--onlyvisible", "--pid", std::to_string(pid),
+			"--name", "^Zorq$"}, &found))
+		return false;
+	window = strtoul(found.c_str(), nullptr, 10);
+	return window != 0;
+}
+
+void NPprogramTest::xdo(std::vector<std::string> args)
+{
+	npRunTool({"xdotool", "windowfocus", "--sync", std::to_string(window)}, nullptr);
+	args.insert(args.begin(), "xdotool");
+	ASSERT_TRUE(npRunTool(args, nullptr)) << args[1];
+}
+
+void NPprogramTest::keys(std::vector<std::string> names)
+{
+	std::vector<std::string> args = {"key", "--delay", "80"};
+	for (const std::string& n : names) args.push_back(n);
+	xdo(args);
+}
+
+bool NPprogramTest::shot(NPwindowShot* out)
+{
+	XWindowAttributes attributes;
+	if (!XGetWindowAttributes(display, (Window)window, &attributes)) return false;
+	if (attributes.map_state != IsViewable) return false;
+	int w = attributes.width, h = attributes.height;
+	XImage* image = XGetImage(display, (Window)window, 0, 0, (unsigned)w, (unsigned)h, AllPlanes, ZPixmap);
+	if (!image) return false;
+	out->width = w;
+	out->height = h;
+	out->rgb.resize((size_t)w * h);
+	for (int y = 0; y < h; y++)
+		for (int x = 0; x < w; x++) out->rgb[(size_t)y * w + x] = (uint32_t)(XGetPixel(image, x, y) & 0xffffff);
+	XDestroyImage(image);
+	return true;
+}
+
+double NPprogramTest::whiteShare()
+{
+	NPwindowShot s;
+	if (!shot(&s)) return -1.0;
+	int white = 0, total = 0;
+	// the upper right quarter: away from the HUD panel, the console and the pins at the origin
+	for (int y = 4; y < s.height / 4; y += 8) {
+		for (int x = s.width / 2 + 4; x < s.width; x += 8) {
+			uint32_t p = s.at(x, y);
+			total++;
+			if ((p & 0xff) > 240 && ((p >> 8) & 0xff) > 240 && ((p >> 16) & 0xff) > 240) white++;
+		}
+	}
+	return total ? (double)white / total : -1.0;
+}
