@@ -223,7 +223,8 @@ static void npPlaceOnParent(NPmat4* m, NPnode* node, const NPnode* parent)
 		float h = P == kNPtopoPin ? t.x / 37.22f + 5.0f
 			: (2.0f * t.x / 37.22f + 10.0f) * parent->scale.z;
 		npMatTranslate(m, 0.0f, 0.0f, h);
-		if (node->topo == kNPtopoPin && P == kNPtopoPin) npMatScale(m, 0.5f * s.x, 0.5f * s.y, 0.5f * s.z);
+		// the halving is for a pin node on a pin node, whatever shape the child shows
+		if (node->type == kNPnodePin && parent->type == kNPnodePin && P == kNPtopoPin) npScaleBy(m, node, 0.5f);
 		else if (!rod) npMatScale(m, s.x, s.y, s.z);
 		npMatTranslate(m, t.z * 0.008333333f, 0.0f, 0.0f);
 		npNodeRotation(m, node->rotate);
@@ -473,7 +474,15 @@ void npDrawNodes(NPdata* data)
 	for (int k = 0; k < io->linkPreQueCount; k++) io->linkPreQue[k]->linkDrawn = 0;
 	io->linkPreQueCount = 0;
 
-	if (grid) npNodeEachChild(grid, [&](NPnode* sub) { npDrawGrid(&pass, sub, pass.view); });
+	// a table may hang pins and links directly under the main grid: they are drawn as the
+	// nodes they are, in world space like the sub-grids
+	if (grid) npNodeEachChild(grid, [&](NPnode* sub) {
+		if (sub->type == kNPnodeGrid) npDrawGrid(&pass, sub, pass.view);
+		else if (sub->type == kNPnodeLink) npQueueLink(data, sub);
+		else npDrawTree(&pass, sub, false);
+		for (int k = 0; k < io->linkQueCount; k++) npDrawLink(&pass, io->linkQue[k]);
+		io->linkQueCount = 0;
+	});
 	npPassLoad(pass.view);
 	npDrawPassEnd(&pass);
 }

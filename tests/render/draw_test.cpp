@@ -121,6 +121,52 @@ TEST_F(NPdrawTest, PinAtTheOriginIsDrawnInItsColour)
 	EXPECT_FALSE(npColourNear(px, x + 40.0f, y + 25.0f, 0, 3));
 }
 
+static int npCountDominant(const NPpixels& px, int channel)
+{
+	int n = 0;
+	for (int y = 0; y < kNPtestGlHeight; y++)
+		for (int x = 0; x < kNPtestGlWidth; x++)
+			if (npDominant(px.at(x, y), channel)) n++;
+	return n;
+}
+
+// A new pin child of a pin root shows a torus; it is drawn at half its scale all the same.
+TEST_F(NPdrawTest, PinChildOfAPinRootIsDrawnAtHalfSize)
+{
+	npTestAimCamera(data, 0.0f, 0.0f, 60.0f, 0.0f, 0.0f);
+	NPnode* root = npRootPin(data, 0.0f, 0.0f, 0.0f, {0, 0, 255, 255});
+	root->hide = 1;
+	ASSERT_EQ(root->topo, kNPtopoPin);
+	NPnode* child = npNodeNew(data, root, kNPnodePin);
+	ASSERT_NE(child, nullptr);
+	ASSERT_EQ(child->topo, kNPtopoTorus);
+	child->color = {0, 0, 255, 255};
+	// the same shape in the same place, as a node that is not a pin, is drawn at full size
+	child->type = kNPnodeCamera;
+	int whole = npCountDominant(npDrawAndRead(data), 2);
+	ASSERT_GT(whole, 100);
+	child->scale = {0.5f, 0.5f, 0.5f};
+	int halfScale = npCountDominant(npDrawAndRead(data), 2);
+	child->scale = {1.0f, 1.0f, 1.0f};
+	child->type = kNPnodePin;
+	int asPin = npCountDominant(npDrawAndRead(data), 2);
+	EXPECT_NE(halfScale, whole);
+	EXPECT_EQ(asPin, halfScale) << "a pin on a pin is drawn as at half its scale";
+}
+
+// A pin a table hangs directly under the main grid is drawn as a pin, not as a grid.
+TEST_F(NPdrawTest, PinUnderTheMainGridIsDrawnAsAPin)
+{
+	npTestAimCamera(data, 0.0f, 0.0f, 60.0f, 0.0f, 0.0f);
+	NPnode* pin = npNodeNew(data, grid(), kNPnodePin);
+	ASSERT_NE(pin, nullptr);
+	pin->translate = {0.0f, 0.0f, 0.0f};
+	pin->scale = {3.0f, 3.0f, 3.0f};
+	pin->color = {255, 0, 0, 255};
+	NPpixels px = npDrawAndRead(data);
+	EXPECT_GT(npCountDominant(px, 0), 30);
+}
+
 TEST_F(NPdrawTest, HiddenNodesAreNotDrawnButTheirChildrenAre)
 {
 	struct Case { bool hideRoot, hideChild; } cases[] = {{false, false}, {true, false}, {false, true}};
