@@ -55,6 +55,7 @@ struct NPmap {
 	NPnode* retired;	// nodes removed off the main thread, waiting to be freed
 	struct NPmapStaged* staged;	// loaded values for live nodes, applied by the frame
 	int32_t loadSelectId;	// node a loader made current, selected by the frame
+	struct NPtagList* tagList;	// the record tag list and its index (scene/tag_list.h)
 };
 
 struct NPio {

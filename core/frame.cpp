@@ -6,6 +6,8 @@
 #include "core/data.h"
 #include "scene/node_motion.h"
 #include "scene/node_id_map.h"
+#include "scene/tag.h"
+#include "data/map_file.h"
 
 static bool sNPfirstFrame = true;
 
@@ -22,6 +24,9 @@ void npFrameUpdate(NPdata* data)
 	npNodeFreeRetired(data);
 	// values a loader read for nodes in use (the cameras, the main grid) take effect now
 	npMapApplyStaged(data);
+	// map files and labels that loading workers handed over
+	npGlobalsUpdate(data);
+	npTagUpdate(data);
 
 	io->frameCount++;
 	io->warnLimitCount = 0;

@@ -106,8 +106,10 @@ struct NPloadHooks {
 	// loader thread, under the load lock, after linking: re-binds every node to the
 	// channel map; may touch only the channel bindings
 	void (*syncChMap)(NPdata* data);
-	// main thread: globals and OSC map files
+	// loader thread: globals and OSC map files, which the frame applies (data/map_file.h)
 	int (*readMapFile)(const char* path, NPdata* data);
+	// main thread, after a globals file is read: moves and sizes the window to it
+	void (*applyWindowGeometry)(NPdata* data);
 	// main thread, after a load request: refreshes the tool hints
 	void (*refreshHudTool)(NPdata* data);
 	// main thread, around a file dialog: leaves and re-enters full screen

@@ -16,6 +16,8 @@ void npInitTexture(NPdata* data);
 void npLoadTextures(NPdata* data);
 // The screenshot pass: renders the frame itself and clears the request.
 void npScreenGrab(NPdata* data);
+// Main thread: asks the next frame for a thumbnail of the view under `name` (a scene save).
+void npThumbnailRequest(const char* name, NPdata* data);
 // True when `id` names a loaded texture.
 inline bool npTextureLoaded(const NPtexture* texture, int id)
 {

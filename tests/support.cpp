@@ -43,9 +43,15 @@ NPstdoutCapture::~NPstdoutCapture()
 
 NPdata* npTestData(bool running, std::string* startupLog)
 {
+	return npTestDataIn(npTestTempDir() + "/", running, startupLog);
+}
+
+NPdata* npTestDataIn(const std::string& csvFolder, bool running, std::string* startupLog)
+{
 	NPstdoutCapture capture;
 	capture.start();
 	NPdata* data = npInitData(0, nullptr);
+	snprintf(data->io.file.csvPath, sizeof(data->io.file.csvPath), "%s", csvFolder.c_str());
 	npPostInit(data);
 	gNPinitialized = true;
 	std::string log = capture.stop();

@@ -1,0 +1,9 @@
+// The window geometry a globals file carries, applied to the open window.
+#pragma once
+
+struct NPdata;
+
+// Main thread, after every globals file read: switches full screen to the loaded flag, or
+// moves and sizes a window that is not full screen to the loaded position and size. Before
+// the window exists it does nothing: the window is made from the loaded values.
+void npApplyWindowGeometry(NPdata* data);
