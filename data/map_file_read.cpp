@@ -45,7 +45,8 @@ static const NPmapRange* npMapRangeOf(const char* element)
 	return nullptr;
 }
 
-// "i" ... "iiii", "f" ... "ffff" or "s": the letter; anything else 0.
+// A tag of "i" letters, of "f" letters, or "s": the letter; anything else 0. How many
+// letters the setting takes is its own item's business.
 static char npTypeTagKind(const char* tag)
 {
 	char kind = tag[0];
@@ -53,7 +54,7 @@ static char npTypeTagKind(const char* tag)
 	if (kind != 'i' && kind != 'f') return 0;
 	int n = 0;
 	while (tag[n] == kind) n++;
-	return tag[n] == '\0' && n <= kNPmapComponentMax ? kind : 0;
+	return tag[n] == '\0' ? kind : 0;
 }
 
 // One of the first eight fields, quoted or bare, up to its comma. Null when the line ends
