@@ -1,6 +1,6 @@
 // zorq-bench tag-sync N: N pins and N tags with the same record ids, the tags in random
-// order; the time to add the tags, to sync on a worker thread as a load does, and for the
-// frame to write the labels.
+// order; the time to add the tags, and the sync's two halves: the walk on a worker thread
+// as a load runs it, and the frames that look the records up and write the labels.
 #include <stdio.h>
 #include <string.h>
 #include <thread>
@@ -68,9 +68,10 @@ static int npBenchTagSync(int argc, char** argv)
 	npBenchFigure("nodes", made, "nodes");
 	npBenchFigure("tags", npTagCount(data), "tags");
 	npBenchFigure("add_ns_per_tag", (t1 - t0) * 1e9 / record, "ns");
-	npBenchFigure("sync_s", t2 - t1, "s");
-	npBenchFigure("sync_ns_per_node", (t2 - t1) * 1e9 / (double)labels, "ns");
+	npBenchFigure("walk_s", t2 - t1, "s");
 	npBenchFigure("apply_s", t3 - t2, "s");
+	npBenchFigure("sync_s", t3 - t1, "s");
+	npBenchFigure("sync_ns_per_node", (t3 - t1) * 1e9 / (double)labels, "ns");
 	npBenchFigure("apply_frames", frames, "frames");
 	npBenchFigure("labels_wrong", wrong, "nodes");
 	npFreeData(data);

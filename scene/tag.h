@@ -94,12 +94,15 @@ int64_t npWriteTagTable(char* buffer, int64_t capacity, NPtagWriteCursor* cursor
 
 // --- synchronisation (scene/tag_sync.cpp) --------------------------------------------
 // Gives every node but the HUD items its label, reaching them through the trees. It runs
-// on a loading worker under the load lock: the labels are handed to the frame, which
-// writes them (npTagUpdate); on the main thread they are written before it returns.
-// Clears both ready flags of the loading pipeline.
+// on a loading worker under the load lock and hands the nodes it found to the frame, which
+// looks their records up and writes the labels (npTagUpdate); on the main thread they are
+// written before it returns. Clears both ready flags of the loading pipeline.
 void npSyncTags(NPdata* data);
-// Frame step, main thread: writes a share of the labels that syncs handed over, so that a
-// million labels spread over a few frames.
+// Labels the frame writes per frame: a label costs a few hundred nanoseconds (the look-up
+// and the title's copy miss the caches), so a share stays near a frame's length, and a
+// million labels show within about half a second.
+constexpr int64_t kNPtagApplyPerFrame = 32768;
+// Frame step, main thread: labels a share of the nodes that syncs handed over.
 void npTagUpdate(NPdata* data);
 // Main thread: writes every label handed over (a save wants the labels the scene shows).
 void npTagApplyPending(NPdata* data);

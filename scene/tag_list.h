@@ -6,13 +6,13 @@
 #include <mutex>
 #include "scene/tag.h"
 
-// One label a sync worked out for one node. The frame writes it only if the node is still
-// the one its id names, so a node deleted in between is never touched.
+// A node a sync found, for the frame to label. The frame labels it only if it is still the
+// node its id names, so a node deleted in between is never touched. Its record and table
+// are read by the frame too: the frame writes them (a loaded row for the main camera is
+// applied there), so the worker never reads them.
 struct NPtagLabel {
 	NPnode* node;
-	const NPtagRecord* tag;	// the tag to show, or null: a record or id label
 	int32_t id;
-	int32_t record;	// the record id of a record label; 0 for an id label
 };
 
 constexpr int kNPtagLabelBatch = 16384;

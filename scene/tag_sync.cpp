@@ -1,6 +1,8 @@
-// The tag synchronisation: every node gets the label its record calls for, worked out on the
-// loading worker and written by the frame. The frame draws the labels, so a worker never
-// writes one; it hands the frame a list, which the frame takes a share of each time.
+// The tag synchronisation: the loading worker walks the trees for the nodes to label and
+// hands the frame the list; the frame looks each node's record up in the tag index and
+// writes its label, a share of the list each time. The frame draws the labels and writes
+// the records (loaded rows for the nodes it uses arrive through it), so the worker touches
+// neither: it reads only what no one changes once a node is made, its type, id and place.
 #include <stdio.h>
 #include <stdlib.h>
 #include "scene/tag_list.h"
@@ -8,9 +10,6 @@
 #include "core/data.h"
 #include "core/os/os.h"
 
-// Labels the frame writes per frame: a million-node sync shows within a few frames, and
-// no frame takes long over it.
-constexpr int64_t kNPtagApplyPerFrame = 131072;
 
 struct NPtagLabelChain {
 	NPtagLabelBatch* first;
@@ -63,22 +62,16 @@ void npSyncTags(NPdata* data)
 	NPnodeWalkStack stack = {};
 	int64_t nodes = 0;
 	bool walked = true;
-	{
-		// one hold for the whole walk: each node's look-up is then a few memory reads
-		std::lock_guard<std::mutex> hold(list->lock);
-		int roots = __atomic_load_n(&map->nodeRootCount, __ATOMIC_ACQUIRE);
-		for (int i = 0; i < roots && walked; i++) {
-			NPnode* root = __atomic_load_n(&map->nodeRoot[i], __ATOMIC_ACQUIRE);
-			// the HUD items' labels are the panel's texts, not records
-			if (!root || root->type == kNPnodeHUD) continue;
-			walked = npNodeWalkPost(&stack, root, [&](NPnode* node) {
-				if (node->type == kNPnodeHUD) return;
-				nodes++;
-				NPtagLabel label = {node, nullptr, node->id, node->record_id};
-				if (label.record) label.tag = npTagFindLocked(list, label.record, node->table_id);
-				npChainPut(&chain, label);
-			});
-		}
+	int roots = __atomic_load_n(&map->nodeRootCount, __ATOMIC_ACQUIRE);
+	for (int i = 0; i < roots && walked; i++) {
+		NPnode* root = __atomic_load_n(&map->nodeRoot[i], __ATOMIC_ACQUIRE);
+		// the HUD items' labels are the panel's texts, not records
+		if (!root || root->type == kNPnodeHUD) continue;
+		walked = npNodeWalkPost(&stack, root, [&](NPnode* node) {
+			if (node->type == kNPnodeHUD) return;
+			nodes++;
+			npChainPut(&chain, {node, node->id});
+		});
 	}
 	npWalkStackFree(&stack);
 	if (!walked || chain.failed)
@@ -89,7 +82,8 @@ void npSyncTags(NPdata* data)
 	if (nposIsMainThread()) npTagApplyPending(data);
 }
 
-static void npApplyLabel(NPdata* data, const NPtagLabel& label)
+// With the list's lock held.
+static void npApplyLabel(NPdata* data, NPtagList* list, const NPtagLabel& label)
 {
 	NPnode* node = label.node;
 	if (label.id <= 0 || label.id >= kNPnodeMax) return;
@@ -99,15 +93,21 @@ static void npApplyLabel(NPdata* data, const NPtagLabel& label)
 		node->tag = npNewNodeTag(data);
 		if (!node->tag) return;
 	}
-	if (label.tag) npTagLabelFrom(node->tag, label.tag);
-	else if (label.record) npTagLabelRecord(node->tag, label.record);
-	else npTagLabelId(node->tag, label.id);
+	if (node->record_id == 0) {
+		npTagLabelId(node->tag, node->id);
+		return;
+	}
+	const NPtagRecord* tag = npTagFindLocked(list, node->record_id, node->table_id);
+	if (tag) npTagLabelFrom(node->tag, tag);
+	else npTagLabelRecord(node->tag, node->record_id);
 }
 
 // Writes up to `budget` labels, oldest first; returns how many it wrote.
 static int64_t npApplyLabels(NPdata* data, NPtagList* list, int64_t budget)
 {
 	int64_t written = 0;
+	// one hold for a frame's share: each look-up is then a few memory reads
+	std::lock_guard<std::mutex> tags(list->lock);
 	while (written < budget) {
 		NPtagLabelBatch* batch;
 		{
@@ -120,7 +120,7 @@ static int64_t npApplyLabels(NPdata* data, NPtagList* list, int64_t budget)
 		}
 		int64_t before = batch->applied;
 		while (batch->applied < batch->count && written < budget) {
-			npApplyLabel(data, batch->labels[batch->applied++]);
+			npApplyLabel(data, list, batch->labels[batch->applied++]);
 			written++;
 		}
 		std::lock_guard<std::mutex> hold(list->queueLock);

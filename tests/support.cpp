@@ -8,6 +8,7 @@
 #include <ftw.h>
 #include <sys/stat.h>
 #include <gtest/gtest.h>
+#include "data/file_load.h"
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -62,6 +63,8 @@ NPdata* npTestDataIn(const std::string& csvFolder, bool running, std::string* st
 
 void npTestFree(NPdata* data)
 {
+	// a key or command may have started loads (scene keys do): they use the record
+	for (int i = 0; i < 60000 && npLoadRunning() > 0; i++) usleep(1000);
 	NPstdoutCapture capture;
 	capture.start();
 	npFreeData(data);

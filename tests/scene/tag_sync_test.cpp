@@ -119,12 +119,15 @@ TEST_F(TagSync, ManyLabelsSpreadOverFrames)
 	out.stop();
 	int64_t pending = npTagPendingCount(data);
 	EXPECT_GE(pending, kPins);
-	npTagUpdate(data);
-	int64_t left = npTagPendingCount(data);
-	EXPECT_GT(left, 0) << "one frame writes a share";
-	EXPECT_LT(left, pending);
-	npTagUpdate(data);
-	EXPECT_EQ(npTagPendingCount(data), 0);
+	int frames = 0;
+	while (npTagPendingCount(data) > 0 && frames < 100) {
+		int64_t before = npTagPendingCount(data);
+		npTagUpdate(data);
+		frames++;
+		int64_t share = before < kNPtagApplyPerFrame ? before : kNPtagApplyPerFrame;
+		EXPECT_EQ(npTagPendingCount(data), before - share) << "frame " << frames;
+	}
+	EXPECT_EQ(frames, (int)((pending + kNPtagApplyPerFrame - 1) / kNPtagApplyPerFrame));
 	NPnode* last = data->map.nodeRoot[data->map.nodeRootCount - 1];
 	EXPECT_EQ(title(last), "record: " + std::to_string(kPins));
 }
