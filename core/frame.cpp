@@ -8,6 +8,7 @@
 #include "scene/node_id_map.h"
 #include "scene/tag.h"
 #include "data/map_file.h"
+#include "core/window_geometry.h"
 
 static bool sNPfirstFrame = true;
 
@@ -27,6 +28,7 @@ void npFrameUpdate(NPdata* data)
 	// map files and labels that loading workers handed over
 	npGlobalsUpdate(data);
 	npTagUpdate(data);
+	npWindowGeometryUpdate(data);
 
 	io->frameCount++;
 	io->warnLimitCount = 0;

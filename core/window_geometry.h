@@ -7,3 +7,6 @@ struct NPdata;
 // moves and sizes a window that is not full screen to the loaded position and size. Before
 // the window exists it does nothing: the window is made from the loaded values.
 void npApplyWindowGeometry(NPdata* data);
+// Frame step, main thread: a loaded size and position that had to wait for the window to
+// leave full screen.
+void npWindowGeometryUpdate(NPdata* data);

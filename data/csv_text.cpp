@@ -62,8 +62,9 @@ const char* npCSVreadQuoted(const char* at, const char* limit, const NPcsvQuoted
 {
 	int n = 0;
 	int keep = out && capacity > 0 ? capacity - 1 : 0;
+	// a zero byte in a file would end the text early: it is left out
 	auto put = [&](char c) {
-		if (n < keep) out[n++] = c;
+		if (n < keep && c != '\0') out[n++] = c;
 	};
 	auto finish = [&](const char* end) {
 		if (out && capacity > 0) out[n] = '\0';

@@ -29,7 +29,8 @@ struct NPcsvQuoted {
 };
 
 // Reads the quoted field whose opening quote is at `at`. Up to `capacity` - 1 characters
-// and a terminator go to `out` (none when `out` is null); `*stored` gets the count kept.
+// and a terminator go to `out` (none when `out` is null), zero bytes left out; `*stored`
+// gets the count kept.
 // Returns the position just past the closing quote, or the line break or `limit` where a
 // field without its closing quote ends. Never reads at or past `limit`.
 const char* npCSVreadQuoted(const char* at, const char* limit, const NPcsvQuoted* rule,

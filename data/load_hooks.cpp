@@ -7,15 +7,10 @@
 
 NPloadHooks gNPloadHooks = {};
 
-static int64_t npLoadTagChunkHook(const char* text, int64_t length, NPdata* data)
-{
-	return npLoadTagChunk(text, length, data);
-}
-
 void npInitLoadHooks()
 {
 	NPloadHooks hooks = {};
-	hooks.loadTagChunk = npLoadTagChunkHook;
+	hooks.loadTagChunk = npLoadTagChunk;
 	hooks.syncTags = npSyncTags;
 	hooks.readMapFile = npReadMapFile;
 	hooks.applyWindowGeometry = npApplyWindowGeometry;

@@ -67,7 +67,7 @@ static const char* npMapField(const char* p, const char* limit, char* out, int c
 		while (p < limit && *p != ',' && !npIsLineBreak(*p)) p++;
 	} else {
 		while (p < limit && *p != ',' && !npIsLineBreak(*p)) {
-			if (out && stored < capacity - 1) out[stored++] = *p;
+			if (out && stored < capacity - 1 && *p) out[stored++] = *p;
 			p++;
 		}
 		if (out && capacity > 0) out[stored] = '\0';
@@ -178,7 +178,7 @@ static const char* npMapReadRow(const char* p, const char* limit, NPdata* data, 
 		q = npCSVreadQuoted(q, limit, &kNPmapFieldRule, value, kNPmapValueMax + 1, &length);
 	} else {
 		while (q < limit && !npIsLineBreak(*q)) {
-			if (length < kNPmapValueMax) value[length++] = *q;
+			if (length < kNPmapValueMax && *q) value[length++] = *q;
 			q++;
 		}
 		value[length] = '\0';
@@ -202,9 +202,17 @@ int npReadMapText(const char* text, int64_t length, NPdata* data)
 		npPostMsg(data, "err 8311 - file buffer is blank", kNPmsgErr);
 		return kNPmapReadNoRows;
 	}
-	int mapType = npMapTypeFromName(p, data);
+	// the first word, terminated: the text itself need not be
+	char word[64];
+	int n = 0;
+	while (p + n < limit && n < (int)sizeof(word) - 1 && p[n] != ',' && !npIsLineBreak(p[n]) && p[n]) {
+		word[n] = p[n];
+		n++;
+	}
+	word[n] = '\0';
+	int mapType = npMapTypeFromName(word, data);
 	if (mapType != kNPmapGlobals && mapType != kNPmapOSC) {
-		npPostMsgf(data, kNPmsgErr, "err 6114 - not a map file: %.40s", p);
+		npPostMsgf(data, kNPmsgErr, "err 6114 - not a map file: %.40s", word);
 		return kNPmapReadFailed;
 	}
 	const char* end = limit;

@@ -41,7 +41,7 @@ static const char* npReadTitle(const char* p, const char* limit, NPtagRecord* ta
 		p = npCSVreadQuoted(p, limit, &kNPtagTitleRule, tag->title, kNPtagTitleMax + 1, &stored);
 	} else {
 		while (p < limit && *p != ',' && !npIsLineBreak(*p)) {
-			if (stored < kNPtagTitleMax) tag->title[stored++] = *p;
+			if (stored < kNPtagTitleMax && *p) tag->title[stored++] = *p;
 			p++;
 		}
 		tag->title[stored] = '\0';

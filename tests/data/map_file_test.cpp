@@ -242,6 +242,25 @@ TEST_F(MapFileTest, StringsWithQuotesAndLineBreaksRoundTripAndThePasswordStaysOu
 	EXPECT_EQ(saveLog.find("Se\"cr"), std::string::npos) << saveLog;
 }
 
+// The reader gets a file's bytes as they are, without a terminator after them.
+TEST_F(MapFileTest, TextIsReadWithinItsLength)
+{
+	const char* texts[] = {"np_globalsnp__", "np_globals_id", "np_", "    ", "4,\"np_gl\",1,\"alpha_mode"};
+	for (const char* t : texts) {
+		size_t n = strlen(t);
+		char* exact = (char*)malloc(n);
+		memcpy(exact, t, n);
+		NPstdoutCapture out;
+		out.start();
+		int status = npReadMapText(exact, (int64_t)n, data);
+		out.stop();
+		free(exact);
+		EXPECT_NE(status, kNPmapReadDone) << t;
+	}
+	read(npGlobalsRow(20, "repo", "s", std::string("own\0er/name", 11)));
+	EXPECT_STREQ(data->io.repo, "owner/name") << "a zero byte is left out";
+}
+
 TEST_F(MapFileTest, UnknownMapTypeWritesNothing)
 {
 	char buffer[4096];

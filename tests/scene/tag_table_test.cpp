@@ -87,6 +87,8 @@ TEST_F(TagTable, RowsReadWhateverTheirTitles)
 		{"a bare title never crosses its line", "11,6,0,no comma\n12,7,0,\"x\"\n",
 			{{11, 6, 0, "no comma"}, {12, 7, 0, "x"}}},
 		{"the last row without its line break", "13,8,1,\"end\",\"\"", {{13, 8, 1, "end"}}},
+		{"zero bytes are left out of titles", std::string("14,9,0,\"ab\0cd\",\"\"\n15,9,1,e\0f,\n", 30),
+			{{14, 9, 0, "abcd"}, {15, 9, 1, "ef"}}},
 	};
 	for (const auto& c : cases) {
 		int64_t count = 0;
