@@ -98,9 +98,9 @@ int64_t npWriteTagTable(char* buffer, int64_t capacity, NPtagWriteCursor* cursor
 // looks their records up and writes the labels (npTagUpdate); on the main thread they are
 // written before it returns. Clears both ready flags of the loading pipeline.
 void npSyncTags(NPdata* data);
-// Labels the frame writes per frame: a label costs a few hundred nanoseconds (the look-up
-// and the title's copy miss the caches), so a share stays near a frame's length, and a
-// million labels show within about half a second.
+// Labels the frame writes per frame: a label costs about 300 ns (the look-up and the
+// title's copy miss the caches), so a share takes about 10 ms, and a million labels show
+// within about half a second.
 constexpr int64_t kNPtagApplyPerFrame = 32768;
 // Frame step, main thread: labels a share of the nodes that syncs handed over.
 void npTagUpdate(NPdata* data);

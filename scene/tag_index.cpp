@@ -5,11 +5,31 @@
 #include <stdlib.h>
 #include <string.h>
 #include <new>
+#include <sys/mman.h>
 #include "scene/tag_list.h"
 #include "core/data.h"
 
-constexpr int kNPtagBlockRecords = 4096;
+// Records come in blocks of one huge page: a sync reads them in an order of its own, and
+// with 4 KB pages nearly every record it reads would also miss the address cache.
+constexpr size_t kNPtagBlockBytes = (size_t)2 << 20;
+constexpr int kNPtagBlockRecords = (int)(kNPtagBlockBytes / sizeof(NPtagRecord));
 constexpr uint32_t kNPtagIndexFirst = 1024;
+
+// Memory in whole huge pages; the index too is read in no order a cache could guess. A
+// small index is not worth a page of its own.
+static void* npTagNewArray(size_t bytes)
+{
+	if (bytes < kNPtagBlockBytes) return malloc(bytes);
+	bytes = (bytes + kNPtagBlockBytes - 1) & ~(kNPtagBlockBytes - 1);
+	void* block = aligned_alloc(kNPtagBlockBytes, bytes);
+	if (block) madvise(block, bytes, MADV_HUGEPAGE);
+	return block;
+}
+
+static NPtagRecord* npTagNewBlock()
+{
+	return (NPtagRecord*)npTagNewArray(kNPtagBlockBytes);
+}
 
 NPtagList* npTagListOf(NPdata* data)
 {
@@ -78,7 +98,7 @@ static bool npTagIndexRoom(NPtagList* list)
 	uint32_t slots = list->slots ? list->slotMask + 1 : 0;
 	if ((uint64_t)(list->count + 1) * 2 <= slots) return true;
 	uint32_t grown = slots ? slots * 2 : kNPtagIndexFirst;
-	NPtagIndexSlot* fresh = (NPtagIndexSlot*)malloc(sizeof(NPtagIndexSlot) * grown);
+	NPtagIndexSlot* fresh = (NPtagIndexSlot*)npTagNewArray(sizeof(NPtagIndexSlot) * grown);
 	if (!fresh) return false;
 	for (uint32_t i = 0; i < grown; i++) fresh[i].index = -1;
 	for (uint32_t i = 0; i < slots; i++)
@@ -117,8 +137,7 @@ NPtagRecord* npNewTag(NPdata* data)
 			if (list->blockCount == 0 || list->blockUsed == kNPtagBlockRecords) {
 				NPtagRecord** blocks = (NPtagRecord**)realloc(list->blocks,
 					sizeof(NPtagRecord*) * (size_t)(list->blockCount + 1));
-				NPtagRecord* block = blocks
-					? (NPtagRecord*)malloc(sizeof(NPtagRecord) * kNPtagBlockRecords) : nullptr;
+				NPtagRecord* block = blocks ? npTagNewBlock() : nullptr;
 				if (blocks) list->blocks = blocks;
 				if (block) {
 					list->blocks[list->blockCount++] = block;
