@@ -59,7 +59,7 @@ struct NPmap {
 	// refusals at kNPnodeChildMax since the last npNodeLimitSummary (atomic)
 	int32_t childLimitRefused;	// new children
 	int32_t attachLimitRefused;	// attachments (links, load linking)
-	struct NPtagList* tagList;	// the record tag list (scene/tag_list.h)
+	struct NPtagList* tagList;	// the record tag list and its index (scene/tag_list.h)
 };
 
 struct NPio {

@@ -6,6 +6,9 @@
 #include "core/data.h"
 #include "scene/node_motion.h"
 #include "scene/node_id_map.h"
+#include "scene/tag.h"
+#include "data/map_file.h"
+#include "core/window_geometry.h"
 
 static bool sNPfirstFrame = true;
 
@@ -24,6 +27,10 @@ void npFrameUpdate(NPdata* data)
 	npMapApplyStaged(data);
 	// refusals at the child limit are summed up once the load or frame that made them is over
 	if (!npFileLoading(&io->file)) npNodeLimitSummary(data);
+	// map files and labels that loading workers handed over
+	npGlobalsUpdate(data);
+	npTagUpdate(data);
+	npWindowGeometryUpdate(data);
 
 	io->frameCount++;
 	io->warnLimitCount = 0;

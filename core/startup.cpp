@@ -11,6 +11,7 @@
 #include "scene/tag_list.h"
 #include "data/map.h"
 #include "data/file_load.h"
+#include "data/map_file.h"
 
 NPdata* gData = nullptr;
 bool gNPinitialized = false;
@@ -60,7 +61,7 @@ static void npInitMap(NPdata* data)
 	map->retired = nullptr;
 	map->staged = nullptr;
 	map->loadSelectId = 0;
-	map->tagList = nullptr;
+	map->tagList = nullptr;	// made by the first tag
 	snprintf(map->hintText, sizeof(map->hintText), "%s", "Press '1' key to get hints!!!");
 }
 
@@ -249,6 +250,8 @@ void npFreeData(NPdata* data)
 	free(data->io.linkPreQue);
 	free(data->io.funcTable);
 	npCloseHud(data);
+	npTagListFree(data);
+	npGlobalsPendingFree(data);
 	npFreeMapItems(data);
 	npGithubFree(data);
 	npTagListFree(data);

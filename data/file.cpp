@@ -18,5 +18,6 @@ void npInitFile(NPdata* data)
 	snprintf(file->imagePath, sizeof(file->imagePath), "%.*susr/images/", keep, file->appPath);
 	file->mapPath[0] = '\0';
 	file->userPath[0] = '\0';
+	file->mapPending = nullptr;
 	file->size = (int32_t)sizeof(NPfile);
 }

@@ -14,6 +14,8 @@ struct NPfile {
 	char imagePath[kNPmaxPath];
 	char mapPath[kNPmaxPath];
 	char userPath[kNPmaxPath];
+	// map files loading workers read, for the frame to apply (data/globals_file.cpp)
+	struct NPmapPending* mapPending;
 	int32_t size;
 };
 

@@ -106,8 +106,10 @@ struct NPloadHooks {
 	// loader thread, under the load lock, after linking: has every node bound to the
 	// channel map again (the channels do it in the next frame, on the main thread)
 	void (*syncChMap)(NPdata* data);
-	// main thread: globals and OSC map files
+	// loader thread: globals and OSC map files, which the frame applies (data/map_file.h)
 	int (*readMapFile)(const char* path, NPdata* data);
+	// main thread, after a globals file is read: moves and sizes the window to it
+	void (*applyWindowGeometry)(NPdata* data);
 	// main thread, after a load request: refreshes the tool hints
 	void (*refreshHudTool)(NPdata* data);
 	// main thread, around a file dialog: leaves and re-enters full screen

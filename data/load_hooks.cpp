@@ -1,6 +1,9 @@
 // The loader's steps that subsystems above it supply, filled in one place.
 #include "data/file_load.h"
+#include "data/map_file.h"
+#include "scene/tag.h"
 #include "core/data.h"
+#include "core/window_geometry.h"
 
 NPloadHooks gNPloadHooks = {};
 
@@ -8,6 +11,10 @@ void npInitLoadHooks()
 {
 	NPloadHooks hooks = {};
 	hooks.syncChMap = npChRequestSync;
-	// the tag, image, globals, HUD and command steps join here as their subsystems arrive
+	hooks.loadTagChunk = npLoadTagChunk;
+	hooks.syncTags = npSyncTags;
+	hooks.readMapFile = npReadMapFile;
+	hooks.applyWindowGeometry = npApplyWindowGeometry;
+	// the image, HUD and command steps join here as their subsystems arrive
 	gNPloadHooks = hooks;
 }

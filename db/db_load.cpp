@@ -11,7 +11,7 @@
 #include "data/csv_number.h"
 #include "data/file_load.h"
 #include "scene/node_id_map.h"
-#include "scene/tag_list.h"
+#include "scene/tag.h"
 
 // A file load runs on a worker and holds the load tables: waiting for it would stall the
 // window for as long as the file takes.
@@ -69,7 +69,7 @@ static int npdbTagsFromResult(NPdata* data, NPdbFuncSet* f, void* result)
 	int count = 0;
 	while (npdbFetch(f, result, &row)) {
 		if (row.count < kNPdbTagColumns) continue;
-		NPrecordTag* tag = npNewTag(data);
+		NPtagRecord* tag = npNewTag(data);
 		if (!tag) break;
 		int length = 0;
 		const char* p = npdbCell(&row, 0, &length);
@@ -84,7 +84,7 @@ static int npdbTagsFromResult(NPdata* data, NPdbFuncSet* f, void* result)
 		tag->title[length] = '\0';
 		tag->titleLength = (int32_t)strlen(tag->title);	// a stored NUL ends the title
 		const char* description = npdbCell(&row, 4, &length);
-		if (length > kNPtagDescriptionMax) length = kNPtagDescriptionMax;
+		if (length > kNPtagRecordDescMax) length = kNPtagRecordDescMax;
 		memcpy(tag->description, description, (size_t)length);
 		tag->description[length] = '\0';
 		if (!npTagAdd(tag, data)) break;
@@ -96,7 +96,7 @@ static int npdbTagsFromResult(NPdata* data, NPdbFuncSet* f, void* result)
 
 static bool npdbLabelVisit(void* user, NPnode* node)
 {
-	npTagLabelNode(node, (NPdata*)user);
+	npSetNodeTag(node, (NPdata*)user);
 	return true;
 }
 

@@ -10,7 +10,7 @@
 #include "core/os/os.h"
 #include "data/file_load.h"
 #include "data/map.h"
-#include "scene/tag_list.h"
+#include "scene/tag.h"
 
 constexpr int kNPdbErrorTextMax = 256;
 // Room for one row: a node row, or a tag row with its two escaped texts.

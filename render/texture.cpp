@@ -19,3 +19,10 @@ void npScreenGrab(NPdata* data)
 	npDrawFrame(data);
 	data->io.gl.screenGrab = 0;
 }
+
+// The request only, until thumbnails are written: the next frame serves it as above.
+void npThumbnailRequest(const char* name, NPdata* data)
+{
+	(void)name;
+	npData(data)->io.gl.screenGrab = 2;
+}

@@ -22,6 +22,8 @@ int npLoadImage(NPdata* data, const char* path);
 int npImageToTexture(const char* path, NPdata* data);
 // The screenshot pass: renders the frame itself and clears the request.
 void npScreenGrab(NPdata* data);
+// Main thread: asks the next frame for a thumbnail of the view under `name` (a scene save).
+void npThumbnailRequest(const char* name, NPdata* data);
 // True when `id` names a loaded texture.
 inline bool npTextureLoaded(const NPtexture* texture, int id)
 {

@@ -1,9 +1,8 @@
-// The text tag each node carries and its display metrics.
+// The text tag each node carries, its display metrics and the three kinds of label.
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include "scene/tag.h"
-#include "scene/tag_list.h"
 #include "scene/node_pool.h"
 #include "core/data.h"
 
@@ -20,64 +19,97 @@ NPtag* npNewNodeTag(NPdata* data)
 	return tag;
 }
 
+// Copies at most `most` characters and a terminator; returns the count copied.
+static int npTagCopy(char* to, const char* from, int most)
+{
+	int n = 0;
+	if (from)
+		while (n < most && from[n]) { to[n] = from[n]; n++; }
+	to[n] = '\0';
+	return n;
+}
+
 void npSetTagTitle(NPtag* tag, const char* title)
 {
 	if (!tag) return;
-	int n = 0;
-	if (title)
-		while (n < kNPtagTitleMax && title[n]) { tag->title[n] = title[n]; n++; }
-	tag->title[n] = '\0';
+	npTagCopy(tag->title, title, kNPtagTitleMax);
 	npUpdateTextTag(tag);
 }
+
+static const char kNPlinkStart[] = "<a href=\"";
+constexpr int kNPlinkStartLength = 9;
 
 void npUpdateTextTag(NPtag* tag)
 {
 	if (!tag) return;
 	tag->title[kNPtagTitleMax] = '\0';
-	tag->titleLength = (int32_t)strlen(tag->title);
-	tag->shownLength = tag->titleLength;
-	if (strncmp(tag->title, "<a href=\"", 9) == 0) {
-		int close = 9;
-		while (close < kNPtagTitleMax && tag->title[close] && tag->title[close] != '"') close++;
-		tag->linkTextStart = close + 2;
-		int end = tag->linkTextStart;
-		while (end < kNPtagTitleMax && tag->title[end] && tag->title[end] != '<') end++;
-		tag->linkTextEnd = end - 1;
-		tag->shownLength = end - tag->linkTextStart;
-		if (tag->shownLength < 0) tag->shownLength = 0;
+	int length = (int)strlen(tag->title);
+	tag->titleLength = length;
+	tag->shownLength = length;
+	tag->linkTextStart = 0;
+	tag->linkTextEnd = length - 1;
+	if (length > kNPlinkStartLength && memcmp(tag->title, kNPlinkStart, kNPlinkStartLength) == 0) {
+		// the address runs to the next quote; the shown text starts after the quote and
+		// the ">" behind it and runs up to the "<" of the closing "</a>". A title short of
+		// either is no link: shown whole rather than with a length below zero
+		const char* close = (const char*)memchr(tag->title + kNPlinkStartLength, '"',
+			(size_t)(length - kNPlinkStartLength));
+		int start = close ? (int)(close - tag->title) + 2 : length + 1;
+		const char* end = start <= length
+			? (const char*)memchr(tag->title + start, '<', (size_t)(length - start)) : nullptr;
+		if (end) {
+			tag->linkTextStart = start;
+			tag->linkTextEnd = (int)(end - tag->title) - 1;
+			tag->shownLength = (int)(end - tag->title) - start;
+		}
 	}
 	tag->boxWidth = (float)tag->shownLength * 9.0f + 10.0f;
 	tag->boxHeight = 21.0f;
 }
 
-// New nodes (record_id 0) are labelled with their id; nodes of a record take its tag.
+void npTagLabelFrom(NPtag* tag, const NPtagRecord* record)
+{
+	if (!tag || !record) return;
+	npTagCopy(tag->title, record->title, kNPtagTitleMax);
+	// the record's description has room for two more characters than the label's
+	npTagCopy(tag->description, record->description, kNPtagDescMax);
+	npUpdateTextTag(tag);
+}
+
+// "prefix" followed by the decimal value; every loaded node is labelled once at creation
+// and once by the sync, so the text is put together by hand rather than by printf.
+static void npTagLabelNumber(NPtag* tag, const char* prefix, int value)
+{
+	char digits[16];
+	int n = 0;
+	unsigned v = value < 0 ? 0u - (unsigned)value : (unsigned)value;
+	do digits[n++] = (char)('0' + v % 10); while (v /= 10);
+	int at = npTagCopy(tag->title, prefix, 16);
+	if (value < 0) tag->title[at++] = '-';
+	while (n) tag->title[at++] = digits[--n];
+	tag->title[at] = '\0';
+	tag->description[0] = '\0';
+	npUpdateTextTag(tag);
+}
+
+void npTagLabelRecord(NPtag* tag, int record_id)
+{
+	if (tag) npTagLabelNumber(tag, "record: ", record_id);
+}
+
+void npTagLabelId(NPtag* tag, int id)
+{
+	if (tag) npTagLabelNumber(tag, "id: ", id);
+}
+
 void npSetNodeTag(NPnode* node, NPdata* data)
 {
 	if (!node || !node->tag) return;
-	if (node->record_id != 0) {
-		const NPrecordTag* tag = npTagFind(data, node->record_id, node->table_id);
-		if (tag) {
-			memcpy(node->tag->title, tag->title, sizeof(node->tag->title));
-			node->tag->title[kNPtagTitleMax] = '\0';
-			size_t n = strnlen(tag->description, sizeof(node->tag->description) - 1);
-			memcpy(node->tag->description, tag->description, n);
-			node->tag->description[n] = '\0';
-		} else {
-			snprintf(node->tag->title, sizeof(node->tag->title), "record: %d", node->record_id);
-			node->tag->description[0] = '\0';
-		}
-		npUpdateTextTag(node->tag);
+	if (node->record_id == 0) {
+		npTagLabelId(node->tag, node->id);
 		return;
 	}
-	// every loaded node passes here, so the "id: %d" text is put together by hand
-	char digits[16];
-	int n = 0;
-	unsigned v = node->id < 0 ? 0u - (unsigned)node->id : (unsigned)node->id;
-	do digits[n++] = (char)('0' + v % 10); while (v /= 10);
-	char title[32] = "id: ";
-	int at = 4;
-	if (node->id < 0) title[at++] = '-';
-	while (n) title[at++] = digits[--n];
-	title[at] = '\0';
-	npSetTagTitle(node->tag, title);
+	const NPtagRecord* record = npTagFind(data, node->record_id, node->table_id);
+	if (record) npTagLabelFrom(node->tag, record);
+	else npTagLabelRecord(node->tag, node->record_id);
 }

@@ -1,19 +1,28 @@
-// Text tags: the label each node carries, and the list of tags loaded from tag tables.
+// Text tags: the label each node carries, the list of tags loaded from tag tables with its
+// index by record, the tag table CSV, and the synchronisation that labels the nodes.
 #pragma once
 
 #include <stdint.h>
 #include "scene/node.h"
 
-constexpr int kNPtagTitleMax = 333;
+constexpr int kNPtagTitleMax = 333;	// characters of a title, a terminator after them
 constexpr int kNPtagDrawMax = 16383;
+constexpr int kNPtagListSlots = 2097128;	// slots of the record tag list
+constexpr int kNPtagMax = kNPtagListSlots - 1;	// tags held at most
+constexpr int kNPtagRecordSize = 372;	// what every tag record's recordSize says
+constexpr int kNPtagDescMax = 9;	// characters of a node label's description
+constexpr int kNPtagRecordDescMax = 11;	// characters of a tag record's description
 
-// The label of one node; created with the node and freed with it.
+// The label of one node; created with the node and freed with it. Only the main thread
+// writes it once the node can be reached: the frame draws it.
 struct NPtag {
 	int32_t table_id;
 	int32_t record_id;
 	char title[kNPtagTitleMax + 1];
-	char description[10];
+	char description[kNPtagDescMax + 1];
 	int32_t titleLength;
+	// the characters shown run from linkTextStart to linkTextEnd: the text between the
+	// markup of a link title, or the whole title
 	int32_t linkTextStart;
 	int32_t linkTextEnd;
 	int32_t shownLength;
@@ -24,10 +33,78 @@ struct NPtag {
 	NPubyteRGBA borderColor;
 };
 
+// One row of a loaded tag table. Tag records belong to the tag list of the data record
+// and live as long as it does.
+struct NPtagRecord {
+	int32_t id;
+	int32_t record_id;
+	int32_t table_id;
+	char title[kNPtagTitleMax + 1];
+	char description[kNPtagRecordDescMax + 1];
+	int32_t titleLength;
+	int32_t recordSize;
+};
+
+// --- node labels (scene/tag.cpp) -----------------------------------------------------
 NPtag* npNewNodeTag(NPdata* data);
 void npSetTagTitle(NPtag* tag, const char* title);
+// Recomputes the display metrics after any change of the title. A title that starts like
+// a link but lacks its closing quote or its "<" is shown whole, as plain text.
 void npUpdateTextTag(NPtag* tag);
-// Labels a node: record_id 0 gives "id: %d"; otherwise the first tag of the record tag
-// list with the node's record_id and table_id, or "record: %d" when there is none.
+// Labels one node: a node with a record id takes the first tag loaded for its record and
+// table ("record: %d" when there is none), any other node shows "id: %d". Writes the
+// node's label at once: for a node the frame cannot reach yet, or on the main thread.
 void npSetNodeTag(NPnode* node, NPdata* data);
+// The three kinds of label, each followed by npUpdateTextTag.
+void npTagLabelFrom(NPtag* tag, const NPtagRecord* record);
+void npTagLabelRecord(NPtag* tag, int record_id);
+void npTagLabelId(NPtag* tag, int id);
 
+// --- the record tag list and its index (scene/tag_index.cpp) -------------------------
+// Any thread: the list takes its own lock.
+// A new tag record, all zero but recordSize; null (reported) when memory is exhausted.
+NPtagRecord* npNewTag(NPdata* data);
+// Appends a tag in load order and indexes it by (record_id, table_id); the first tag of a
+// pair keeps the index. False (reported) when the list is full: the record is taken back.
+bool npTagAdd(NPtagRecord* tag, NPdata* data);
+int npTagCount(NPdata* data);
+// The index-th tag in load order, or null.
+const NPtagRecord* npTagAt(NPdata* data, int index);
+// The first tag loaded for the pair, or null.
+const NPtagRecord* npTagFind(NPdata* data, int record_id, int table_id);
+// Frees the list, its records and labels not yet applied; with the data record.
+void npTagListFree(NPdata* data);
+
+// --- tag tables (scene/tag_table.cpp) ------------------------------------------------
+// Reads a chunk of whole tag rows (header already removed); returns the tags added.
+// Loader threads and the database loader call it.
+int64_t npLoadTagChunk(const char* text, int64_t length, NPdata* data);
+// Where the writing of a tag table has got to, so that a table of any size is written in
+// pieces of one buffer each.
+struct NPtagWriteCursor {
+	int32_t nextId;	// the next node id to look at; 0 before the header
+	int32_t row;	// the last row number written
+	bool done;
+};
+constexpr int kNPtagRowTextMax = 1024;	// room a row needs: a title doubles at most
+// Main thread. Writes the header (first piece) and then a row for every node with a label
+// and a record id, in node id order, while room for another row remains; returns the
+// length. A null cursor writes one piece from the start.
+int64_t npWriteTagTable(char* buffer, int64_t capacity, NPtagWriteCursor* cursor, NPdata* data);
+
+// --- synchronisation (scene/tag_sync.cpp) --------------------------------------------
+// Gives every node but the HUD items its label, reaching them through the trees. It runs
+// on a loading worker under the load lock and hands the nodes it found to the frame, which
+// looks their records up and writes the labels (npTagUpdate); on the main thread they are
+// written before it returns. Clears both ready flags of the loading pipeline.
+void npSyncTags(NPdata* data);
+// Labels the frame writes per frame: a label costs about 300 ns (the look-up and the
+// title's copy miss the caches), so a share takes about 10 ms, and a million labels show
+// within about half a second.
+constexpr int64_t kNPtagApplyPerFrame = 32768;
+// Frame step, main thread: labels a share of the nodes that syncs handed over.
+void npTagUpdate(NPdata* data);
+// Main thread: writes every label handed over (a save wants the labels the scene shows).
+void npTagApplyPending(NPdata* data);
+// Labels handed over and not yet written.
+int64_t npTagPendingCount(NPdata* data);

@@ -1,36 +1,53 @@
-// The record tag list: the tags loaded from tag tables, in load order, and their index by
-// (record_id, table_id), which keeps the first tag of each pair so that labelling a node
-// costs one look-up instead of a search of the whole list.
+// Inside the tag code: the record tag list of a data record, its index by record, and the
+// queue of labels that syncs hand to the frame.
 #pragma once
 
 #include <stdint.h>
+#include <mutex>
 #include "scene/tag.h"
 
-constexpr int kNPtagMax = 2097128;	// slots of the list; a tag is refused once all but one are held
-constexpr int kNPtagDescriptionMax = 11;	// characters of a tag record's description
-constexpr int kNPtagRecordSize = 372;
-
-// One row of a tag table.
-struct NPrecordTag {
+// A node a sync found, for the frame to label. The frame labels it only if it is still the
+// node its id names, so a node deleted in between is never touched. Its record and table
+// are read by the frame too: the frame writes them (a loaded row for the main camera is
+// applied there), so the worker never reads them.
+struct NPtagLabel {
+	NPnode* node;
 	int32_t id;
-	int32_t record_id;
-	int32_t table_id;
-	char title[kNPtagTitleMax + 1];
-	char description[kNPtagDescriptionMax + 1];
-	int32_t titleLength;
-	int32_t recordSize;
 };
 
-// A new tag record, all zero but its record size; null (with err 4279) when out of memory.
-NPrecordTag* npNewTag(NPdata* data);
-// Appends the tag to the list; false (the tag freed, "error 4834" posted) when the list is
-// full. The list owns every tag it holds.
-bool npTagAdd(NPrecordTag* tag, NPdata* data);
-// The first tag added with this pair, or null.
-const NPrecordTag* npTagFind(NPdata* data, int32_t record_id, int32_t table_id);
-int npTagCount(NPdata* data);
-// Labels one node from the list: its record's first tag, "record: %d" when the record has
-// none, "id: %d" when the node has no record; then its display metrics.
-void npTagLabelNode(NPnode* node, NPdata* data);
-// Frees every tag; at the release of the data record.
-void npTagListFree(NPdata* data);
+constexpr int kNPtagLabelBatch = 16384;
+struct NPtagLabelBatch {
+	NPtagLabelBatch* next;
+	int32_t count;
+	int32_t applied;	// labels the frame has written so far
+	NPtagLabel labels[kNPtagLabelBatch];
+};
+
+struct NPtagIndexSlot {
+	uint64_t key;	// (record_id, table_id)
+	int32_t index;	// of the pair's first tag in the list; -1 for an empty slot
+};
+
+struct NPtagList {
+	std::mutex lock;	// the records, the list and the index
+	NPtagRecord** records;
+	int32_t count;
+	int32_t capacity;
+	NPtagIndexSlot* slots;
+	uint32_t slotMask;	// slots - 1; the slot count is a power of two
+	// records come in blocks, never moved or freed one by one
+	NPtagRecord** blocks;
+	int32_t blockCount;
+	int32_t blockUsed;	// records handed out of the last block
+	NPtagRecord* spare;	// a record the full list refused, handed out again next
+	// labels handed to the frame, oldest first
+	std::mutex queueLock;
+	NPtagLabelBatch* queueFirst;
+	NPtagLabelBatch* queueLast;
+	int64_t queued;
+};
+
+// The data record's list, made on first use.
+NPtagList* npTagListOf(NPdata* data);
+// With list->lock held: the first tag of the pair, or null.
+const NPtagRecord* npTagFindLocked(NPtagList* list, int record_id, int table_id);

@@ -8,6 +8,7 @@
 #include <ftw.h>
 #include <sys/stat.h>
 #include <gtest/gtest.h>
+#include "data/file_load.h"
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -45,9 +46,15 @@ NPstdoutCapture::~NPstdoutCapture()
 
 NPdata* npTestData(bool running, std::string* startupLog)
 {
+	return npTestDataIn(npTestTempDir() + "/", running, startupLog);
+}
+
+NPdata* npTestDataIn(const std::string& csvFolder, bool running, std::string* startupLog)
+{
 	NPstdoutCapture capture;
 	capture.start();
 	NPdata* data = npInitData(0, nullptr);
+	snprintf(data->io.file.csvPath, sizeof(data->io.file.csvPath), "%s", csvFolder.c_str());
 	npPostInit(data);
 	gNPinitialized = true;
 	std::string log = capture.stop();
@@ -58,6 +65,8 @@ NPdata* npTestData(bool running, std::string* startupLog)
 
 void npTestFree(NPdata* data)
 {
+	// a key or command may have started loads (scene keys do): they use the record
+	for (int i = 0; i < 60000 && npLoadRunning() > 0; i++) usleep(1000);
 	NPstdoutCapture capture;
 	capture.start();
 	npFreeData(data);

@@ -17,8 +17,12 @@ private:
 };
 
 // A fresh data record as the program has it after post-init, with the window's switch to
-// the in-window console applied (messages are queued) when `running` is set.
+// the in-window console applied (messages are queued) when `running` is set. Its CSV folder
+// is a new test folder, so that start-up writes the globals file there and not beside the
+// test program; npTestDataIn starts from the CSV folder given (ending in "/").
 NPdata* npTestData(bool running = true, std::string* startupLog = nullptr);
+NPdata* npTestDataIn(const std::string& csvFolder, bool running = true,
+	std::string* startupLog = nullptr);
 void npTestFree(NPdata* data);
 int npTestCount(const std::string& text, const std::string& what);
 // A new folder under /tmp for one test; the test fails when none can be made.

@@ -8,13 +8,13 @@
 #include "web/github.h"
 #include "core/data.h"
 #include "scene/tag.h"
-#include "scene/tag_list.h"
+#include "scene/tag.h"
 #include "render/texture.h"
 
 // Adds a tag of the issue; false when it could not be kept.
 static bool npGithubAddTag(int recordId, int tableId, const char* text, NPdata* data)
 {
-	NPrecordTag* tag = npNewTag(data);
+	NPtagRecord* tag = npNewTag(data);
 	if (!tag) return false;
 	tag->record_id = recordId;
 	tag->table_id = tableId;

@@ -64,7 +64,12 @@ TEST(Startup, PathsComeFromTheExecutableFolder)
 	char cwd[4096];
 	ASSERT_NE(getcwd(cwd, sizeof(cwd)), nullptr);
 	ASSERT_EQ(chdir("/"), 0);
-	NPdata* data = npTestData();
+	// the paths as start-up builds them, before post-init (and before a test folder takes
+	// the CSV folder's place)
+	NPstdoutCapture capture;
+	capture.start();
+	NPdata* data = npInitData(0, nullptr);
+	capture.stop();
 	ASSERT_EQ(chdir(cwd), 0);
 	char exe[4096];
 	ssize_t n = readlink("/proc/self/exe", exe, sizeof(exe) - 1);

@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 #include <string>
 #include "tests/support.h"
-#include "scene/tag_list.h"
+#include "scene/tag.h"
 
-static NPrecordTag* npTestTag(NPdata* data, int id, int record, int table, const char* title)
+static NPtagRecord* npTestTag(NPdata* data, int id, int record, int table, const char* title)
 {
-	NPrecordTag* tag = npNewTag(data);
+	NPtagRecord* tag = npNewTag(data);
 	tag->id = id;
 	tag->record_id = record;
 	tag->table_id = table;
@@ -26,9 +26,8 @@ TEST(NPtagList, FirstTagOfAPairLabelsTheNode)
 	ASSERT_TRUE(npTagAdd(npTestTag(data, 3, 10, 3, "other table"), data));
 	ASSERT_TRUE(npTagAdd(npTestTag(data, 4, -5, 0, "negative record"), data));
 	EXPECT_EQ(npTagCount(data), 4);
-	NPrecordTag* fresh = npNewTag(data);
+	NPtagRecord* fresh = npNewTag(data);	// records belong to the list's blocks
 	EXPECT_EQ(fresh->recordSize, 372);
-	free(fresh);
 
 	const struct { int record, table; const char* title; } cases[] = {
 		{10, 2, "first"}, {10, 3, "other table"}, {-5, 0, "negative record"},
@@ -38,7 +37,7 @@ TEST(NPtagList, FirstTagOfAPairLabelsTheNode)
 		NPnode* node = npNodeNew(data, nullptr, kNPnodePin);
 		node->record_id = c.record;
 		node->table_id = c.table;
-		npTagLabelNode(node, data);
+		npSetNodeTag(node, data);
 		std::string expect = c.title ? c.title : "id: " + std::to_string(node->id);
 		EXPECT_EQ(std::string(node->tag->title), expect);
 		EXPECT_EQ(node->tag->titleLength, (int)expect.size());
@@ -52,14 +51,14 @@ TEST(NPtagList, AMillionTagsAreFoundByIndex)
 	NPdata* data = npTestData();
 	const int count = 1000000;
 	for (int i = 0; i < count; i++) {
-		NPrecordTag* tag = npNewTag(data);
+		NPtagRecord* tag = npNewTag(data);
 		tag->record_id = i + 1;
 		tag->table_id = i % 3;
 		ASSERT_TRUE(npTagAdd(tag, data));
 	}
 	EXPECT_EQ(npTagCount(data), count);
 	for (int i = 0; i < count; i += 997) {
-		const NPrecordTag* tag = npTagFind(data, i + 1, i % 3);
+		const NPtagRecord* tag = npTagFind(data, i + 1, i % 3);
 		ASSERT_NE(tag, nullptr);
 		EXPECT_EQ(tag->record_id, i + 1);
 	}

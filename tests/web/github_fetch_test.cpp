@@ -6,7 +6,7 @@
 #include <arpa/inet.h>
 #include <sys/socket.h>
 #include <set>
-#include "scene/tag_list.h"
+#include "scene/tag.h"
 #include "tests/web/web_test_support.h"
 #include "scene/tag.h"
 #include "core/frame.h"

@@ -1,0 +1,169 @@
+// The tag table CSV: "np_tag_id,record_id,table_id,title,description" and one row per
+// labelled node. The reader takes chunks of whole rows from the loading pipeline; the
+// writer fills one buffer at a time, so a table of any length is written whole.
+#include <stdio.h>
+#include <string.h>
+#include "scene/tag.h"
+#include "scene/node_id_map.h"
+#include "core/data.h"
+#include "data/csv_number.h"
+#include "data/csv_text.h"
+#include "data/line_break.h"
+
+static const char kNPtagHeader[] = "np_tag_id,record_id,table_id,title,description\n";
+constexpr int kNPtagFirstId = 4;	// the writer's scan starts at this node id
+
+static const NPcsvQuoted kNPtagTitleRule = {false, true, npCSVtagRowStart};
+
+static bool npIsSpace(char c)
+{
+	return c == ' ' || c == '\t';
+}
+
+// A line of nothing but spaces and tabs, or no line at all, is no row.
+static const char* npSkipBlankLines(const char* p, const char* limit)
+{
+	while (p < limit) {
+		const char* q = p;
+		while (q < limit && npIsSpace(*q)) q++;
+		if (q < limit && !npIsLineBreak(*q)) return p;
+		p = npSkipLineBreak(q, limit);
+	}
+	return p;
+}
+
+// The title field: quoted (see npCSVreadQuoted) or bare up to its comma; neither kind ever
+// runs past its line's break. Leaves the position after the field and its comma.
+static const char* npReadTitle(const char* p, const char* limit, NPtagRecord* tag)
+{
+	int stored = 0;
+	if (p < limit && *p == '"') {
+		p = npCSVreadQuoted(p, limit, &kNPtagTitleRule, tag->title, kNPtagTitleMax + 1, &stored);
+	} else {
+		while (p < limit && *p != ',' && !npIsLineBreak(*p)) {
+			if (stored < kNPtagTitleMax && *p) tag->title[stored++] = *p;
+			p++;
+		}
+		tag->title[stored] = '\0';
+	}
+	tag->titleLength = stored;
+	if (p < limit && *p == ',') p++;
+	return p;
+}
+
+// The rest of the row is the description, which a label never takes from a file; a quoted
+// one may hold a line break of its own.
+static const char* npSkipRowRest(const char* p, const char* limit)
+{
+	if (p < limit && *p == '"') p = npCSVreadQuoted(p, limit, &kNPtagTitleRule, nullptr, 0, nullptr);
+	return npSkipLineBreak(npFindLineBreak(p, limit), limit);
+}
+
+static void npPrintTagLine(const NPtagRecord* tag, bool withDesc)
+{
+	if (withDesc)
+		printf("id: %d  record_id: %d table_id: %d tag: %.12s desc: %.8s\n", tag->id,
+			tag->record_id, tag->table_id, tag->title, tag->description);
+	else
+		printf("id: %d  record_id: %d table_id: %d tag: %.12s \n", tag->id, tag->record_id,
+			tag->table_id, tag->title);
+}
+
+int64_t npLoadTagChunk(const char* text, int64_t length, NPdata* data)
+{
+	data = npData(data);
+	if (!text || length <= 0) return 0;
+	const char* limit = text + length;
+	const char* p = text;
+	int64_t count = 0;
+	int64_t refused = 0;
+	bool lineOpen = false;
+	const NPtagRecord* last = nullptr;
+	while ((p = npSkipBlankLines(p, limit)) < limit) {
+		// a full list refuses every further row: say so once, not once a row
+		if (npTagCount(data) >= kNPtagMax) {
+			if (refused++ == 0) npPostMsg(data, "error 4834 - kNPtagMax exceeded", kNPmsgErr);
+			p = npSkipLineBreak(npFindLineBreak(p, limit), limit);
+			continue;
+		}
+		NPtagRecord* tag = npNewTag(data);
+		if (!tag) break;
+		tag->id = npCSVint(&p, limit);
+		tag->record_id = npCSVint(&p, limit);
+		tag->table_id = npCSVint(&p, limit);
+		p = npReadTitle(p, limit, tag);
+		p = npSkipRowRest(p, limit);
+		if (!npTagAdd(tag, data)) continue;
+		count++;
+		last = tag;
+		if (count <= 3) {
+			npPrintTagLine(tag, false);
+			if (count == 3) {
+				printf("... ");
+				lineOpen = true;
+			}
+		} else if (count % 1000 == 0) {
+			printf("%d ", tag->id);
+			lineOpen = true;
+		}
+	}
+	if (lineOpen) printf("\n");
+	if (count > 3 && last) npPrintTagLine(last, true);
+	if (refused > 1) npPostMsgf(data, kNPmsgWarn, "warn 6121 - tags refused: %lld", (long long)refused);
+	printf("Tag Count: %lld\n", (long long)count);
+	return count;
+}
+
+// --- writing ---------------------------------------------------------------------------
+static int npWriteTagRow(char* out, int row, const NPnode* node)
+{
+	char* p = out;
+	p += npFormatInt(p, row);
+	*p++ = ',';
+	p += npFormatInt(p, node->record_id);
+	*p++ = ',';
+	p += npFormatInt(p, node->table_id);
+	*p++ = ',';
+	*p++ = '"';
+	p += npCSVquoteText(p, node->tag->title);
+	*p++ = '"';
+	*p++ = ',';
+	*p++ = '"';
+	p += npCSVquoteText(p, node->tag->description);
+	*p++ = '"';
+	*p++ = '\n';
+	return (int)(p - out);
+}
+
+int64_t npWriteTagTable(char* buffer, int64_t capacity, NPtagWriteCursor* cursor, NPdata* data)
+{
+	data = npData(data);
+	NPtagWriteCursor whole = {};
+	if (!cursor) cursor = &whole;
+	if (!buffer || cursor->done) return 0;
+	int64_t fill = 0;
+	if (cursor->nextId == 0) {
+		int header = (int)sizeof(kNPtagHeader) - 1;
+		if (capacity < header + kNPtagRowTextMax) return 0;
+		memcpy(buffer, kNPtagHeader, (size_t)header);
+		fill = header;
+		cursor->nextId = kNPtagFirstId;
+	}
+	// titles are at most 333 characters and the description 9, so a row with every quote
+	// doubled still fits in the room kept for it
+	static_assert(3 * 12 + 2 * (kNPtagTitleMax + kNPtagDescMax) + 8 <= kNPtagRowTextMax,
+		"a tag row fits in its room");
+	int last = npNodeIdLast();
+	if (last > kNPnodeMax - 1) last = kNPnodeMax - 1;
+	NPnode** ids = data->map.nodeID;
+	int id = cursor->nextId;
+	for (; id <= last; id++) {
+		if (capacity - fill < kNPtagRowTextMax) break;
+		NPnode* node = __atomic_load_n(&ids[id], __ATOMIC_ACQUIRE);
+		if (!node || !node->tag || node->record_id == 0) continue;
+		fill += npWriteTagRow(buffer + fill, ++cursor->row, node);
+	}
+	cursor->nextId = id;
+	if (id > last) cursor->done = true;
+	return fill;
+}

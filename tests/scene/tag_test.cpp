@@ -1,0 +1,110 @@
+// Node labels: display metrics with and without link markup, and the three kinds of label a
+// node can get from the tag list.
+#include <gtest/gtest.h>
+#include <string.h>
+#include <string>
+#include "tests/support.h"
+#include "scene/tag.h"
+
+TEST(TagMetrics, LinkMarkupAndTitlesThatOnlyLookLikeIt)
+{
+	const struct { const char* title; int shown; int start; int end; } cases[] = {
+		{"Ohio", 4, 0, 3},
+		{"", 0, 0, -1},
+		{"<a href=\"https://x.org/d\">Docs</a>", 4, 26, 29},
+		{"<a href=\"https://x.org/d\"></a>", 0, 26, 25},
+		// no closing quote, no "<" after the text, or nothing after the quote: shown whole
+		{"<a href=\"https://x.org/d", 24, 0, 23},
+		{"<a href=\"https://x.org/d\">Docs", 30, 0, 29},
+		{"<a href=\"x\"", 11, 0, 10},
+		{"<a href=\"", 9, 0, 8},
+	};
+	for (const auto& c : cases) {
+		NPtag tag = {};
+		npSetTagTitle(&tag, c.title);
+		EXPECT_EQ(tag.titleLength, (int)strlen(c.title)) << c.title;
+		EXPECT_EQ(tag.shownLength, c.shown) << c.title;
+		EXPECT_EQ(tag.linkTextStart, c.start) << c.title;
+		EXPECT_EQ(tag.linkTextEnd, c.end) << c.title;
+		EXPECT_FLOAT_EQ(tag.boxWidth, c.shown * 9.0f + 10.0f) << c.title;
+		EXPECT_FLOAT_EQ(tag.boxHeight, 21.0f) << c.title;
+		EXPECT_LE(tag.linkTextStart + tag.shownLength, tag.titleLength) << c.title;
+	}
+}
+
+TEST(TagMetrics, TitleIsCutAtItsLimit)
+{
+	NPtag tag = {};
+	std::string longTitle(500, 'x');
+	npSetTagTitle(&tag, longTitle.c_str());
+	EXPECT_EQ(tag.titleLength, kNPtagTitleMax);
+	// a title written past its terminator by an editor is cut there too
+	memset(tag.title, 'y', sizeof(tag.title));
+	npUpdateTextTag(&tag);
+	EXPECT_EQ(tag.titleLength, kNPtagTitleMax);
+}
+
+class TagLabels : public ::testing::Test {
+protected:
+	void SetUp() override { data = npTestData(); }
+	void TearDown() override { npTestFree(data); }
+	NPtagRecord* add(int record, int table, const char* title, const char* description = "")
+	{
+		NPtagRecord* tag = npNewTag(data);
+		tag->record_id = record;
+		tag->table_id = table;
+		snprintf(tag->title, sizeof(tag->title), "%s", title);
+		snprintf(tag->description, sizeof(tag->description), "%s", description);
+		tag->titleLength = (int)strlen(tag->title);
+		EXPECT_TRUE(npTagAdd(tag, data));
+		return tag;
+	}
+	NPdata* data = nullptr;
+};
+
+TEST_F(TagLabels, FirstTagOfARecordLabelsTheNode)
+{
+	add(7, 1, "first");
+	add(7, 2, "other table");
+	add(7, 1, "second");
+	EXPECT_EQ(npTagCount(data), 3);
+	NPnode* pin = npNodeNew(data, nullptr, kNPnodePin);
+	ASSERT_NE(pin, nullptr);
+	EXPECT_EQ(std::string(pin->tag->title), "id: " + std::to_string(pin->id));
+
+	const struct { int record, table; const char* title; } cases[] = {
+		{7, 1, "first"}, {7, 2, "other table"}, {8, 1, "record: 8"}, {7, 3, "record: 7"},
+		{-5, 0, "record: -5"}, {0, 1, nullptr},
+	};
+	for (const auto& c : cases) {
+		pin->record_id = c.record;
+		pin->table_id = c.table;
+		npSetNodeTag(pin, data);
+		std::string want = c.title ? c.title : "id: " + std::to_string(pin->id);
+		EXPECT_EQ(std::string(pin->tag->title), want) << c.record << "/" << c.table;
+		EXPECT_EQ(pin->tag->titleLength, (int)want.size());
+	}
+}
+
+TEST_F(TagLabels, DescriptionIsCutToTheLabelsRoom)
+{
+	add(3, 0, "t", "abcdefghijk");	// 11 characters: the record's room, two past the label's
+	NPnode* pin = npNodeNew(data, nullptr, kNPnodePin);
+	pin->record_id = 3;
+	npSetNodeTag(pin, data);
+	EXPECT_STREQ(pin->tag->description, "abcdefghi");
+	pin->record_id = 4;
+	npSetNodeTag(pin, data);
+	EXPECT_STREQ(pin->tag->description, "") << "a record label has no description";
+}
+
+TEST_F(TagLabels, NewTagsAreBlankAndFoundOnceAdded)
+{
+	NPtagRecord* first = npNewTag(data);
+	EXPECT_EQ(first->recordSize, kNPtagRecordSize);
+	EXPECT_EQ(npTagAt(data, 0), nullptr);
+	ASSERT_TRUE(npTagAdd(first, data));
+	EXPECT_EQ(npTagAt(data, 0), first);
+	EXPECT_EQ(npTagFind(data, 0, 0), first);
+	EXPECT_EQ(npTagFind(data, 1, 0), nullptr);
+}
