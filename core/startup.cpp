@@ -248,6 +248,7 @@ void npFreeData(NPdata* data)
 	free(data->io.linkQue);
 	free(data->io.linkPreQue);
 	free(data->io.funcTable);
+	npConsoleFree(data);
 	npCloseHud(data);
 	npFreeMapItems(data);
 	npGithubFree(data);
