@@ -52,17 +52,24 @@ const char* npConsoleMenuItemName(const char* text, NPconsole* console, NPdata* 
 	return item ? item->name : nullptr;
 }
 
+static bool npConsoleDropBlocked(NPdata* data, NPconsole* console, const char* name)
+{
+	if (!npConsoleProtectedDb(name)) return false;
+	npPostMsgf(data, kNPmsgConsole, "DROP %s COMMAND BLOCKED - protected server DB", name);
+	npConsoleEcho(data, console);
+	return true;
+}
+
 void npConsoleDbDrop(NPdata* data, NPconsole* console, const char* text)
 {
+	// a server's own database in any letter case is refused before it is even looked up:
+	// a server that folds names to lower case would take "MySQL" for "mysql"
+	if (npConsoleDropBlocked(data, console, text)) return;
 	NPdbItem* item = npConsoleMenuItem(text, console, data);
 	if (!item) return;
 	char name[kNPdbNameBytes];
 	snprintf(name, sizeof(name), "%s", item->name);
-	if (npConsoleProtectedDb(name)) {
-		npPostMsgf(data, kNPmsgConsole, "DROP %s COMMAND BLOCKED - protected server DB", name);
-		npConsoleEcho(data, console);
-		return;
-	}
+	if (npConsoleDropBlocked(data, console, name)) return;
 	int code = npdbDrop(data, item);	// frees the item when the server dropped it
 	if (code != 0) {
 		npPostMsgf(data, kNPmsgConsole, "err 5404 - DROP %s failed, the database stays (code %d)", name, code);
