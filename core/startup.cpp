@@ -249,6 +249,7 @@ void npFreeData(NPdata* data)
 	free(data->io.linkQue);
 	free(data->io.linkPreQue);
 	free(data->io.funcTable);
+	npConsoleFree(data);
 	npCloseHud(data);
 	npTagListFree(data);
 	npGlobalsPendingFree(data);

@@ -177,9 +177,9 @@ TEST_F(NPkeyTest, WithTheConsoleOpenKeysGoToTheConsole)
 	EXPECT_EQ(data->map.nodeRootCount, roots) << "typing n creates no node";
 	NPconsole& console = data->io.hud.console;
 	console.inputSelected = 1;
-	console.cursor = 2;
+	console.cursor = 0;
 	npSpecialDownEvent(data, GLUT_KEY_RIGHT, 0);
-	EXPECT_EQ(console.cursor, 3);
+	EXPECT_EQ(console.cursor, 1) << "after the n typed";
 	EXPECT_EQ(console.inputSelected, 0);
 	console.mode = kNPconsoleModeMenu;
 	console.menuItemCount = 45;	// three pages
@@ -187,7 +187,7 @@ TEST_F(NPkeyTest, WithTheConsoleOpenKeysGoToTheConsole)
 	npSpecialDownEvent(data, GLUT_KEY_UP, 0);
 	EXPECT_EQ(console.menuPage, 2) << "up from the first page to the last";
 	npSpecialDownEvent(data, GLUT_KEY_DOWN, 0);
-	EXPECT_EQ(console.menuPage, 3);
+	EXPECT_EQ(console.menuPage, 0) << "down from the last page to the first";
 	NPnode* cur = data->map.currentNode;
 	npSpecialDownEvent(data, GLUT_KEY_F4, 0);
 	npSpecialUpEvent(data, GLUT_KEY_LEFT, 0);
