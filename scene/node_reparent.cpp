@@ -62,7 +62,7 @@ void npNodeReparent(NPdata* data, NPnode* node, NPnode* newParent)
 		return;
 	}
 	if (newParent->child_count >= kNPnodeChildMax) {
-		npPostMsgf(data, 1, "err 4836 - kNPnodeChildMax hit: %d max", kNPnodeChildMax);
+		npPostMsgf(data, kNPmsgErr, "err 4836 - kNPnodeChildMax hit: %d max", kNPnodeChildMax);
 		return;
 	}
 	if (npNodeInSubtree(node, newParent)) {
