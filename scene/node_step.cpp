@@ -63,7 +63,6 @@ static inline NPv4 npWrapSurface(NPv4 t, NPnode* node, const NPsurfaceWrap* w)
 	return npSelect(t < -w->bound, t + w->span, t);
 }
 
-
 // Rates, limits, angle ranges and the surface wrap. A field is written back only when it
 // changed: most nodes stand still, and leaving their lines clean spares the memory traffic
 // of writing them back, which dominates the walk over a large scene.
