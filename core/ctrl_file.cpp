@@ -91,12 +91,12 @@ void npCtrlFile(int command, NPdata* data)
 		npBrowse(data);
 		break;
 	case kNPcmdDbMenu:
-		// the database menu shows in the console; saving a new database (Shift) and the
-		// update of Alt are wired where the database subsystem lands
+		// the database menu shows in the console; with Shift (save a new database) or Alt
+		// (update) the command has no effect
 		if (!data->io.key.shift && !data->io.key.alt) npConsoleDbMenuOpen(data);
 		break;
 	case kNPcmdDbUpdate:
-		// update load and update save are wired where the database subsystem lands
+		// update load and update save: no effect
 		break;
 	default:
 		break;	// 18 and 19 have no effect

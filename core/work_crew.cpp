@@ -3,17 +3,15 @@
 // its run is over, can claim nothing and never touches the next run's items with the old
 // task. The caller does not wait for threads to wake, only for the slices to be finished:
 // a small run is often done by the caller alone while the crew is still getting up.
-#include <pthread.h>
-#include <sched.h>
 #include <stdint.h>
-#include <unistd.h>
 #include "core/work_crew.h"
+#include "core/os/os.h"
 
 namespace {
 
 struct NPcrew {
-	pthread_mutex_t lock;
-	pthread_cond_t wake;
+	NPosLock lock;
+	NPosWake wake;
 	int threads;	// started, besides the caller
 	// the current run, written by the caller under the lock before `ticket` moves on
 	NPcrewTask task;
@@ -23,9 +21,8 @@ struct NPcrew {
 	int done;	// atomic: items of the current run finished
 };
 
-NPcrew sCrew = {PTHREAD_MUTEX_INITIALIZER, PTHREAD_COND_INITIALIZER, 0, nullptr, nullptr, 0, 0,
-	0, 0};
-pthread_once_t sCrewOnce = PTHREAD_ONCE_INIT;
+NPcrew sCrew = {};
+NPosOnce sCrewOnce = {};
 
 inline void npCrewPause()
 {
@@ -56,55 +53,46 @@ void npCrewSlices(NPcrew* crew, uint32_t run, NPcrewTask task, void* argument, i
 	}
 }
 
-void* npCrewThread(void* p)
+void npCrewThread(void* p)
 {
 	NPcrew* crew = (NPcrew*)p;
-	pthread_setname_np(pthread_self(), "zorq-crew");	// how it shows in top and gdb
+	nposNameThread("zorq-crew");	// how it shows in top and gdb
 	uint32_t seen = 0;	// threads start before the first run
-	pthread_mutex_lock(&crew->lock);
+	nposLock(&crew->lock);
 	for (;;) {
 		while (npCrewRunOf(__atomic_load_n(&crew->ticket, __ATOMIC_RELAXED)) == seen)
-			pthread_cond_wait(&crew->wake, &crew->lock);
+			nposWait(&crew->wake, &crew->lock);
 		seen = npCrewRunOf(__atomic_load_n(&crew->ticket, __ATOMIC_RELAXED));
 		NPcrewTask task = crew->task;
 		void* argument = crew->argument;
 		int count = crew->count, slice = crew->slice;
-		pthread_mutex_unlock(&crew->lock);
+		nposUnlock(&crew->lock);
 
 		npCrewSlices(crew, seen, task, argument, count, slice);
 
-		pthread_mutex_lock(&crew->lock);
+		nposLock(&crew->lock);
 	}
-	return nullptr;
 }
 
 void npCrewStart()
 {
-	// the processors this process may run on (taskset, container limits), not all there are
-	long cpus = sysconf(_SC_NPROCESSORS_ONLN);
-	cpu_set_t allowed;
-	if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) cpus = CPU_COUNT(&allowed);
-	int want = cpus > 1 ? (int)cpus - 1 : 0;
+	int want = nposProcessorCount() - 1;
 	if (want > kNPcrewMax) want = kNPcrewMax;
-	pthread_mutex_lock(&sCrew.lock);
+	nposLock(&sCrew.lock);
+	// detached: the crew lives as long as the process. Fewer helpers than wanted: the caller
+	// takes the rest.
 	for (int i = 0; i < want; i++) {
-		pthread_attr_t attr;
-		pthread_attr_init(&attr);
-		pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
-		pthread_t thread;
-		int rc = pthread_create(&thread, &attr, npCrewThread, &sCrew);
-		pthread_attr_destroy(&attr);
-		if (rc != 0) break;	// fewer helpers: the caller takes the rest
+		if (!nposBeginThread(npCrewThread, &sCrew)) break;
 		sCrew.threads++;
 	}
-	pthread_mutex_unlock(&sCrew.lock);
+	nposUnlock(&sCrew.lock);
 }
 
 }	// namespace
 
 int npCrewSize()
 {
-	pthread_once(&sCrewOnce, npCrewStart);
+	nposOnce(&sCrewOnce, npCrewStart);
 	return sCrew.threads + 1;
 }
 
@@ -112,13 +100,13 @@ void npCrewRun(int count, int slice, NPcrewTask task, void* argument)
 {
 	if (count <= 0 || !task) return;
 	if (slice < 1) slice = 1;
-	pthread_once(&sCrewOnce, npCrewStart);
+	nposOnce(&sCrewOnce, npCrewStart);
 	NPcrew* crew = &sCrew;
 	if (crew->threads == 0 || count <= slice) {
 		task(argument, 0, count);
 		return;
 	}
-	pthread_mutex_lock(&crew->lock);
+	nposLock(&crew->lock);
 	crew->task = task;
 	crew->argument = argument;
 	crew->count = count;
@@ -127,14 +115,14 @@ void npCrewRun(int count, int slice, NPcrewTask task, void* argument)
 	uint32_t run = npCrewRunOf(__atomic_load_n(&crew->ticket, __ATOMIC_RELAXED)) + 1;
 	if (run == 0) run = 1;	// 0 is what the threads start from
 	__atomic_store_n(&crew->ticket, (uint64_t)run << 32, __ATOMIC_RELEASE);
-	pthread_cond_broadcast(&crew->wake);
-	pthread_mutex_unlock(&crew->lock);
+	nposWakeAll(&crew->wake);
+	nposUnlock(&crew->lock);
 
 	npCrewSlices(crew, run, task, argument, count, slice);
 
 	// only slices other threads are still running are left; they are short
 	for (int spins = 0; __atomic_load_n(&crew->done, __ATOMIC_ACQUIRE) < count; spins++) {
 		if (spins < 1000) npCrewPause();
-		else sched_yield();
+		else nposYield();
 	}
 }

@@ -333,7 +333,7 @@ int npLoadMapFile(const char* text, int64_t length, NPdata* data)
 
 	if (lineOpen) printf("\n");
 	if (lastNull) {
-		npPostMsg(data, "err 2350 - last node loaded from file is NULL", 1);
+		npPostMsg(data, "err 2350 - last node loaded from file is NULL", kNPmsgErr);
 	} else if (count > 3) {
 		npPrintNodeLine(last);
 	}

@@ -84,12 +84,12 @@ static void npLoadFileThread(void* argument)
 	char* carry = (char*)malloc((size_t)kNPfileBlockSize);
 	bool ready = true;
 	if (!block || !carry) {
-		npPostMsg(data, "err 1014 - malloc failed kNPfileBlockSize", 1);
+		npPostMsg(data, "err 1014 - malloc failed kNPfileBlockSize", kNPmsgErr);
 		printf("err 1010 - malloc failed at size: %d\n", (int)kNPfileBlockSize);
 		ready = false;
 	}
 	if (!result) {
-		npPostMsg(data, "err 1010 - malloc failed default", 1);
+		npPostMsg(data, "err 1010 - malloc failed default", kNPmsgErr);
 		ready = false;
 	}
 	NPloadResult scratch = {};	// the summary still needs a type when the record is missing
@@ -98,10 +98,10 @@ static void npLoadFileThread(void* argument)
 
 	FILE* file = request->file;
 	if (ready && !file) {
-		npPostMsgf(data, 7, "File Open: %s", request->path);
+		npPostMsgf(data, kNPmsgStatus, "File Open: %s", request->path);
 		file = npOpenFile(request->path, "r", data);
 		if (!file) {
-			npPostMsg(data, "err 4988 - cannot open file", 1);
+			npPostMsg(data, "err 4988 - cannot open file", kNPmsgErr);
 			npLoadEnd(request, block, carry, result);
 			return;
 		}
@@ -119,7 +119,7 @@ static void npLoadFileThread(void* argument)
 		if (got <= 0) {
 			printf(" warn 7218 - empty file\n");
 		} else if ((res->type = npGetTableType(block, got, &format, &headerEnd, data)) == 0) {
-			npPostMsg(data, "err 4977 - unknown data type", 1);
+			npPostMsg(data, "err 4977 - unknown data type", kNPmsgErr);
 		} else if (res->type == kNPtableGlobals) {
 			fclose(file);
 			if (gNPloadHooks.readMapFile) gNPloadHooks.readMapFile(request->path, data);
@@ -160,12 +160,13 @@ static void npLoadFileThread(void* argument)
 	else if (res->type == kNPtableTag) printf("Total Tags: %lld\n", (long long)rows);
 	else printf("Total Rows: %lld\n", (long long)rows);
 	// each kind of bad row is shown a few times per chunk; this is the whole count
-	if (skipped > 0) npPostMsgf(data, 2, "warn 4258 - rows skipped: %lld", (long long)skipped);
-	npPostMsgf(data, 7, "load time: %f secs", nposGetTime() - start);
+	if (skipped > 0) npPostMsgf(data, kNPmsgWarn, "warn 4258 - rows skipped: %lld",
+		(long long)skipped);
+	npPostMsgf(data, kNPmsgStatus, "load time: %f secs", nposGetTime() - start);
 
 	double syncStart = nposGetTime();
 	npPostLoadSync(res, data);
-	npPostMsgf(data, 7, "sync time: %f secs", nposGetTime() - syncStart);
+	npPostMsgf(data, kNPmsgStatus, "sync time: %f secs", nposGetTime() - syncStart);
 	if (gNPloadHooks.refreshHudTool) gNPloadHooks.refreshHudTool(data);
 
 	if (nodeTable) {
@@ -181,7 +182,7 @@ static bool npStartLoadWorker(const char* path, FILE* file, NPdata* data)
 	size_t length = strlen(path);
 	char* copy = (char*)malloc(length + 1);
 	if (!request || !copy) {
-		npPostMsg(data, "err 1010 - malloc failed default", 1);
+		npPostMsg(data, "err 1010 - malloc failed default", kNPmsgErr);
 		free(request);
 		free(copy);
 		if (file) fclose(file);
@@ -203,7 +204,7 @@ static bool npStartLoadWorker(const char* path, FILE* file, NPdata* data)
 	}
 	if (!started) {
 		__atomic_sub_fetch(&sLoadRunning, 1, __ATOMIC_RELEASE);
-		npPostMsg(data, "err 4990 - cannot start loading thread", 1);
+		npPostMsg(data, "err 4990 - cannot start loading thread", kNPmsgErr);
 		if (file) fclose(file);
 		free(copy);
 		free(request);
@@ -220,7 +221,7 @@ int npLoadFile(const char* path, NPdata* data)
 	// that is not there does
 	if (npIsFolder(path)) {
 		npOpenFile(path, "r", data);
-		npPostMsg(data, "err 4988 - cannot open file", 1);
+		npPostMsg(data, "err 4988 - cannot open file", kNPmsgErr);
 		return 0;
 	}
 	int category = kNPfileCatNone;
@@ -238,7 +239,7 @@ int npLoadFile(const char* path, NPdata* data)
 	case kNPfileCatModel:
 		break;
 	default:
-		npPostMsg(data, "err 4989 - File type not supported", 1);
+		npPostMsg(data, "err 4989 - File type not supported", kNPmsgErr);
 		break;
 	}
 	return 0;

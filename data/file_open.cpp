@@ -3,6 +3,7 @@
 #include <string.h>
 #include <sys/stat.h>
 #include "data/file_load.h"
+#include "core/command.h"
 #include "core/data.h"
 #include "core/os/os.h"
 
@@ -11,7 +12,7 @@ FILE* npOpenFile(const char* path, const char* mode, NPdata* data)
 	data = npData(data);
 	size_t length = path ? strnlen(path, kNPfileNameMax + 1) : 0;
 	if (length == 0 || length > (size_t)kNPfileNameMax) {
-		npPostMsg(data, "warn 7249 - invalid fileName", 2);
+		npPostMsg(data, "warn 7249 - invalid fileName", kNPmsgWarn);
 		return nullptr;
 	}
 	FILE* file = fopen(path, mode ? mode : "r");
@@ -21,7 +22,7 @@ FILE* npOpenFile(const char* path, const char* mode, NPdata* data)
 		fclose(file);
 		file = nullptr;
 	}
-	if (!file) npPostMsgf(data, 2, "warn 7888 - could not open file: %.261s", path);
+	if (!file) npPostMsgf(data, kNPmsgWarn, "warn 7888 - could not open file: %.261s", path);
 	return file;
 }
 
@@ -39,14 +40,14 @@ void npOpenFileDialog(NPdata* data)
 {
 	data = npData(data);
 	bool wasFullscreen = data->io.gl.fullscreen != 0;
-	if (wasFullscreen && gNPloadHooks.ctrlCommand) gNPloadHooks.ctrlCommand(4344, data);
+	if (wasFullscreen && gNPloadHooks.ctrlCommand) gNPloadHooks.ctrlCommand(kNPcmdFullscreen, data);
 	char path[kNPmaxPath] = {0};
 	const char* folder = sDialogUsed ? nullptr : data->io.file.csvPath;
 	sDialogUsed = true;
 	int chosen = nposFileDialog(path, folder, 1, data);
-	if (wasFullscreen && gNPloadHooks.ctrlCommand) gNPloadHooks.ctrlCommand(4344, data);
+	if (wasFullscreen && gNPloadHooks.ctrlCommand) gNPloadHooks.ctrlCommand(kNPcmdFullscreen, data);
 	if (!chosen) {
-		npPostMsg(data, "File Dialog Cancelled", 7);
+		npPostMsg(data, "File Dialog Cancelled", kNPmsgStatus);
 		return;
 	}
 	npLoadFile(path, data);

@@ -56,7 +56,7 @@ int npGetFileType(const char* path, int* category, NPdata* data)
 	if (!path) return 0;
 	size_t length = strnlen(path, kNPmaxPath);
 	if (length >= (size_t)kNPmaxPath) {
-		npPostMsg(npData(data), "err 2341 - kNPmaxPath exceeded", 1);
+		npPostMsg(npData(data), "err 2341 - kNPmaxPath exceeded", kNPmsgErr);
 		return 0;
 	}
 	const char* dot = nullptr;
@@ -113,7 +113,7 @@ int npGetTableType(const char* text, int64_t length, int* format, int64_t* heade
 	*format = 0;
 	*headerEnd = 0;
 	if (!text || length < 40) {
-		npPostMsg(npData(data), "err 3459 - unknown file type", 1);
+		npPostMsg(npData(data), "err 3459 - unknown file type", kNPmsgErr);
 		return kNPtableNone;
 	}
 	int64_t at = 0;

@@ -40,8 +40,8 @@ static void npLoadLinkSummary(NPdata* data)
 {
 	NPmap* map = &data->map;
 	if (map->loadNodeDropped > 0 || map->loadLinkDropped > 0)
-		npPostMsgf(data, kNPmsgWarn, "warn 4862 - linking dropped nodes: %d  links: %d", map->loadNodeDropped,
-			map->loadLinkDropped);
+		npPostMsgf(data, kNPmsgWarn, "warn 4862 - linking dropped nodes: %d  links: %d",
+			map->loadNodeDropped, map->loadLinkDropped);
 }
 
 static void npTagStep(NPdata* data)

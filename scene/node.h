@@ -247,7 +247,7 @@ bool npNodeChildAppend(NPnode* node, NPnode* child);
 bool npNodeChildTakeOut(NPnode* node, NPnode* child);
 void npNodeChildFree(NPnode* node);
 
-// --- defaults, palette, tag offset, presets (scene/node_defaults.cpp) ---------------
+// --- defaults, ids, type set-up, palette, presets (scene/node_defaults.cpp) ---------
 void npNodeDefaults(NPnode* node);
 void npSetIndexColor(int* colorIndex, NPubyteRGBA* color);
 void npSetPaletteColor(NPnode* node, int colorIndex);
@@ -257,6 +257,16 @@ void npSetCamPreset(NPnode* camera, int preset);
 bool npSetNodeElement(NPnode* node, int element, int value, NPdata* data);
 extern const NPubyteRGBA kNPpalette[kNPpaletteSize];
 constexpr int kNPnodeElementTextureID = 86;
+// Ids: the next one for a new node (any thread), the last one handed out, and a restart
+// from `last` for a new scene.
+int npNodeNextId();
+int npNodeIdLast();
+void npNodeIdReset(int last);
+// Cell `n` of the square spiral around the origin, `spacing` apart; 0, 0 past its end.
+void npSpiralPosition(int n, float spacing, float* x, float* y);
+// A new node's type record, look and place, once its type and parent are set; `n` is its
+// position in its list, counting itself. False when a pin's record could not be had.
+bool npNodeTypeSetUp(NPnode* node, NPnode* parent, int n);
 
 // --- lifecycle (scene/node_lifecycle.cpp) -------------------------------------------
 NPnode* npNodeNew(NPdata* data, NPnode* parent, int type);
@@ -280,9 +290,6 @@ int npNodeRootIndex(NPnode* node, NPdata* data);
 void npNodeFreeRecord(NPnode* node);
 // Frees nodes that a non-main thread removed, once the main thread cannot be walking them.
 void npNodeFreeRetired(NPdata* data);
-void npSpiralPosition(int n, float spacing, float* x, float* y);
-int npNodeIdLast();
-void npNodeIdReset(int last);
 
 // --- selection (scene/select.cpp) ---------------------------------------------------
 void npSelectNode(NPnode* node, NPdata* data);

@@ -1,8 +1,11 @@
-// Node defaults, the type data records, the palette, the tag offset and camera presets.
+// What a new node starts as: its id, the defaults of every field, its type's data record and
+// look, and its place (the square spiral of roots and grid children, rings on a parent, the
+// faces of a cube for sub-grids); also the palette, the tag offset and camera presets.
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include "scene/node.h"
+#include "scene/node_pool.h"
 #include "core/data.h"
 
 const NPubyteRGBA kNPpalette[kNPpaletteSize] = {
@@ -115,5 +118,264 @@ bool npSetNodeElement(NPnode* node, int element, int value, NPdata* data)
 		return false;
 	}
 	node->texture_id = value;
+	return true;
+}
+
+// --- ids ------------------------------------------------------------------------------
+// Ids are handed out once and never reused; past the last usable id every node shares it.
+static int sNodeIdLast = 0;
+
+int npNodeIdLast()
+{
+	return __atomic_load_n(&sNodeIdLast, __ATOMIC_RELAXED);
+}
+
+void npNodeIdReset(int last)
+{
+	__atomic_store_n(&sNodeIdLast, last, __ATOMIC_RELAXED);
+}
+
+int npNodeNextId()
+{
+	int old = __atomic_load_n(&sNodeIdLast, __ATOMIC_RELAXED);
+	int next;
+	do {
+		next = old < kNPnodeMax - 1 ? old + 1 : kNPnodeMax - 1;
+	} while (!__atomic_compare_exchange_n(&sNodeIdLast, &old, next, true, __ATOMIC_RELAXED,
+		__ATOMIC_RELAXED));
+	return next;
+}
+
+// --- square spiral ----------------------------------------------------------------
+// The spiral visits the 49 x 25 cells around the origin; the walk is done once and kept.
+constexpr int kNPspiralHalfX = 24;
+constexpr int kNPspiralHalfY = 12;
+constexpr int kNPspiralCells = (2 * kNPspiralHalfX + 1) * (2 * kNPspiralHalfY + 1);
+constexpr int kNPspiralSteps = 2401;
+
+struct NPspiral {
+	signed char i[kNPspiralCells];
+	signed char j[kNPspiralCells];
+	int count;
+	NPspiral() : count(0)
+	{
+		int x = 0, y = 0, dx = 0, dy = -1;
+		for (int step = 0; step < kNPspiralSteps && count < kNPspiralCells; step++) {
+			if (x >= -kNPspiralHalfX && x <= kNPspiralHalfX && y >= -kNPspiralHalfY
+				&& y <= kNPspiralHalfY) {
+				i[count] = (signed char)x;
+				j[count] = (signed char)y;
+				count++;
+			}
+			if (x == y || (x < 0 && x == -y) || (x > 0 && x == 1 - y)) {
+				int t = dx;
+				dx = -dy;
+				dy = t;
+			}
+			x += dx;
+			y += dy;
+		}
+	}
+};
+static const NPspiral kNPspiralTable;
+
+void npSpiralPosition(int n, float spacing, float* x, float* y)
+{
+	if (n < 0 || n >= kNPspiralTable.count) {
+		*x = 0.0f;
+		*y = 0.0f;
+		return;
+	}
+	*x = (float)kNPspiralTable.i[n] * spacing;
+	*y = (float)kNPspiralTable.j[n] * spacing;
+}
+
+static float npWrap180(float v)
+{
+	while (v > 180.0f) v -= 360.0f;
+	while (v < -180.0f) v += 360.0f;
+	return v;
+}
+
+// --- type initialisers --------------------------------------------------------------
+static bool npInitNodePin(NPnode* node)
+{
+	if (!node) {
+		printf("err 4217 - InitNodePin has null node\n");
+		return false;
+	}
+	NPpin* pin = (NPpin*)npPoolAlloc(kNPpoolPin);
+	if (!pin) {
+		printf("err 4218 - malloc failed InitNodePin \n");
+		return false;
+	}
+	pin->id = node->id;
+	pin->type = kNPnodePin;
+	pin->inner_radius = 0.1f;
+	pin->outer_radius = 1.0f;
+	pin->radius_ratio = 40;
+	pin->screen_size = 8;
+	pin->slices = 7;
+	pin->stacks = 16;
+	pin->scale_tex = {1.0f, 1.0f, 1.0f};
+	pin->size = (int32_t)sizeof(NPpin);
+	node->data = pin;
+	node->topo = kNPtopoPin;
+	node->geometry = kNPgeoPin;
+	return true;
+}
+
+static void npInitNodeGrid(NPnode* node)
+{
+	NPgrid* grid = (NPgrid*)malloc(sizeof(NPgrid));
+	if (!grid) {
+		printf("\n 4219 error malloc failed cannot write file \n");
+	} else {
+		memset(grid, 0, sizeof(NPgrid));
+		grid->id = node->id;
+		grid->type = kNPnodeGrid;
+		grid->size = (int32_t)sizeof(NPgrid);
+	}
+	node->data = grid;
+	node->color_index = 3;
+	node->color = {0, 0, 255, 150};
+	node->aux_a = {30.0f, 30.0f, 30.0f};
+	node->segments = {12, 6, 0};
+	node->trigger_lo.z = 0;
+}
+
+static void npInitNodeType2(NPnode* node)
+{
+	NPtype2* rec = (NPtype2*)malloc(sizeof(NPtype2));
+	if (!rec) {
+		printf("\n 4214 error malloc failed cannot write file \n");
+		return;
+	}
+	memset(rec, 0, sizeof(NPtype2));
+	rec->id = node->id;
+	rec->type = 2;
+	rec->format = 3;
+	rec->aspect_ratio = 1.77778f;
+	rec->fps = 59.97f;
+	rec->color_space = 1;
+	rec->width = 1280;
+	rec->height = 720;
+	rec->f1 = rec->f2 = rec->f3 = 1.0f;
+	for (int i = 0; i < 4; i++) rec->f4[i] = 1.0f;
+	rec->size = (int32_t)sizeof(NPtype2);
+	node->data = rec;
+}
+
+static void npInitNodeType3(NPnode* node)
+{
+	NPtype3* rec = (NPtype3*)calloc(1, sizeof(NPtype3));
+	if (!rec) {
+		printf("\n 4215 error malloc failed cannot write file \n");
+		return;
+	}
+	rec->id = node->id;
+	rec->type = 3;
+	rec->size = (int32_t)sizeof(NPtype3);
+	node->data = rec;
+}
+
+static void npInitNodeType4(NPnode* node)
+{
+	NPtype4* rec = (NPtype4*)calloc(1, sizeof(NPtype4));
+	if (!rec) {
+		printf("\n 4317 error malloc failed cannot write file \n");
+		return;
+	}
+	rec->id = node->id;
+	rec->type = 4;
+	rec->size = (int32_t)sizeof(NPtype4);
+	node->data = rec;
+}
+
+static void npInitNodeHUD(NPnode* node)
+{
+	node->color_index = 15;
+	node->color = {127, 127, 127, 127};
+	node->tag_mode = 1;
+	node->trigger_lo.z = 0;
+}
+
+// Placement of a new pin: the root spiral, the grid spiral, or rings of 24 on the parent.
+// `n` is the node's position in its list, counting the node itself.
+static void npPlacePin(NPnode* node, NPnode* parent, int n)
+{
+	float x = 0.0f, y = 0.0f;
+	if (!parent) {
+		npSpiralPosition(n, 7.5f, &x, &y);
+	} else if (parent->topo == kNPtopoGrid) {
+		npSpiralPosition(n, 1.0f, &x, &y);
+	} else {
+		if (parent->topo == kNPtopoTorus || parent->topo == kNPtopoPin
+			|| parent->topo == kNPtopoRod) {
+			node->topo = kNPtopoTorus;
+			node->geometry = kNPgeoTorus;
+		}
+		x = (float)(n - 1) * -15.0f;
+		if (n <= 145) {
+			y = (float)((n - 1) / 24) * 15.0f;
+		} else if (n <= 266) {
+			x += 15.0f;
+			y = 75.0f - (float)((n - 2) / 24) * 15.0f;
+		}
+	}
+	node->translate.x = npWrap180(x);
+	node->translate.y = npWrap180(y);
+}
+
+// A sub-grid becomes one face of a cube around its parent, by its position n.
+static void npPlaceSubGrid(NPnode* node, int n)
+{
+	switch (n) {
+	case 1: case 3: case 4:
+		node->rotate.x += 90.0f;
+		node->rotate.y += 90.0f;
+		node->rotate.z += 180.0f;
+		if (n == 3) node->translate.x += 90.0f;
+		if (n == 4) node->translate.x -= 90.0f;
+		break;
+	case 2:
+		node->rotate.x += 90.0f;
+		node->rotate.z += 180.0f;
+		break;
+	case 5: case 6:
+		node->rotate.x += 90.0f;
+		node->rotate.z += 180.0f;
+		node->translate.y += (n == 5) ? 90.0f : -90.0f;
+		break;
+	case 7: node->translate.z += 90.0f; break;
+	case 8: node->translate.z -= 90.0f; break;
+	default: break;
+	}
+}
+
+// The type's own record and look, and the place a new pin or sub-grid takes; false when a
+// pin's record could not be had (the caller frees the node).
+bool npNodeTypeSetUp(NPnode* node, NPnode* parent, int n)
+{
+	switch (node->type) {
+	case kNPnodeCamera: npInitCamData(node); break;
+	case kNPnodeType2: npInitNodeType2(node); break;
+	case kNPnodeType3: npInitNodeType3(node); break;
+	case kNPnodeType4: npInitNodeType4(node); break;
+	case kNPnodePin:
+		if (!npInitNodePin(node)) return false;
+		npPlacePin(node, parent, parent ? n : n - 5);
+		break;
+	case kNPnodeGrid:
+		npInitNodeGrid(node);
+		if (parent) npPlaceSubGrid(node, n);
+		break;
+	case kNPnodeLink:
+		node->topo = kNPtopoDefault;
+		node->geometry = kNPgeoCylinder;
+		break;
+	case kNPnodeHUD: npInitNodeHUD(node); break;
+	default: break;
+	}
 	return true;
 }

@@ -394,7 +394,8 @@ static bool npMapParentIsLink(NPmapPass* pass, NPnode* parent, int id, int paren
 {
 	if (parent->type != kNPnodeLink) return false;
 	if (pass->linkParentReports++ < 6)
-		npPostMsgf(pass->data, kNPmsgWarn, "warn 4861 - orphan id: %d  parent_id: %d is a link, links take no children",
+		npPostMsgf(pass->data, kNPmsgWarn,
+			"warn 4861 - orphan id: %d  parent_id: %d is a link, links take no children",
 			id, parentId);
 	return true;
 }
@@ -403,7 +404,8 @@ static bool npMapParentIsFull(NPmapPass* pass, NPnode* parent, int id, int paren
 {
 	if (parent->child_count < kNPnodeChildMax) return false;
 	if (pass->limitReports++ < 6)
-		npPostMsgf(pass->data, kNPmsgErr, "err 4836 - kNPnodeChildMax hit: %d max  orphan id: %d  parent_id: %d",
+		npPostMsgf(pass->data, kNPmsgErr,
+			"err 4836 - kNPnodeChildMax hit: %d max  orphan id: %d  parent_id: %d",
 			kNPnodeChildMax, id, parentId);
 	return true;
 }
@@ -417,7 +419,8 @@ static void npMapLinkEntry(NPmapPass* pass, int i, NPnode* node, int id, int par
 	NPnode* parent = waiting ? npMapSorted(pass, parentId) : node->parent;
 	if (!parent) {
 		npMapDelete(pass, node, id);
-		if (report) npPostMsgf(data, kNPmsgWarn, "warn 4836 - orphan id: %d  missing parent_id: %d", id, parentId);
+		if (report) npPostMsgf(data, kNPmsgWarn, "warn 4836 - orphan id: %d  missing parent_id: %d",
+			id, parentId);
 		return;
 	}
 	int farId = node->child_index;
@@ -425,7 +428,8 @@ static void npMapLinkEntry(NPmapPass* pass, int i, NPnode* node, int id, int par
 	NPnode* farEnd = npMapSorted(pass, farId);
 	if (!farEnd || farEnd == nullRoot) {
 		npMapDelete(pass, node, id);
-		if (report) npPostMsgf(data, kNPmsgWarn, "warn 4837 - link id: %d  missing child_id: %d", id, farId);
+		if (report) npPostMsgf(data, kNPmsgWarn, "warn 4837 - link id: %d  missing child_id: %d",
+			id, farId);
 		return;
 	}
 	// a link's child list holds its own far end first: one more link there would replace it
@@ -443,7 +447,8 @@ static void npMapLinkEntry(NPmapPass* pass, int i, NPnode* node, int id, int par
 		if (parent == nullRoot || parent == node) {
 			npMapDelete(pass, node, id);
 			if (report)
-				npPostMsgf(data, kNPmsgWarn, "warn 4839 - del orphan id: %d   parent_id: %d", id, parentId);
+				npPostMsgf(data, kNPmsgWarn, "warn 4839 - del orphan id: %d   parent_id: %d",
+					id, parentId);
 			return;
 		}
 		if (npMapParentIsLink(pass, parent, id, parentId) || npMapParentIsFull(pass, parent, id, parentId)) {
@@ -451,7 +456,8 @@ static void npMapLinkEntry(NPmapPass* pass, int i, NPnode* node, int id, int par
 			return;
 		}
 		npMapMove(pass, i, node, parent, npMapParentTree(pass, parentId));
-		if (report) npPostMsgf(data, kNPmsgWarn, "orphan id: %d attached to parent_id: %d", id, parentId);
+		if (report) npPostMsgf(data, kNPmsgWarn, "orphan id: %d attached to parent_id: %d",
+			id, parentId);
 	}
 	if (!npNodeAttach(farEnd, node, data)) {
 		npMapDelete(pass, node, id);
@@ -465,12 +471,14 @@ static void npMapNodeEntry(NPmapPass* pass, int i, NPnode* node, int id, int par
 	NPnode* parent = npMapSorted(pass, parentId);
 	if (!parent) {
 		npMapDelete(pass, node, id);
-		if (report) npPostMsgf(data, kNPmsgWarn, "warn 4836 - orphan id: %d  missing parent_id: %d", id, parentId);
+		if (report) npPostMsgf(data, kNPmsgWarn, "warn 4836 - orphan id: %d  missing parent_id: %d",
+			id, parentId);
 		return;
 	}
 	if (parent == pass->nullRoot) {
 		npMapDelete(pass, node, id);
-		if (report) npPostMsgf(data, kNPmsgWarn, "warn 4839 - del orphan id: %d   parent_id: %d", id, parentId);
+		if (report) npPostMsgf(data, kNPmsgWarn, "warn 4839 - del orphan id: %d   parent_id: %d",
+			id, parentId);
 		return;
 	}
 	if (npMapParentIsLink(pass, parent, id, parentId)) {
@@ -482,7 +490,8 @@ static void npMapNodeEntry(NPmapPass* pass, int i, NPnode* node, int id, int par
 	int tree = npMapParentTree(pass, parentId);
 	if (tree == i) {
 		npMapDelete(pass, node, id);
-		if (report) npPostMsgf(data, kNPmsgWarn, "warn 4839 - del orphan id: %d   parent_id: %d", id, parentId);
+		if (report) npPostMsgf(data, kNPmsgWarn, "warn 4839 - del orphan id: %d   parent_id: %d",
+			id, parentId);
 		return;
 	}
 	if (npMapParentIsFull(pass, parent, id, parentId)) {
@@ -490,7 +499,8 @@ static void npMapNodeEntry(NPmapPass* pass, int i, NPnode* node, int id, int par
 		return;
 	}
 	npMapMove(pass, i, node, parent, tree);
-	if (report) npPostMsgf(data, kNPmsgWarn, "orphan id: %d attached to parent_id: %d", id, parentId);
+	if (report) npPostMsgf(data, kNPmsgWarn, "orphan id: %d attached to parent_id: %d",
+		id, parentId);
 }
 
 void npMapSortLink(NPdata* data)

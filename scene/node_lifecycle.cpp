@@ -1,4 +1,4 @@
-// Node creation, attachment, links and recursive removal.
+// Node creation, attachment, links and removal of a node with its subtree.
 // A node is built completely before it is listed (root list or child list), so a loader
 // thread can create nodes while the main thread walks the trees. Nodes that a non-main
 // thread removes are not freed at once: the main thread may be walking them in the frame
@@ -9,241 +9,9 @@
 #include "scene/node.h"
 #include "scene/node_pool.h"
 #include "scene/tag.h"
+#include "channel/channel.h"
 #include "core/data.h"
 #include "core/os/os.h"
-
-void npChUnsubscribeNode(NPnode* node, NPdata* data);
-
-// Ids are handed out once and never reused; past the last usable id every node shares it.
-static int sNodeIdLast = 0;
-
-int npNodeIdLast()
-{
-	return __atomic_load_n(&sNodeIdLast, __ATOMIC_RELAXED);
-}
-
-void npNodeIdReset(int last)
-{
-	__atomic_store_n(&sNodeIdLast, last, __ATOMIC_RELAXED);
-}
-
-static int npNodeNextId()
-{
-	int old = __atomic_load_n(&sNodeIdLast, __ATOMIC_RELAXED);
-	int next;
-	do {
-		next = old < kNPnodeMax - 1 ? old + 1 : kNPnodeMax - 1;
-	} while (!__atomic_compare_exchange_n(&sNodeIdLast, &old, next, true, __ATOMIC_RELAXED,
-		__ATOMIC_RELAXED));
-	return next;
-}
-
-// --- square spiral ----------------------------------------------------------------
-// The spiral visits the 49 x 25 cells around the origin; the walk is done once and kept.
-constexpr int kNPspiralHalfX = 24;
-constexpr int kNPspiralHalfY = 12;
-constexpr int kNPspiralCells = (2 * kNPspiralHalfX + 1) * (2 * kNPspiralHalfY + 1);
-constexpr int kNPspiralSteps = 2401;
-
-struct NPspiral {
-	signed char i[kNPspiralCells];
-	signed char j[kNPspiralCells];
-	int count;
-	NPspiral() : count(0)
-	{
-		int x = 0, y = 0, dx = 0, dy = -1;
-		for (int step = 0; step < kNPspiralSteps && count < kNPspiralCells; step++) {
-			if (x >= -kNPspiralHalfX && x <= kNPspiralHalfX && y >= -kNPspiralHalfY
-				&& y <= kNPspiralHalfY) {
-				i[count] = (signed char)x;
-				j[count] = (signed char)y;
-				count++;
-			}
-			if (x == y || (x < 0 && x == -y) || (x > 0 && x == 1 - y)) {
-				int t = dx;
-				dx = -dy;
-				dy = t;
-			}
-			x += dx;
-			y += dy;
-		}
-	}
-};
-static const NPspiral kNPspiralTable;
-
-void npSpiralPosition(int n, float spacing, float* x, float* y)
-{
-	if (n < 0 || n >= kNPspiralTable.count) {
-		*x = 0.0f;
-		*y = 0.0f;
-		return;
-	}
-	*x = (float)kNPspiralTable.i[n] * spacing;
-	*y = (float)kNPspiralTable.j[n] * spacing;
-}
-
-static float npWrap180(float v)
-{
-	while (v > 180.0f) v -= 360.0f;
-	while (v < -180.0f) v += 360.0f;
-	return v;
-}
-
-// --- type initialisers --------------------------------------------------------------
-static bool npInitNodePin(NPnode* node)
-{
-	if (!node) {
-		printf("err 4217 - InitNodePin has null node\n");
-		return false;
-	}
-	NPpin* pin = (NPpin*)npPoolAlloc(kNPpoolPin);
-	if (!pin) {
-		printf("err 4218 - malloc failed InitNodePin \n");
-		return false;
-	}
-	pin->id = node->id;
-	pin->type = kNPnodePin;
-	pin->inner_radius = 0.1f;
-	pin->outer_radius = 1.0f;
-	pin->radius_ratio = 40;
-	pin->screen_size = 8;
-	pin->slices = 7;
-	pin->stacks = 16;
-	pin->scale_tex = {1.0f, 1.0f, 1.0f};
-	pin->size = (int32_t)sizeof(NPpin);
-	node->data = pin;
-	node->topo = kNPtopoPin;
-	node->geometry = kNPgeoPin;
-	return true;
-}
-
-static void npInitNodeGrid(NPnode* node)
-{
-	NPgrid* grid = (NPgrid*)malloc(sizeof(NPgrid));
-	if (!grid) {
-		printf("\n 4219 error malloc failed cannot write file \n");
-	} else {
-		memset(grid, 0, sizeof(NPgrid));
-		grid->id = node->id;
-		grid->type = kNPnodeGrid;
-		grid->size = (int32_t)sizeof(NPgrid);
-	}
-	node->data = grid;
-	node->color_index = 3;
-	node->color = {0, 0, 255, 150};
-	node->aux_a = {30.0f, 30.0f, 30.0f};
-	node->segments = {12, 6, 0};
-	node->trigger_lo.z = 0;
-}
-
-static void npInitNodeType2(NPnode* node)
-{
-	NPtype2* rec = (NPtype2*)malloc(sizeof(NPtype2));
-	if (!rec) {
-		printf("\n 4214 error malloc failed cannot write file \n");
-		return;
-	}
-	memset(rec, 0, sizeof(NPtype2));
-	rec->id = node->id;
-	rec->type = 2;
-	rec->format = 3;
-	rec->aspect_ratio = 1.77778f;
-	rec->fps = 59.97f;
-	rec->color_space = 1;
-	rec->width = 1280;
-	rec->height = 720;
-	rec->f1 = rec->f2 = rec->f3 = 1.0f;
-	for (int i = 0; i < 4; i++) rec->f4[i] = 1.0f;
-	rec->size = (int32_t)sizeof(NPtype2);
-	node->data = rec;
-}
-
-static void npInitNodeType3(NPnode* node)
-{
-	NPtype3* rec = (NPtype3*)calloc(1, sizeof(NPtype3));
-	if (!rec) {
-		printf("\n 4215 error malloc failed cannot write file \n");
-		return;
-	}
-	rec->id = node->id;
-	rec->type = 3;
-	rec->size = (int32_t)sizeof(NPtype3);
-	node->data = rec;
-}
-
-static void npInitNodeType4(NPnode* node)
-{
-	NPtype4* rec = (NPtype4*)calloc(1, sizeof(NPtype4));
-	if (!rec) {
-		printf("\n 4317 error malloc failed cannot write file \n");
-		return;
-	}
-	rec->id = node->id;
-	rec->type = 4;
-	rec->size = (int32_t)sizeof(NPtype4);
-	node->data = rec;
-}
-
-static void npInitNodeHUD(NPnode* node)
-{
-	node->color_index = 15;
-	node->color = {127, 127, 127, 127};
-	node->tag_mode = 1;
-	node->trigger_lo.z = 0;
-}
-
-// Placement of a new pin: the root spiral, the grid spiral, or rings of 24 on the parent.
-// `n` is the node's position in its list, counting the node itself.
-static void npPlacePin(NPnode* node, NPnode* parent, int n)
-{
-	float x = 0.0f, y = 0.0f;
-	if (!parent) {
-		npSpiralPosition(n, 7.5f, &x, &y);
-	} else if (parent->topo == kNPtopoGrid) {
-		npSpiralPosition(n, 1.0f, &x, &y);
-	} else {
-		if (parent->topo == kNPtopoTorus || parent->topo == kNPtopoPin
-			|| parent->topo == kNPtopoRod) {
-			node->topo = kNPtopoTorus;
-			node->geometry = kNPgeoTorus;
-		}
-		x = (float)(n - 1) * -15.0f;
-		if (n <= 145) {
-			y = (float)((n - 1) / 24) * 15.0f;
-		} else if (n <= 266) {
-			x += 15.0f;
-			y = 75.0f - (float)((n - 2) / 24) * 15.0f;
-		}
-	}
-	node->translate.x = npWrap180(x);
-	node->translate.y = npWrap180(y);
-}
-
-// A sub-grid becomes one face of a cube around its parent, by its position n.
-static void npPlaceSubGrid(NPnode* node, int n)
-{
-	switch (n) {
-	case 1: case 3: case 4:
-		node->rotate.x += 90.0f;
-		node->rotate.y += 90.0f;
-		node->rotate.z += 180.0f;
-		if (n == 3) node->translate.x += 90.0f;
-		if (n == 4) node->translate.x -= 90.0f;
-		break;
-	case 2:
-		node->rotate.x += 90.0f;
-		node->rotate.z += 180.0f;
-		break;
-	case 5: case 6:
-		node->rotate.x += 90.0f;
-		node->rotate.z += 180.0f;
-		node->translate.y += (n == 5) ? 90.0f : -90.0f;
-		break;
-	case 7: node->translate.z += 90.0f; break;
-	case 8: node->translate.z -= 90.0f; break;
-	default: break;
-	}
-}
 
 void npNodeFreeRecord(NPnode* node)
 {
@@ -263,7 +31,7 @@ static void npChildLimitHit(NPdata* data)
 		return;
 	char msg[64];
 	snprintf(msg, sizeof(msg), "kNPnodeChildMax Hit: %d max", kNPnodeChildMax);
-	npPostMsg(data, msg, 2);
+	npPostMsg(data, msg, kNPmsgWarn);
 }
 
 int npNodeLimitSummary(NPdata* data)
@@ -272,11 +40,11 @@ int npNodeLimitSummary(NPdata* data)
 	int children = __atomic_exchange_n(&data->map.childLimitRefused, 0, __ATOMIC_RELAXED);
 	int attached = __atomic_exchange_n(&data->map.attachLimitRefused, 0, __ATOMIC_RELAXED);
 	if (children > kNPlimitLinesShown)
-		npPostMsgf(data, 2, "warn 2861 - kNPnodeChildMax Hit: %d children refused, %d max",
+		npPostMsgf(data, kNPmsgWarn, "warn 2861 - kNPnodeChildMax Hit: %d children refused, %d max",
 			children, kNPnodeChildMax);
 	if (attached > kNPlimitLinesShown)
-		npPostMsgf(data, 1, "warn 2862 - Cannot attach %d nodes, parent kNPnodeChildMax limit",
-			attached);
+		npPostMsgf(data, kNPmsgErr,
+			"warn 2862 - Cannot attach %d nodes, parent kNPnodeChildMax limit", attached);
 	return children + attached;
 }
 
@@ -293,7 +61,7 @@ NPnode* npNodeNewUnlisted(NPdata* data, NPnode* parent, int type)
 	char msg[128];
 	if (__atomic_load_n(&map->nodeCount, __ATOMIC_RELAXED) >= kNPnodeMax) {
 		snprintf(msg, sizeof(msg), "err 4487 - kNPnodeMax hit: %d max", kNPnodeMax);
-		npPostMsg(data, msg, 1);
+		npPostMsg(data, msg, kNPmsgErr);
 		return nullptr;
 	}
 	if (parent) {
@@ -303,7 +71,7 @@ NPnode* npNodeNewUnlisted(NPdata* data, NPnode* parent, int type)
 		}
 	} else if (map->nodeRootCount >= kNPnodeRootMax) {
 		snprintf(msg, sizeof(msg), "err 4489 - kNPnodeRootMax hit: %d max", kNPnodeRootMax);
-		npPostMsg(data, msg, 1);
+		npPostMsg(data, msg, kNPmsgErr);
 		return nullptr;
 	}
 
@@ -326,28 +94,9 @@ NPnode* npNodeNewUnlisted(NPdata* data, NPnode* parent, int type)
 		n = map->nodeRootCount + 1;
 	}
 
-	switch (type) {
-	case kNPnodeCamera: npInitCamData(node); break;
-	case kNPnodeType2: npInitNodeType2(node); break;
-	case kNPnodeType3: npInitNodeType3(node); break;
-	case kNPnodeType4: npInitNodeType4(node); break;
-	case kNPnodePin:
-		if (!npInitNodePin(node)) {
-			npPoolFree(node);
-			return nullptr;
-		}
-		npPlacePin(node, parent, parent ? n : n - 5);
-		break;
-	case kNPnodeGrid:
-		npInitNodeGrid(node);
-		if (parent) npPlaceSubGrid(node, n);
-		break;
-	case kNPnodeLink:
-		node->topo = kNPtopoDefault;
-		node->geometry = kNPgeoCylinder;
-		break;
-	case kNPnodeHUD: npInitNodeHUD(node); break;
-	default: break;
+	if (!npNodeTypeSetUp(node, parent, n)) {
+		npPoolFree(node);
+		return nullptr;
 	}
 
 	node->world = {node->translate.x, node->translate.y, node->translate.z + 5.0f};
@@ -394,13 +143,13 @@ bool npNodeAttach(NPnode* parent, NPnode* child, NPdata* data)
 {
 	data = npData(data);
 	if (!parent || !child) {
-		npPostMsg(data, "err 2827 - Cannot attach NULL node", 1);
+		npPostMsg(data, "err 2827 - Cannot attach NULL node", kNPmsgErr);
 		return false;
 	}
 	if (parent->child_count < kNPnodeChildMax) return npNodeChildAppend(parent, child);
 	int burst = __atomic_add_fetch(&data->map.attachLimitRefused, 1, __ATOMIC_RELAXED);
 	if (data->io.warnLimitCount < 6 && burst <= kNPlimitLinesShown) {
-		npPostMsg(data, "warn 2828 - Cannot attach, parent kNPnodeChildMax limit", 1);
+		npPostMsg(data, "warn 2828 - Cannot attach, parent kNPnodeChildMax limit", kNPmsgErr);
 		data->io.warnLimitCount++;
 	}
 	return false;
@@ -488,7 +237,7 @@ static void npSelectAfterChildRemoval(NPdata* data, NPnode* formerParent)
 	if (formerParent->child_count > 0) {
 		NPnode* child = npNodeChild(formerParent, formerParent->child_index);
 		if (!child) {
-			npPostMsg(data, "err 9422 - npNodeRemove child is NULL", 1);
+			npPostMsg(data, "err 9422 - npNodeRemove child is NULL", kNPmsgErr);
 			npSelectNode(formerParent, data);
 		} else {
 			npSelectNode(child, data);
@@ -503,19 +252,19 @@ static bool npNodeRemoveRefused(NPdata* data, NPnode* node)
 {
 	char msg[128];
 	if (!node) {
-		npPostMsg(data, "err 8552 - npNodeRemove, NULL node", 1);
+		npPostMsg(data, "err 8552 - npNodeRemove, NULL node", kNPmsgErr);
 		return true;
 	}
 	if (npIsFixedRoot(data, node)) {
 		snprintf(msg, sizeof(msg), "Root id: %d  type: %d Locked - Delete Disabled", node->id,
 			node->type);
-		npPostMsg(data, msg, 2);
+		npPostMsg(data, msg, kNPmsgWarn);
 		return true;
 	}
 	if (node->type == kNPnodeHUD) {
 		snprintf(msg, sizeof(msg), "err 8553 - HUD id: %d  hudType: %d Locked - Delete Disabled",
 			node->id, node->hudType);
-		npPostMsg(data, msg, 2);
+		npPostMsg(data, msg, kNPmsgWarn);
 		return true;
 	}
 	return false;
@@ -533,7 +282,7 @@ static void npNodeRemoveOne(int freeNode, NPnode* node, NPdata* data, bool top)
 		if (!node->parent) {
 			snprintf(msg, sizeof(msg), "err 3464 - id: %d level: %d parent is NULL\n", node->id,
 				node->branch_level);
-			npPostMsg(data, msg, 1);
+			npPostMsg(data, msg, kNPmsgErr);
 		} else {
 			formerParent = node->parent;
 			if (npNodeListed(data, formerParent)) npNodeChildTakeOut(formerParent, node);
@@ -563,7 +312,7 @@ static void npNodeRemoveOne(int freeNode, NPnode* node, NPdata* data, bool top)
 		data->io.warnLimitCount++;
 		snprintf(msg, sizeof(msg), "Delete id: %d  Select id: %d", node->id,
 			map->currentNode ? map->currentNode->id : 0);
-		npPostMsg(data, msg, 7);
+		npPostMsg(data, msg, kNPmsgStatus);
 	}
 
 	if (freeNode) {
@@ -589,7 +338,7 @@ static bool npNodeRemovesChildren(NPdata* data, NPnode* node)
 	if (node->type == kNPnodeLink) return false;
 	char msg[64];
 	snprintf(msg, sizeof(msg), "id: %d   childCount: %d", node->id, node->child_count);
-	npPostMsg(data, msg, 7);
+	npPostMsg(data, msg, kNPmsgStatus);
 	return true;
 }
 
@@ -606,7 +355,7 @@ static void npNodeRemoveTree(int freeNode, NPnode* node, NPdata* data)
 	int room = 64, depth = 0;
 	NPremoveFrame* stack = (NPremoveFrame*)malloc(sizeof(NPremoveFrame) * (size_t)room);
 	if (!stack) {
-		npPostMsgf(data, 1, "err 8554 - out of memory, id: %d not deleted", node->id);
+		npPostMsgf(data, kNPmsgErr, "err 8554 - out of memory, id: %d not deleted", node->id);
 		return;
 	}
 	stack[depth++] = {node, nullptr, 0, node->child_count, false};
@@ -627,7 +376,7 @@ static void npNodeRemoveTree(int freeNode, NPnode* node, NPdata* data)
 			at->waiting = true;
 			snprintf(msg, sizeof(msg), "Delete Child id: %d   parent id: %d",
 				first ? first->id : 0, parent->id);
-			npPostMsg(data, msg, 7);
+			npPostMsg(data, msg, kNPmsgStatus);
 			if (npNodeRemoveRefused(data, first)) continue;
 			if (!npNodeRemovesChildren(data, first)) {
 				npNodeRemoveOne(1, first, data, false);
@@ -638,7 +387,8 @@ static void npNodeRemoveTree(int freeNode, NPnode* node, NPdata* data)
 					sizeof(NPremoveFrame) * (size_t)room * 2);
 				if (!bigger) {
 					// what is removed so far is gone cleanly; the rest stays in the tree
-					npPostMsgf(data, 1, "err 8554 - out of memory, id: %d not deleted", first->id);
+					npPostMsgf(data, kNPmsgErr, "err 8554 - out of memory, id: %d not deleted",
+						first->id);
 					break;
 				}
 				stack = bigger;
@@ -670,7 +420,7 @@ NPnode* npNodeNewLink(NPnode* nodeB, NPdata* data, NPnode* nodeA)
 	data = npData(data);
 	NPnode* link = npNodeNew(data, nodeA, kNPnodeLink);
 	if (!link) {
-		npPostMsg(data, "err 2838 - Could not create link", 1);
+		npPostMsg(data, "err 2838 - Could not create link", kNPmsgErr);
 		return nullptr;
 	}
 	if (!npNodeAttach(nodeB, link, data)) {

@@ -5,6 +5,7 @@
 
 #include <stdint.h>
 #include <dirent.h>
+#include <pthread.h>
 
 struct NPdata;
 
@@ -63,6 +64,33 @@ typedef void (*NPosThreadProc)(void* argument);
 int nposBeginThread(NPosThreadProc procedure, void* argument);
 void nposEndThread();
 int nposThreadsReady();
+// Names the calling thread as top and gdb show it (at most 15 characters).
+void nposNameThread(const char* name);
+// Processors this process may run on (its affinity, not all the machine has); at least 1.
+int nposProcessorCount();
+// Gives the processor to another thread that is ready to run.
+void nposYield();
+
+// A lock, a wake-up and a once-only start for threads that live as long as the process (the
+// frame's crew). They are set up statically and never torn down: a condition variable torn
+// down at exit would wait for the threads still asleep on it, which never wake.
+struct NPosLock {
+	pthread_mutex_t mutex = PTHREAD_MUTEX_INITIALIZER;
+};
+struct NPosWake {
+	pthread_cond_t cond = PTHREAD_COND_INITIALIZER;
+};
+struct NPosOnce {
+	pthread_once_t once = PTHREAD_ONCE_INIT;
+};
+void nposLock(NPosLock* lock);
+void nposUnlock(NPosLock* lock);
+// Releases `lock` (held by the caller) while asleep; holds it again on waking, which may
+// happen without a wake-up call, so the caller tests its condition again.
+void nposWait(NPosWake* wake, NPosLock* lock);
+void nposWakeAll(NPosWake* wake);
+// Runs `procedure` once, however many threads call; every caller returns after it ran.
+void nposOnce(NPosOnce* once, void (*procedure)());
 // True on the thread that called nposMarkMainThread (start-up).
 void nposMarkMainThread();
 bool nposIsMainThread();

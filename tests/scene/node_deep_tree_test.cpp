@@ -77,7 +77,7 @@ TEST(NPdeepTree, ChainAsDeepAsTheNodeLimitMovesIsWrittenReadBackAndDeleted)
 #ifdef NP_TEST_THREAD_SANITIZER
 	// the threads' hand-offs are the same at any depth; a chain of the full limit takes minutes
 	// under ThreadSanitizer, and this one is still several times deeper than a walk calling
-	// itself per level could go
+	// itself per level could go (the wide build's limit is smaller still)
 	if (length > 200000) length = 200000;
 #endif
 	ASSERT_LE(scene + length, kNPnodeMax);
