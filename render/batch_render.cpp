@@ -6,6 +6,7 @@
 #include <GL/freeglut.h>
 #include <GL/gl.h>
 #include <GL/glext.h>
+#include <GL/glx.h>
 #include <X11/Xlib.h>
 #include "render/batch_render.h"
 #include "render/frame_image.h"
@@ -84,7 +85,14 @@ static int npBatchWindow(NPdata* data)
 	glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGBA | GLUT_DEPTH);
 	glutInitWindowSize(64, 64);
 	int window = glutCreateWindow(data->io.gl.windowTitle);
-	glutHideWindow();
+	// GLUT maps a new window at once and hides it only from its event loop, which the
+	// batch never runs: the map request is taken back before it is flushed to the server
+	Display* display = glXGetCurrentDisplay();
+	GLXDrawable drawable = glXGetCurrentDrawable();
+	if (display && drawable) {
+		XUnmapWindow(display, (Window)drawable);
+		XSync(display, False);
+	}
 	data->io.gl.windowID = window;
 	return window;
 }
