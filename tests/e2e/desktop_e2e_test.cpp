@@ -84,6 +84,25 @@ void npSendOscNull(int port, int count)
 class NPdesktopTest : public NPprogramTest {
 protected:
 	std::string log() { return npReadFile(logPath); }
+	std::string savedAsan;
+	bool hadAsan = false;
+	// These runs end the program normally, so its exit leak check runs: the GL driver's own
+	// allocations are then reported from a module already unloaded, which no suppression
+	// can name. The programs run here leave the leak check out; the tests in process keep it.
+	void SetUp() override
+	{
+		NPprogramTest::SetUp();
+		const char* asan = getenv("ASAN_OPTIONS");
+		hadAsan = asan != nullptr;
+		savedAsan = asan ? asan : "";
+		setenv("ASAN_OPTIONS", (savedAsan + (hadAsan ? ":" : "") + "detect_leaks=0").c_str(), 1);
+	}
+	void TearDown() override
+	{
+		if (hadAsan) setenv("ASAN_OPTIONS", savedAsan.c_str(), 1);
+		else unsetenv("ASAN_OPTIONS");
+		NPprogramTest::TearDown();
+	}
 	// A copy of the program in its own folder with the shipped usr/ files, so that what it
 	// writes stays in the test folder.
 	std::string copyProgram(const std::string& folder)
