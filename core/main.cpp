@@ -5,6 +5,7 @@
 #include "core/long_options.h"
 #include "core/stop_signal.h"
 #include "render/batch_render.h"
+#include "render/gl_driver_pin.h"
 #include "render/window.h"
 
 int main(int argc, char** argv)
@@ -23,6 +24,7 @@ int main(int argc, char** argv)
 	} else if (!npGlutInit(data)) {
 		status = 1;
 	} else {
+		npGlPinDriver();
 		npGlutMainLoop(data);
 	}
 	return npShutDown(data, status);

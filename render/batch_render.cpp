@@ -10,6 +10,7 @@
 #include <X11/Xlib.h>
 #include "render/batch_render.h"
 #include "render/frame_image.h"
+#include "render/gl_driver_pin.h"
 #include "render/window.h"
 #include "render/draw.h"
 #include "core/data.h"
@@ -144,6 +145,7 @@ int npBatchRender(NPdata* data)
 	gl->window_size_xy[1] = height;
 	int window = npBatchWindow(data);
 	if (!window) return 1;
+	npGlPinDriver();
 	nposWindowReady(1);
 	npInitGLResources(data);
 	NPbatchTarget target = {0, 0, 0};
@@ -185,6 +187,6 @@ int npBatchRender(NPdata* data)
 		npBatchTargetFree(&target);
 	}
 	nposWindowReady(0);
-	glutDestroyWindow(window);
+	// the window stays until the process ends, as the interactive one does
 	return status;
 }
