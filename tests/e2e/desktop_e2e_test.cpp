@@ -48,6 +48,7 @@ std::string npBigTable(int roots)
 // is then killed) and -2 when a signal ended it.
 int npWaitExit(pid_t pid, double seconds)
 {
+	if (pid <= 0) return -1;
 	double until = nposGetTime() + seconds;
 	int status = 0;
 	while (nposGetTime() < until) {
@@ -55,8 +56,10 @@ int npWaitExit(pid_t pid, double seconds)
 		if (got == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
 		nposSleep(0.02);
 	}
-	kill(pid, SIGKILL);
-	waitpid(pid, nullptr, 0);
+	if (pid > 0) {
+		kill(pid, SIGKILL);
+		waitpid(pid, nullptr, 0);
+	}
 	return -1;
 }
 
@@ -320,11 +323,14 @@ TEST_F(NPdesktopTest, SigintWhileEverythingRunsEndsInOrder)
 	});
 	waitFor("Loading:", 20.0);
 	nposSleep(0.2);
-	ASSERT_EQ(kill(pid, SIGINT), 0);
+	// waitFor forgets a program that has ended: never signal pid -1, which is every process
+	bool running = pid > 0;
+	if (running) EXPECT_EQ(kill(pid, SIGINT), 0);
 	int status = npWaitExit(pid, 120.0);
 	pid = -1;
 	sending = false;
 	sender.join();
+	ASSERT_TRUE(running) << "the program ended before the signal:\n" << log();
 	std::string text = log();
 	EXPECT_EQ(status, 0) << text.substr(text.size() > 3000 ? text.size() - 3000 : 0);
 	EXPECT_NE(text.find("SIGINT: shutting down"), std::string::npos);
@@ -356,6 +362,7 @@ TEST_F(NPdesktopTest, SigtermDuringALargeSaveLeavesWholeFiles)
 	while (nposGetTime() < until && stat((node + ".part").c_str(), &st) != 0
 		&& npReadFile(node) == earlier)
 		nposSleep(0.001);
+	ASSERT_GT(pid, 0) << "the program ended before the signal:\n" << log();
 	ASSERT_EQ(kill(pid, SIGTERM), 0);
 	int status = npWaitExit(pid, 120.0);
 	pid = -1;
