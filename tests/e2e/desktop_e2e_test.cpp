@@ -321,8 +321,9 @@ TEST_F(NPdesktopTest, SigintWhileEverythingRunsEndsInOrder)
 			nposSleep(0.005);
 		}
 	});
+	// OSC messages are being applied, then the signal comes while tables still load
+	bool oscRunning = waitFor("RX OSC : /np/null", 20.0);
 	waitFor("Loading:", 20.0);
-	nposSleep(0.2);
 	// waitFor forgets a program that has ended: never signal pid -1, which is every process
 	bool running = pid > 0;
 	if (running) EXPECT_EQ(kill(pid, SIGINT), 0);
@@ -335,7 +336,7 @@ TEST_F(NPdesktopTest, SigintWhileEverythingRunsEndsInOrder)
 	EXPECT_EQ(status, 0) << text.substr(text.size() > 3000 ? text.size() - 3000 : 0);
 	EXPECT_NE(text.find("SIGINT: shutting down"), std::string::npos);
 	EXPECT_NE(text.find("SIGINT: stopped in order"), std::string::npos);
-	EXPECT_NE(text.find("RX OSC : /np/null"), std::string::npos) << "OSC was running";
+	EXPECT_TRUE(oscRunning) << "OSC was running";
 }
 
 // SIGTERM while a scene save writes a large node table: the earlier file stays whole or
