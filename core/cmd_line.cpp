@@ -6,6 +6,7 @@
 #include <unistd.h>
 #include "core/cmd_line.h"
 #include "web/fileviz.h"
+#include "core/long_options.h"
 #include "core/data.h"
 #include "data/file_load.h"
 
@@ -76,6 +77,7 @@ void npFlagPass(NPdata* data, int argc, char** argv)
 	int i = 1;
 	while (i < argc) {
 		int used = npFileVizFlag(data, argc, argv, i);
+		if (!used) used = npLongOptionPass(data, argc, argv, i);
 		if (used) {
 			i += used;
 			continue;

@@ -1,7 +1,11 @@
-// The program: start-up, post-init, the window and its loop, shut-down.
+// The program: start-up, post-init, the window and its loop (or a batch render), shut-down.
 #include <stdio.h>
 #include "core/cmd_line.h"
 #include "core/data.h"
+#include "core/long_options.h"
+#include "core/stop_signal.h"
+#include "render/batch_render.h"
+#include "render/gl_driver_pin.h"
 #include "render/window.h"
 
 int main(int argc, char** argv)
@@ -9,14 +13,19 @@ int main(int argc, char** argv)
 	// standard output is the running log: every line must reach it as it happens
 	setvbuf(stdout, nullptr, _IOLBF, 0);
 	if (argc > 1) npHelpCheck(argc, argv);
+	npLongOptionCheck(argc, argv);
+	npStopSignalInstall();
 	NPdata* data = npInitData(argc, argv);
 	npPostInit(data);
 	gNPinitialized = true;
-	if (!npGlutInit(data)) {
-		npCloseData(data);
-		return 1;
+	int status = 0;
+	if (npBatchActive()) {
+		status = npBatchRender(data);
+	} else if (!npGlutInit(data)) {
+		status = 1;
+	} else {
+		npGlPinDriver();
+		npGlutMainLoop(data);
 	}
-	npGlutMainLoop(data);
-	npCloseData(data);
-	return 0;
+	return npShutDown(data, status);
 }

@@ -87,10 +87,38 @@ void npPostMsgf(NPdata* data, int kind, const char* format, ...)
 	npPostMsg(data, text, kind);
 }
 
-void npPostMsgAllocFailed(NPdata* data, long long size)
+void npPostMsgAllocFailed(NPdata* data, long long size, const char* what)
 {
 	npPostMsg(data, "err 1010 - malloc failed default", kNPmsgErr);
 	printf("err 1010 - malloc failed at size: %lld\n", size);
+	if (what) npPostMsgAllocFailedLine(data, size, what);
+}
+
+void npFormatByteSize(long long size, char* out, int capacity)
+{
+	static const char* kUnits[] = {"KB", "MB", "GB", "TB"};
+	if (size < 1024) {
+		snprintf(out, (size_t)capacity, "%lld bytes", size);
+		return;
+	}
+	double value = (double)size / 1024.0;
+	int unit = 0;
+	while (value >= 1024.0 && unit < 3) {
+		value /= 1024.0;
+		unit++;
+	}
+	snprintf(out, (size_t)capacity, "%.1f %s", value, kUnits[unit]);
+}
+
+void npPostMsgAllocFailedLine(NPdata* data, long long size, const char* what)
+{
+	char amount[32];
+	npFormatByteSize(size, amount, (int)sizeof(amount));
+	if (size < 1024)
+		npPostMsgf(data, kNPmsgErr, "err 5934 - out of memory: %s for %.160s", amount, what);
+	else
+		npPostMsgf(data, kNPmsgErr, "err 5934 - out of memory: %s (%lld bytes) for %.160s",
+			amount, size, what);
 }
 
 void npMsgDrain(NPdata* data)

@@ -21,6 +21,8 @@ static void* npStartupAlloc(size_t size, const char* failure)
 	void* p = calloc(1, size);
 	if (!p) {
 		printf("%s", failure);
+		npPostMsgAllocFailedLine(gData, (long long)size, "the start-up tables");
+		fflush(stdout);
 		exit(1);
 	}
 	return p;
@@ -159,7 +161,7 @@ static void npInitCtrl(NPdata* data)
 	NPnode* box = user ? (NPnode*)malloc(sizeof(NPnode)) : nullptr;
 	if (!user || !box) {
 		free(user);
-		npPostMsgAllocFailed(data, (long long)(sizeof(NPuser) + sizeof(NPnode)));
+		npPostMsgAllocFailed(data, (long long)(sizeof(NPuser) + sizeof(NPnode)), "the user record");
 		return;
 	}
 	npNodeDefaults(box);

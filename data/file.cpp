@@ -4,6 +4,7 @@
 #include <string.h>
 #include "core/data.h"
 #include "core/os/os.h"
+#include "data/user_folder.h"
 
 void npInitFile(NPdata* data)
 {
@@ -12,10 +13,12 @@ void npInitFile(NPdata* data)
 	file->saving = 0;
 	int length = 0;
 	nposGetAppPath(file->appPath, &length);
-	// the executable's folder is far shorter than a path buffer; cut rather than overrun
-	int keep = length < kNPmaxPath - 16 ? length : kNPmaxPath - 16;
-	snprintf(file->csvPath, sizeof(file->csvPath), "%.*susr/csv/", keep, file->appPath);
-	snprintf(file->imagePath, sizeof(file->imagePath), "%.*susr/images/", keep, file->appPath);
+	npUserFolderInit(file);
+	// the data folder is far shorter than a path buffer; cut rather than overrun
+	int usr = (int)strlen(file->usrPath);
+	int keep = usr < kNPmaxPath - 16 ? usr : kNPmaxPath - 16;
+	snprintf(file->csvPath, sizeof(file->csvPath), "%.*scsv/", keep, file->usrPath);
+	snprintf(file->imagePath, sizeof(file->imagePath), "%.*simages/", keep, file->usrPath);
 	file->mapPath[0] = '\0';
 	file->userPath[0] = '\0';
 	file->mapPending = nullptr;

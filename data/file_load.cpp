@@ -5,6 +5,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <condition_variable>
 #include <mutex>
 #include "data/file_load.h"
@@ -20,6 +21,7 @@ struct NPloadRequest {
 };
 
 static int sLoadRunning = 0;
+static int sLoadStop = 0;	// shut-down asked every worker to stop
 
 // Loads run one after another in the order they were asked for ("-f a.csv -f b.csv" gives
 // a's trees, then b's). Each worker waits for its turn before it reads anything; the
@@ -47,6 +49,62 @@ static void npLoadTurnDone()
 int npLoadRunning()
 {
 	return __atomic_load_n(&sLoadRunning, __ATOMIC_ACQUIRE);
+}
+
+static bool npLoadStopped()
+{
+	return __atomic_load_n(&sLoadStop, __ATOMIC_ACQUIRE) != 0;
+}
+
+bool npLoadStopAll(double seconds)
+{
+	__atomic_store_n(&sLoadStop, 1, __ATOMIC_RELEASE);
+	double end = nposGetTime() + seconds;
+	while (npLoadRunning() > 0 && nposGetTime() < end) nposSleep(0.01);
+	bool idle = npLoadRunning() == 0;
+	if (idle) __atomic_store_n(&sLoadStop, 0, __ATOMIC_RELEASE);
+	return idle;
+}
+
+// Progress for the window: a console line at each tenth of a file of several blocks, and
+// the record the HUD reads.
+static void npLoadProgressStart(NPdata* data, FILE* file)
+{
+	NPloadProgress* p = &data->io.file.progress;
+	struct stat info;
+	int64_t size = (file && fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode))
+		? (int64_t)info.st_size : 0;
+	__atomic_store_n(&p->bytesRead, 0, __ATOMIC_RELAXED);
+	__atomic_store_n(&p->bytesTotal, size, __ATOMIC_RELAXED);
+	__atomic_store_n(&p->rows, 0, __ATOMIC_RELAXED);
+	__atomic_store_n(&p->rowsPerSecond, 0, __ATOMIC_RELAXED);
+	__atomic_store_n(&p->active, 1, __ATOMIC_RELEASE);
+}
+
+static void npLoadProgressStep(NPdata* data, int64_t bytes, int64_t rows, int* tenth)
+{
+	NPloadProgress* p = &data->io.file.progress;
+	__atomic_store_n(&p->bytesRead, bytes, __ATOMIC_RELAXED);
+	__atomic_store_n(&p->rows, rows, __ATOMIC_RELAXED);
+	int64_t size = __atomic_load_n(&p->bytesTotal, __ATOMIC_RELAXED);
+	if (size <= kNPfileBlockSize) return;
+	int now = (int)(bytes * 10 / size);
+	if (now <= *tenth || now >= 10) return;
+	*tenth = now;
+	npPostMsgf(data, kNPmsgStatus, "Loading: %lld of %lld MB read (%d%%), %lld rows",
+		(long long)(bytes >> 20), (long long)(size >> 20), now * 10, (long long)rows);
+}
+
+static void npLoadProgressEnd(NPdata* data, int64_t bytes, int64_t rows, double seconds)
+{
+	NPloadProgress* p = &data->io.file.progress;
+	int64_t perSecond = seconds > 0.0 ? (int64_t)((double)rows / seconds) : rows;
+	__atomic_store_n(&p->bytesRead, bytes, __ATOMIC_RELAXED);
+	__atomic_store_n(&p->rows, rows, __ATOMIC_RELAXED);
+	__atomic_store_n(&p->rowsPerSecond, perSecond, __ATOMIC_RELAXED);
+	__atomic_store_n(&p->active, 0, __ATOMIC_RELEASE);
+	npPostMsgf(data, kNPmsgStatus, "Loaded %lld rows, %lld bytes in %.2f s: %lld rows per second",
+		(long long)rows, (long long)bytes, seconds, (long long)perSecond);
 }
 
 struct NPloadChunkArg {
@@ -77,6 +135,11 @@ static void npLoadFileThread(void* argument)
 	NPloadRequest* request = (NPloadRequest*)argument;
 	NPdata* data = request->data;
 	npLoadTurnWait(request->turn);
+	if (npLoadStopped()) {
+		if (request->file) fclose(request->file);
+		npLoadEnd(request, nullptr, nullptr, nullptr);
+		return;
+	}
 	double start = nposGetTime();
 
 	NPloadResult* result = (NPloadResult*)calloc(1, sizeof(NPloadResult));
@@ -86,10 +149,13 @@ static void npLoadFileThread(void* argument)
 	if (!block || !carry) {
 		npPostMsg(data, "err 1014 - malloc failed kNPfileBlockSize", kNPmsgErr);
 		printf("err 1010 - malloc failed at size: %d\n", (int)kNPfileBlockSize);
+		npPostMsgAllocFailedLine(data, (long long)kNPfileBlockSize * (!block + !carry),
+			"the table reading blocks");
 		ready = false;
 	}
 	if (!result) {
 		npPostMsg(data, "err 1010 - malloc failed default", kNPmsgErr);
+		npPostMsgAllocFailedLine(data, (long long)sizeof(NPloadResult), "the load result");
 		ready = false;
 	}
 	NPloadResult scratch = {};	// the summary still needs a type when the record is missing
@@ -111,6 +177,7 @@ static void npLoadFileThread(void* argument)
 	int64_t rows = 0;
 	int64_t skipped = 0;
 	bool nodeTable = false;
+	bool progress = false;
 	if (ready) {
 		int64_t got = (int64_t)fread(block, 1, (size_t)kNPfileBlockSize, file);
 		total += got;
@@ -134,9 +201,18 @@ static void npLoadFileThread(void* argument)
 			}
 			NPloadChunkArg arg = {res, data};
 			NPblockSplit split;
+			int tenth = 0;
+			progress = true;
+			npLoadProgressStart(data, file);
 			npSplitInit(&split, carry, kNPfileBlockSize, npLoadChunkProc, &arg);
 			npSplitFirst(&split, block, got, headerEnd);
+			npLoadProgressStep(data, total, split.rows, &tenth);
 			while (got == kNPfileBlockSize) {
+				if (npLoadStopped()) {
+					npPostMsgf(data, kNPmsgWarn, "warn 5933 - shutting down: the load of %.200s "
+						"stopped after %lld bytes", request->path, (long long)total);
+					break;
+				}
 				got = (int64_t)fread(block, 1, (size_t)kNPfileBlockSize, file);
 				if (got <= 0) {
 					printf(" warn 7218 - empty file\n");
@@ -144,6 +220,7 @@ static void npLoadFileThread(void* argument)
 				}
 				total += got;
 				npSplitNext(&split, block, got);
+				npLoadProgressStep(data, total, split.rows, &tenth);
 			}
 			npSplitFinish(&split);
 			rows = split.rows;
@@ -163,6 +240,7 @@ static void npLoadFileThread(void* argument)
 	if (skipped > 0) npPostMsgf(data, kNPmsgWarn, "warn 4258 - rows skipped: %lld",
 		(long long)skipped);
 	npPostMsgf(data, kNPmsgStatus, "load time: %f secs", nposGetTime() - start);
+	if (progress) npLoadProgressEnd(data, total, rows, nposGetTime() - start);
 
 	double syncStart = nposGetTime();
 	npPostLoadSync(res, data);

@@ -51,8 +51,9 @@ static const NPtoolLabel kNPmodeOther = {"mode: Other    ", {nullptr}};
 static NPnode* npHudItem(NPdata* data, int index)
 {
 	NPmap* map = &data->map;
-	if (map->nodeRootCount <= kNPnodeRootHUD) return nullptr;
-	return npNodeChild(map->nodeRoot[kNPnodeRootHUD], index);
+	// a loading worker appends roots meanwhile: the count and the slot are its atomics
+	if (__atomic_load_n(&map->nodeRootCount, __ATOMIC_ACQUIRE) <= kNPnodeRootHUD) return nullptr;
+	return npNodeChild(__atomic_load_n(&map->nodeRoot[kNPnodeRootHUD], __ATOMIC_RELAXED), index);
 }
 
 static void npPostLabel(NPdata* data, NPnode* item, const NPtoolLabel* label)

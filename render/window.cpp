@@ -10,6 +10,7 @@
 #include "core/data.h"
 #include "core/frame.h"
 #include "core/os/os.h"
+#include "core/stop_signal.h"
 #include "render/draw.h"
 #include "render/hud.h"
 
@@ -127,10 +128,18 @@ static void npWindowOriginCheck(NPgl* gl, int width, int height)
 	XFlush(display);
 }
 
+// A stop signal ends the loop between two frames, never inside one.
+static bool npFrameStopCheck()
+{
+	if (!npStopSignal()) return false;
+	glutLeaveMainLoop();
+	return true;
+}
+
 void npFrameDisplay()
 {
 	NPdata* data = gData;
-	if (!data) return;
+	if (!data || npFrameStopCheck()) return;
 	NPgl* gl = &data->io.gl;
 	npFrameUpdate(data);
 	if (gl->screenGrab) npScreenGrab(data);
@@ -151,6 +160,8 @@ void npFrameDisplay()
 
 void npFrameIdle()
 {
+	// a hidden or iconified window is not redrawn: the idle call still sees the signal
+	npFrameStopCheck();
 }
 
 void npWindowReshape(int width, int height)

@@ -35,8 +35,8 @@ void npGithubInit(NPdata* data)
 	for (int i = 0; i < kNPgithubMaxUsers; i++) npGithubClearUser(&github->users[i]);
 	github->userCount = 0;
 	npGithubResetFetch(github);
-	int n = snprintf(github->avatarPath, sizeof(github->avatarPath), "%susr/gitviz/images",
-		data->io.file.appPath);
+	int n = snprintf(github->avatarPath, sizeof(github->avatarPath), "%sgitviz/images",
+		data->io.file.usrPath);
 	if (n < 0 || n >= (int)sizeof(github->avatarPath)) github->avatarPath[0] = '\0';
 }
 

@@ -1,0 +1,192 @@
+// The batch render: a hidden window for the GL context, a framebuffer object of the asked
+// size to draw into, and a frame loop of its own that stops once loading has ended.
+#define GL_GLEXT_PROTOTYPES 1
+#include <stdio.h>
+#include <stdlib.h>
+#include <GL/freeglut.h>
+#include <GL/gl.h>
+#include <GL/glext.h>
+#include <GL/glx.h>
+#include <X11/Xlib.h>
+#include "render/batch_render.h"
+#include "render/frame_image.h"
+#include "render/gl_driver_pin.h"
+#include "render/window.h"
+#include "render/draw.h"
+#include "core/data.h"
+#include "core/frame.h"
+#include "core/os/os.h"
+#include "core/stop_signal.h"
+#include "data/file_load.h"
+
+NPbatch gNPbatch = {0, "", 800, 600, 1};
+
+int npBatchOptionRender(char** params)
+{
+	if (!npFrameImageFormat(params[0])) {
+		fprintf(stderr, "err 5936 - a frame is written as .png or .jpg, not %.200s\n", params[0]);
+		return 2;
+	}
+	snprintf(gNPbatch.out, sizeof(gNPbatch.out), "%s", params[0]);
+	gNPbatch.active = 1;
+	return 0;
+}
+
+int npBatchOptionSize(char** params)
+{
+	int width = 0, height = 0;
+	char rest = 0;
+	if (sscanf(params[0], "%dx%d%c", &width, &height, &rest) != 2 || width < 1 || height < 1
+		|| width > kNPbatchSizeMax || height > kNPbatchSizeMax) {
+		fprintf(stderr, "err 5938 - --size expects WxH, each 1 to %d: %.64s\n", kNPbatchSizeMax,
+			params[0]);
+		return 2;
+	}
+	gNPbatch.width = width;
+	gNPbatch.height = height;
+	return 0;
+}
+
+int npBatchOptionFrames(char** params)
+{
+	int frames = 0;
+	char rest = 0;
+	if (sscanf(params[0], "%d%c", &frames, &rest) != 1 || frames < 1 || frames > kNPbatchFramesMax) {
+		fprintf(stderr, "err 5938 - --frames expects a number from 1 to %d: %.64s\n",
+			kNPbatchFramesMax, params[0]);
+		return 2;
+	}
+	gNPbatch.frames = frames;
+	return 0;
+}
+
+bool npBatchActive()
+{
+	return gNPbatch.active != 0;
+}
+
+// The GL context: a window that is created hidden and never shown.
+static int npBatchWindow(NPdata* data)
+{
+	if (!glutGet(GLUT_INIT_STATE)) {
+		Display* probe = XOpenDisplay(nullptr);
+		if (!probe) {
+			const char* name = getenv("DISPLAY");
+			npPostMsgf(data, kNPmsgErr, "err 5901 - cannot open the display: %s",
+				name && name[0] ? name : "DISPLAY is not set");
+			return 0;
+		}
+		int argc = 0;
+		char name[] = "zorq";
+		char* argv[] = {name, nullptr};
+		glutInit(&argc, argv);
+		XCloseDisplay(probe);
+	}
+	glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_GLUTMAINLOOP_RETURNS);
+	glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGBA | GLUT_DEPTH);
+	glutInitWindowSize(64, 64);
+	int window = glutCreateWindow(data->io.gl.windowTitle);
+	// GLUT maps a new window at once and hides it only from its event loop, which the
+	// batch never runs: the map request is taken back before it is flushed to the server
+	Display* display = glXGetCurrentDisplay();
+	GLXDrawable drawable = glXGetCurrentDrawable();
+	if (display && drawable) {
+		XUnmapWindow(display, (Window)drawable);
+		XSync(display, False);
+	}
+	data->io.gl.windowID = window;
+	return window;
+}
+
+struct NPbatchTarget {
+	GLuint frame;
+	GLuint color;
+	GLuint depth;
+};
+
+static bool npBatchTarget(NPbatchTarget* target, int width, int height)
+{
+	glGenFramebuffers(1, &target->frame);
+	glGenRenderbuffers(1, &target->color);
+	glGenRenderbuffers(1, &target->depth);
+	glBindRenderbuffer(GL_RENDERBUFFER, target->color);
+	glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+	glBindRenderbuffer(GL_RENDERBUFFER, target->depth);
+	glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
+	glBindFramebuffer(GL_FRAMEBUFFER, target->frame);
+	glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, target->color);
+	glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, target->depth);
+	glDrawBuffer(GL_COLOR_ATTACHMENT0);
+	glReadBuffer(GL_COLOR_ATTACHMENT0);
+	return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+}
+
+static void npBatchTargetFree(NPbatchTarget* target)
+{
+	glBindFramebuffer(GL_FRAMEBUFFER, 0);
+	glDeleteFramebuffers(1, &target->frame);
+	glDeleteRenderbuffers(1, &target->color);
+	glDeleteRenderbuffers(1, &target->depth);
+}
+
+static bool npBatchBusy(NPdata* data)
+{
+	return npLoadRunning() > 0 || npFileLoading(&data->io.file);
+}
+
+int npBatchRender(NPdata* data)
+{
+	data = npData(data);
+	NPgl* gl = &data->io.gl;
+	int width = gNPbatch.width, height = gNPbatch.height;
+	gl->fullscreen = 0;
+	gl->stereo = 0;
+	gl->window_size_xy[0] = width;
+	gl->window_size_xy[1] = height;
+	int window = npBatchWindow(data);
+	if (!window) return 1;
+	npGlPinDriver();
+	nposWindowReady(1);
+	npInitGLResources(data);
+	NPbatchTarget target = {0, 0, 0};
+	int status = 1;
+	if (!npBatchTarget(&target, width, height)) {
+		npPostMsgf(data, kNPmsgErr, "err 5939 - cannot draw off screen at %dx%d", width, height);
+	} else {
+		data->ctrl.startup = 0;
+		npWindowReshape(width, height);
+		// loads start in the first frame; after they end, the asked frames are drawn so
+		// that what they handed over (labels, settings) is in the picture
+		int settled = 0;
+		int64_t frames = 0;
+		while (!npStopSignal()) {
+			double begin = nposGetTime();
+			// a frame counts once its update began with loading over; the first frame
+			// starts the loads
+			bool busy = frames == 0 || npBatchBusy(data);
+			npFrameUpdate(data);
+			glBindFramebuffer(GL_FRAMEBUFFER, target.frame);
+			npDrawFrame(data);
+			glFinish();
+			frames++;
+			if (busy || npBatchBusy(data)) settled = 0;
+			else if (++settled >= gNPbatch.frames) break;
+			double spent = nposGetTime() - begin;
+			if (spent < data->io.framePeriod) nposSleep(data->io.framePeriod - spent);
+			nposUpdateTime(data);
+		}
+		if (!npStopSignal()) {
+			npPostMsgf(data, kNPmsgStatus, "Rendered %lld frames at %dx%d", (long long)frames,
+				width, height);
+			status = npFrameImageWrite(data, gNPbatch.out, width, height) ? 0 : 1;
+		} else {
+			npPostMsgf(data, kNPmsgWarn, "warn 5940 - stopped by a signal: %.200s was not written",
+				gNPbatch.out);
+			status = 128 + npStopSignal();
+		}
+		npBatchTargetFree(&target);
+	}
+	nposWindowReady(0);
+	// the window stays until the process ends, as the interactive one does
+	return status;
+}
