@@ -16,6 +16,9 @@ set -uo pipefail
 dir="${ZORQ_DB_DIR:-/tmp/zorq-db-$(id -u)}"
 password="${ZORQ_DB_PASSWORD:-plork}"
 data="$dir/data"
+# a server starting removes every "#sql" file in its temporary folder: in one shared with
+# other servers (/tmp), the internal temporary tables of their running queries would go
+tmp="$dir/tmp"
 sock="$dir/mysqld.sock"
 pidfile="$dir/mysqld.pid"
 log="$dir/mysqld.log"
@@ -55,7 +58,7 @@ client() {
 launch() {
   local port="$1"
   mariadbd --no-defaults $(user_args) --datadir="$data" --socket="$sock" --port="$port" \
-    --bind-address=127.0.0.1 --pid-file="$pidfile" --log-error="$log" \
+    --tmpdir="$tmp" --bind-address=127.0.0.1 --pid-file="$pidfile" --log-error="$log" \
     --skip-name-resolve --innodb-buffer-pool-size=256M --innodb-log-file-size=256M \
     --innodb-flush-log-at-trx-commit=2 --max-allowed-packet=64M --local-infile=1 \
     --skip-log-bin >/dev/null 2>&1 &
@@ -84,11 +87,11 @@ start() {
   local port
   port=$(pick_port)
   if [ -z "$port" ]; then say "no free port"; return 1; fi
-  mkdir -p "$dir" && chmod 700 "$dir"
+  mkdir -p "$dir" "$tmp" && chmod 700 "$dir"
   local fresh=0
   if [ ! -d "$data/mysql" ]; then
     rm -rf "$data"
-    if ! mariadb-install-db --no-defaults $(user_args) --datadir="$data" \
+    if ! mariadb-install-db --no-defaults $(user_args) --datadir="$data" --tmpdir="$tmp" \
         --auth-root-authentication-method=normal --skip-test-db >"$dir/install.log" 2>&1; then
       say "mariadb-install-db failed:"; tail -20 "$dir/install.log" >&2
       return 1

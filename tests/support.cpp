@@ -8,10 +8,34 @@
 #include <ftw.h>
 #include <sys/stat.h>
 #include <gtest/gtest.h>
+#include <atomic>
 #include "data/file_load.h"
 #include <fstream>
 #include <sstream>
 #include <vector>
+
+// Captures running in this process, of any thread.
+static std::atomic<int> sCaptures{0};
+
+// GoogleTest prints a failure to standard output, which inside a capture is the capture's
+// file: a test that takes its capture to look for messages takes the failure with it, and a
+// capture dropped unread loses it. Failures inside a capture go to standard error as well.
+class NPcaptureFailureEcho : public ::testing::EmptyTestEventListener {
+public:
+	void OnTestPartResult(const ::testing::TestPartResult& result) override
+	{
+		if (!result.failed() || sCaptures.load() == 0) return;
+		fprintf(stderr, "%s:%d: Failure (while standard output was captured)\n%s\n",
+			result.file_name() ? result.file_name() : "unknown file", result.line_number(),
+			result.message());
+		fflush(stderr);
+	}
+};
+
+static const bool sCaptureEchoAdded = [] {
+	::testing::UnitTest::GetInstance()->listeners().Append(new NPcaptureFailureEcho);
+	return true;
+}();
 
 void NPstdoutCapture::start()
 {
@@ -23,6 +47,7 @@ void NPstdoutCapture::start()
 	savedFd = dup(1);
 	dup2(fd, 1);
 	close(fd);
+	sCaptures++;
 }
 
 std::string NPstdoutCapture::stop()
@@ -32,6 +57,7 @@ std::string NPstdoutCapture::stop()
 	dup2(savedFd, 1);
 	close(savedFd);
 	savedFd = -1;
+	sCaptures--;
 	std::ifstream in(path, std::ios::binary);
 	std::stringstream ss;
 	ss << in.rdbuf();

@@ -5,7 +5,8 @@
 #include "core/data.h"
 
 // Captures everything written to standard output (file descriptor 1) between start and
-// stop, including output of other threads.
+// stop, including output of other threads. A test failure reported meanwhile also goes to
+// standard error, so that taking or dropping the capture never hides it.
 class NPstdoutCapture {
 public:
 	void start();

@@ -209,6 +209,11 @@ TEST_F(NPdbHosts, ServerRestartedDuringARunIsReconnected)
 	NPdbs* dbs = &data->io.db;
 	NPdbHost* own = npdbAddHost(dbs, "mysql", "127.0.0.1", port, "root", "plork");
 	ASSERT_EQ(npdbConnect(own), 0);
+	// a starting server removes the "#sql" files of its temporary folder: one shared with the
+	// suite's server would take the internal tables of its running queries
+	NPtestRows rows = npTestDbRows(own, "SELECT @@tmpdir");
+	std::string tmpdir = rows.empty() ? "" : rows[0][0];
+	EXPECT_EQ(tmpdir.rfind(dir + "/server/", 0), 0u) << tmpdir;
 	npdbPingHosts(dbs);
 	ASSERT_EQ(run("stop").first, 0);
 	npdbPingHosts(dbs);

@@ -62,8 +62,11 @@ unsigned npTestDbExec(NPdbHost* host, const std::string& statement)
 void npTestDbDropOwn(NPdbHost* host)
 {
 	if (!host || !host->conn) return;
-	NPtestRows rows = npTestDbRows(host, "SHOW DATABASES LIKE '" + npTestDbPrefix() + "%'");
-	for (const auto& row : rows) {
+	// compared here, not with LIKE: its "_" matches any character, so the prefix of pid 123
+	// would also take the databases of pids 1234 or 12345, which may be mid-test
+	std::string prefix = npTestDbPrefix();
+	for (const auto& row : npTestDbRows(host, "SHOW DATABASES")) {
+		if (row.empty() || row[0].compare(0, prefix.size(), prefix) != 0) continue;
 		char quoted[kNPdbQuotedMax];
 		if (npdbQuoteName(quoted, sizeof(quoted), row[0].c_str()) < 0) continue;
 		npTestDbExec(host, std::string("DROP DATABASE ") + quoted);
