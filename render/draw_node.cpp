@@ -203,6 +203,7 @@ static void npPlaceOnParent(NPmat4* m, NPnode* node, const NPnode* parent)
 	case kNPtopoZSphere: {
 		npMatRotateZ(m, t.x + 180.0f);
 		npMatRotateX(m, 90.0f - t.y);	// t.y - 90 about -x
+		// 229.18312 = 4 × 57.29578: t.z is a height in degrees, four radians to a unit
 		float d = P == kNPtopoPoint ? t.z : t.z / 229.18312f + (P == kNPtopoSphere ? 1.0f : 0.0f);
 		npMatTranslate(m, 0.0f, 0.0f, d);
 		npNodeRotation(m, node->rotate);
@@ -220,6 +221,9 @@ static void npPlaceOnParent(NPmat4* m, NPnode* node, const NPnode* parent)
 		return;
 	case kNPtopoPin:
 	case kNPtopoRod: {
+		// 37.22 degrees a unit of height: ±180 moves a child 4.84 along the pin's axis,
+		// within the pin's length of 10
+
 		float h = P == kNPtopoPin ? t.x / 37.22f + 5.0f
 			: (2.0f * t.x / 37.22f + 10.0f) * parent->scale.z;
 		npMatTranslate(m, 0.0f, 0.0f, h);

@@ -1,5 +1,9 @@
 // The window and the frame loop: GLUT set-up and callbacks, frame pacing, reshape and the
 // full-screen toggle. All of it runs on the main thread.
+// Xlib is used here, not through the platform layer, for two things GLUT cannot do: probing
+// the display before GLUT would end the process on failure, and moving a full-screen window
+// to the origin without a window manager. Both act on GLUT's own X connection and window,
+// which only this file holds.
 #include <stdio.h>
 #include <stdlib.h>
 #include <GL/freeglut.h>
