@@ -73,7 +73,7 @@ struct NPsliceOutput {
 static thread_local NPsliceOutput* tNPsliceOutput;	// set while a slice, a group or the own steps run
 static thread_local int tNPwalkItem;	// the item of the run being walked
 
-static bool npDeferredAppend(NPdeferredList* deferred, const NPdeferredEntry& entry, int first = 64)
+NP_MOTION_HOT static bool npDeferredAppend(NPdeferredList* deferred, const NPdeferredEntry& entry, int first = 64)
 {
 	if (deferred->count == deferred->room) {
 		int grown = deferred->room ? deferred->room * 2 : first;
@@ -116,7 +116,7 @@ static bool npDefer(int kind, NPnode* node, NPnode* owner)
 	return npDeferredAppend(&out->lines, line);
 }
 
-bool npDeferLinkStep(NPnode* link, NPnode* owner)
+NP_MOTION_HOT bool npDeferLinkStep(NPnode* link, NPnode* owner)
 {
 	return npDefer(kNPdeferredLinkStep, link, owner);
 }
@@ -212,7 +212,7 @@ static inline void npBeginSlice(const NPsharedWalk* share, int begin)
 	tNPsliceOutput = out;
 }
 
-static void npUpdateRoots(void* argument, int begin, int end)
+NP_MOTION_HOT static void npUpdateRoots(void* argument, int begin, int end)
 {
 	const NPsharedWalk* share = (const NPsharedWalk*)argument;
 	npBeginSlice(share, begin);
@@ -226,7 +226,7 @@ static void npUpdateRoots(void* argument, int begin, int end)
 	tNPsliceOutput = nullptr;
 }
 
-static void npUpdatePieces(void* argument, int begin, int end)
+NP_MOTION_HOT static void npUpdatePieces(void* argument, int begin, int end)
 {
 	const NPsharedWalk* share = (const NPsharedWalk*)argument;
 	npBeginSlice(share, begin);
@@ -315,7 +315,7 @@ struct NPlinkRun {
 };
 
 // Group g: its deferred link steps from every slice, slices in walk order.
-static void npStepLinkGroups(void* argument, int begin, int end)
+NP_MOTION_HOT static void npStepLinkGroups(void* argument, int begin, int end)
 {
 	const NPlinkRun* run = (const NPlinkRun*)argument;
 	for (int g = begin; g < end; g++) {
@@ -416,7 +416,7 @@ static int npSliceOf(int count, int crew)
 	return per < 1 ? 1 : (per > 1024 ? 1024 : per);
 }
 
-void npUpdateUserTrees(NPmap* map, int rootCount, const NPmotionWalk* walk)
+NP_MOTION_HOT void npUpdateUserTrees(NPmap* map, int rootCount, const NPmotionWalk* walk)
 {
 	int userRoots = rootCount - kNPnodeRootUser;
 	if (userRoots <= 0) return;

@@ -10,6 +10,12 @@
 struct NPdata;
 struct NPmap;
 
+// The functions the walk runs through for every node or root of every frame, in whichever of
+// the three files they are, go to one section that the linker keeps in one stretch of code,
+// as close together as they were in one file: spread over the program's code, the same
+// instructions walked a million nodes some per cent slower.
+#define NP_MOTION_HOT __attribute__((section(".text.hot.np_motion")))
+
 // What the walk needs from the data record, read once per frame.
 struct NPmotionWalk {
 	NPdata* data;

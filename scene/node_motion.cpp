@@ -190,7 +190,7 @@ static inline __attribute__((always_inline)) void npMotionResume(NPmotionLevel* 
 // Every node below `top`, children first, each after its own children; a link's far end is
 // not its subtree. The order is that of a walk calling itself per child; the levels above
 // the current one wait on the thread's heap stack.
-static void npUpdateChildren(NPnode* top, const NPmotionWalk* walk)
+NP_MOTION_HOT static void npUpdateChildren(NPnode* top, const NPmotionWalk* walk)
 {
 	NPmotionStack* stack = nullptr;	// most subtrees are one level: no stack at all
 	int depth = 0;
@@ -243,13 +243,13 @@ static void npUpdateChildren(NPnode* top, const NPmotionWalk* walk)
 
 static const NPsurfaceWrap kNProotWrap = npSurfaceWrapOf(nullptr);
 
-void npUpdateTree(NPnode* root, const NPmotionWalk* walk)
+NP_MOTION_HOT void npUpdateTree(NPnode* root, const NPmotionWalk* walk)
 {
 	if (npHasSubtree(root)) npUpdateChildren(root, walk);
 	npUpdateNode(root, &kNProotWrap, walk);
 }
 
-void npUpdatePiece(NPnode* node, const NPnode* parent, const NPmotionWalk* walk,
+NP_MOTION_HOT void npUpdatePiece(NPnode* node, const NPnode* parent, const NPmotionWalk* walk,
 	bool alone)
 {
 	if (!parent) {
@@ -261,7 +261,7 @@ void npUpdatePiece(NPnode* node, const NPnode* parent, const NPmotionWalk* walk,
 	npUpdateChild(node, &wrap, walk, alone);
 }
 
-void npNodeUpdate(NPdata* data)
+NP_MOTION_HOT void npNodeUpdate(NPdata* data)
 {
 	data = npData(data);
 	NPmap* map = &data->map;

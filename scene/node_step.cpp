@@ -66,7 +66,7 @@ static inline NPv4 npWrapSurface(NPv4 t, NPnode* node, const NPsurfaceWrap* w)
 // Rates, limits, angle ranges and the surface wrap. A field is written back only when it
 // changed: most nodes stand still, and leaving their lines clean spares the memory traffic
 // of writing them back, which dominates the walk over a large scene.
-__attribute__((noinline)) void npMotionMove(NPnode* node, const NPsurfaceWrap* wrap)
+__attribute__((noinline)) NP_MOTION_HOT void npMotionMove(NPnode* node, const NPsurfaceWrap* wrap)
 {
 	static const NPv4 kOne = {1.0f, 1.0f, 1.0f, 0.0f};
 	static const NPv4 kTurn = {360.0f, 360.0f, 360.0f, 0.0f};
