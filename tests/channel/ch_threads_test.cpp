@@ -39,19 +39,27 @@ TEST_F(NPchThreadTest, SetsReloadedWhilePlayingShowOnlyWholeRowsOfALoad)
 			std::this_thread::yield();
 		}
 	});
-	int bad = 0, moved = 0;
-	for (int i = 0; i < 3000; i++) {
-		if (i % 150 == 75) {
-			data->io.ch.setNumber = 1 + (i / 150) % 2;
+	int bad = 0, moved = 0, sinceLoad = 0, loads = 0;
+	// reloads follow the rows shown, not the ticks: on a busy machine the loader may not
+	// have read a row between two reloads, and a waiting tick gives it the time to
+	for (int i = 0; moved < 1500 && i < 200000; i++) {
+		if (sinceLoad == 75) {
+			loads++;
+			data->io.ch.setNumber = 1 + loads % 2;
 			npChLoadSet(data);	// mid-file for the longer set: the loader drops it
 			startClock();
+			sinceLoad = 0;
 		}
 		if (i % 40 == 0) npChSubscribeNode(others[(size_t)i % others.size()], data);
 		int before = data->io.ch.readIndex;
 		int row = tick();
 		// a load just begun resets the row to the one before row 0; nothing is shown yet
-		if (row == before || row == kNPchRowMax - 1) continue;
+		if (row == before || row == kNPchRowMax - 1) {
+			usleep(100);
+			continue;
+		}
 		moved++;
+		sinceLoad++;
 		int value = (int)watched->translate.x;
 		int set = value / 100000;
 		if ((set != 1 && set != 2) || value % 100000 != row || watched->color_index != value
@@ -64,7 +72,8 @@ TEST_F(NPchThreadTest, SetsReloadedWhilePlayingShowOnlyWholeRowsOfALoad)
 	npChLoaderStop(data->io.ch.loader);
 	out.stop();
 	EXPECT_EQ(bad, 0);
-	EXPECT_GT(moved, 100);
+	EXPECT_EQ(moved, 1500);
+	EXPECT_GT(loads, 10);
 	EXPECT_GT(removed.load(), 0);
 }
 
