@@ -22,8 +22,11 @@ struct NPconsole {
 	int32_t hud_level;
 	int32_t menuPage;	// page of the database menu, 20 items a page
 	int32_t menuItemCount;	// items of the database menu shown
+	uint8_t inputShown;	// the input line is shown
 	int32_t inputSelected;	// the whole input is marked
 	int32_t cursor;	// caret index in the input
+	int32_t cursorRow;	// where the HUD draws the caret, set by the input display
+	int32_t cursorColumn;
 	char line[kNPconsoleLineMax][kNPconsoleCharPerLine + 1];
 	int32_t lineIndex;	// index of the line written last
 	int32_t size;

@@ -8,6 +8,7 @@ void npInitLoadHooks()
 {
 	NPloadHooks hooks = {};
 	hooks.syncChMap = npChRequestSync;
+	hooks.loadImage = npLoadImage;
 	// the tag, image, globals, HUD and command steps join here as their subsystems arrive
 	gNPloadHooks = hooks;
 }

@@ -83,12 +83,16 @@ NPdata* npTestGlData(float height)
 	npWindowReshape(kNPtestGlWidth, kNPtestGlHeight);
 	quiet.stop();
 	npTestAimCamera(data, 0.0f, 0.0f, height, 0.0f, 0.0f);
+	// the frame rate, console and panel lie over the scene: tests of the scene see it alone,
+	// and the HUD's own tests switch them on
+	data->io.hud.drawHUD = 0;
 	return data;
 }
 
 void npTestGlFree(NPdata* data)
 {
 	if (data->io.gl.listBase) glDeleteLists(data->io.gl.listBase, kNPgeoListCount);
+	if (data->io.hud.glyphBase) glDeleteLists(data->io.hud.glyphBase, kNPhudGlyphCount);
 	npTestFree(data);
 }
 

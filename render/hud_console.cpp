@@ -1,0 +1,89 @@
+// The console box: its layout from the window size and hud_level, the newest message lines
+// of the console ring and the input cursor. The typing itself is the console's.
+#include <string.h>
+#include <GL/gl.h>
+#include "core/data.h"
+#include "render/hud.h"
+
+int npConsoleShownLines(int level, int mode)
+{
+	static const int kNPlines[kNPhudLevelMax + 1] = {0, 1, 3, kNPconsoleLineMax};
+	if (mode == kNPconsoleModeMenu) return kNPconsoleLineMax;
+	level = level < 0 ? 0 : level > kNPhudLevelMax ? kNPhudLevelMax : level;
+	return kNPlines[level];
+}
+
+void npConsoleLayout(NPdata* data)
+{
+	data = npData(data);
+	NPconsole* console = &data->io.hud.console;
+	NPconsoleView* view = &data->io.hud.consoleView;
+	// a globals file or an old command may have stored any number
+	console->hud_level = npHudLevel(console);
+	const int32_t* size = data->io.gl.windowSize;
+	view->origin[0] = (float)view->position[0] - 0.5f * (float)size[0];
+	view->origin[1] = (float)view->position[1] - 0.5f * (float)size[1];
+	int lines = npConsoleShownLines(console->hud_level, kNPconsoleModeOff);
+	if (lines > 0) view->boxHeight = lines * kNPhudLineHeight + 8;
+}
+
+static void npQuad(float x0, float y0, float x1, float y1)
+{
+	glBegin(GL_QUADS);
+	glVertex2f(x0, y0);
+	glVertex2f(x1, y0);
+	glVertex2f(x1, y1);
+	glVertex2f(x0, y1);
+	glEnd();
+}
+
+// The caret on blinking frames; otherwise the mark over a selected input.
+static void npDrawConsoleCursor(NPdata* data, const NPconsole* console, float x, float y)
+{
+	float column = (float)(console->cursorColumn * kNPhudCharWidth);
+	if (data->io.blink) {
+		glEnable(GL_COLOR_LOGIC_OP);
+		glLogicOp(GL_XOR);
+		glRasterPos2f(x + column, y + (float)(console->cursorRow * kNPhudLineHeight));
+		npDrawTextN(data, "_", 1);
+		glDisable(GL_COLOR_LOGIC_OP);
+		return;
+	}
+	if (!console->inputSelected) return;
+	glEnable(GL_COLOR_LOGIC_OP);
+	glLogicOp(GL_XOR);
+	glColor4ub(255, 255, 255, 255);
+	npQuad(x + 7.0f, y - 4.0f, x + column, y + 12.0f);
+	glDisable(GL_COLOR_LOGIC_OP);
+	glColor4ub(0, 0, 0, 64);
+	npQuad(x + 7.0f, y - 4.0f, x + column, y + 12.0f);
+}
+
+void npDrawConsole(NPdata* data)
+{
+	if (data->io.gl.pickRender) return;
+	const NPconsole* console = &data->io.hud.console;
+	const NPconsoleView* view = &data->io.hud.consoleView;
+	int level = npHudLevel(console);
+	if (level == 0 && console->mode == kNPconsoleModeOff) return;
+	int n = npConsoleShownLines(level, console->mode);
+
+	float x = view->origin[0], y = view->origin[1];
+	const NPubyteRGBA& back = view->backColor;
+	glColor4ub(back.r, back.g, back.b, back.a);
+	npQuad(x, y, x + (float)view->width, y + (float)(n * kNPhudLineHeight + 8));
+
+	const NPubyteRGBA& text = view->textColor;
+	glColor4ub(text.r, text.g, text.b, text.a);
+	x += 4.0f;
+	y += 7.0f;
+	// the newest line at the bottom; the ring index wraps from 0 back to 39
+	int newest = console->lineIndex;
+	for (int i = 0; i < n; i++) {
+		int index = ((newest - i) % kNPconsoleLineMax + kNPconsoleLineMax) % kNPconsoleLineMax;
+		const char* line = console->line[index];
+		glRasterPos2f(x, y + (float)(i * kNPhudLineHeight));
+		npDrawTextN(data, line, (int)strnlen(line, kNPconsoleCharPerLine));
+	}
+	if (console->inputShown) npDrawConsoleCursor(data, console, x, y);
+}
