@@ -104,7 +104,8 @@ static bool npThumbTargetBegin(NPthumbTarget* target, int width, int height)
 	glGenFramebuffers(1, &target->framebuffer);
 	glGenRenderbuffers(2, target->renderbuffers);
 	glBindRenderbuffer(GL_RENDERBUFFER, target->renderbuffers[0]);
-	glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+	// no alpha, as the window has none: the thumbnail is opaque like what the window shows
+	glRenderbufferStorage(GL_RENDERBUFFER, GL_RGB8, width, height);
 	glBindRenderbuffer(GL_RENDERBUFFER, target->renderbuffers[1]);
 	glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
 	glBindRenderbuffer(GL_RENDERBUFFER, 0);

@@ -56,6 +56,9 @@ static FIBITMAP* npFitBitmap(FIBITMAP* image, int most, const char* path, NPdata
 
 static int npUpload(FIBITMAP* image, const char* path, NPdata* data)
 {
+	// Scenes store texture numbers, and nodes bind them as names: the next number is made
+	// the texture's name, whatever order the GL would hand names out in.
+	GLuint name = (GLuint)data->io.texture.textureCount + 1;
 	unsigned width = FreeImage_GetWidth(image), height = FreeImage_GetHeight(image);
 	unsigned depth = FreeImage_GetBPP(image);
 	unsigned bytes = depth / 8, pitch = FreeImage_GetPitch(image);
@@ -73,8 +76,6 @@ static int npUpload(FIBITMAP* image, const char* path, NPdata* data)
 		glPixelStorei(GL_UNPACK_ROW_LENGTH, (GLint)(pitch / bytes));
 	}
 
-	GLuint name = 0;
-	glGenTextures(1, &name);
 	glBindTexture(GL_TEXTURE_2D, name);
 	GLint internal = depth == 24 ? GL_RGB : GL_RGBA;
 	GLenum source = depth == 24 ? GL_BGR : GL_BGRA;

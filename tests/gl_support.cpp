@@ -93,6 +93,9 @@ void npTestGlFree(NPdata* data)
 {
 	if (data->io.gl.listBase) glDeleteLists(data->io.gl.listBase, kNPgeoListCount);
 	if (data->io.hud.glyphBase) glDeleteLists(data->io.hud.glyphBase, kNPhudGlyphCount);
+	// textures are named by their numbers: the next record numbers from 1 again
+	for (GLuint name = 1; name <= (GLuint)data->io.texture.textureCount; name++)
+		glDeleteTextures(1, &name);
 	npTestFree(data);
 }
 
