@@ -65,6 +65,7 @@ void npInitGLResources(NPdata* data)
 	npQueryGlLimits(&data->io.gl);
 	npBuildGeometryLists(data);
 	npBuildGlyphLists(data);
+	npBuildHudFont(data);
 	npLoadTextures(data);
 	npInitDrawState(data);
 }

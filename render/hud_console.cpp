@@ -27,36 +27,26 @@ void npConsoleLayout(NPdata* data)
 	if (lines > 0) view->boxHeight = lines * kNPhudLineHeight + 8;
 }
 
-static void npQuad(float x0, float y0, float x1, float y1)
-{
-	glBegin(GL_QUADS);
-	glVertex2f(x0, y0);
-	glVertex2f(x1, y0);
-	glVertex2f(x1, y1);
-	glVertex2f(x0, y1);
-	glEnd();
-}
-
-// The caret on blinking frames; otherwise the mark over a selected input.
-static void npDrawConsoleCursor(NPdata* data, const NPconsole* console, float x, float y)
+// The caret on blinking frames; otherwise the mark over a selected input. Both invert
+// what is under them, so they are drawn alone with the colour logic operation on.
+static void npDrawConsoleCursor(NPdata* data, const NPconsole* console, NPubyteRGBA text,
+	float x, float y)
 {
 	float column = (float)(console->cursorColumn * kNPhudCharWidth);
+	if (!data->io.blink && !console->inputSelected) return;
+	npHudFlush(data);
+	glEnable(GL_COLOR_LOGIC_OP);
+	glLogicOp(GL_XOR);
 	if (data->io.blink) {
-		glEnable(GL_COLOR_LOGIC_OP);
-		glLogicOp(GL_XOR);
-		glRasterPos2f(x + column, y + (float)(console->cursorRow * kNPhudLineHeight));
-		npDrawTextN(data, "_", 1);
+		npHudText(data, x + column, y + (float)(console->cursorRow * kNPhudLineHeight), "_", 1, text);
+		npHudFlush(data);
 		glDisable(GL_COLOR_LOGIC_OP);
 		return;
 	}
-	if (!console->inputSelected) return;
-	glEnable(GL_COLOR_LOGIC_OP);
-	glLogicOp(GL_XOR);
-	glColor4ub(255, 255, 255, 255);
-	npQuad(x + 7.0f, y - 4.0f, x + column, y + 12.0f);
+	npHudQuad(data, x + 7.0f, y - 4.0f, x + column, y + 12.0f, NPubyteRGBA{255, 255, 255, 255});
+	npHudFlush(data);
 	glDisable(GL_COLOR_LOGIC_OP);
-	glColor4ub(0, 0, 0, 64);
-	npQuad(x + 7.0f, y - 4.0f, x + column, y + 12.0f);
+	npHudQuad(data, x + 7.0f, y - 4.0f, x + column, y + 12.0f, NPubyteRGBA{0, 0, 0, 64});
 }
 
 void npDrawConsole(NPdata* data)
@@ -68,13 +58,10 @@ void npDrawConsole(NPdata* data)
 	if (level == 0 && console->mode == kNPconsoleModeOff) return;
 	int n = npConsoleShownLines(level, console->mode);
 
-	float x = view->origin[0], y = view->origin[1];
-	const NPubyteRGBA& back = view->backColor;
-	glColor4ub(back.r, back.g, back.b, back.a);
-	npQuad(x, y, x + (float)view->width, y + (float)(n * kNPhudLineHeight + 8));
-
-	const NPubyteRGBA& text = view->textColor;
-	glColor4ub(text.r, text.g, text.b, text.a);
+	// the layout keeps the box's corner from the window centre
+	float x = view->origin[0] + 0.5f * (float)data->io.gl.windowSize[0];
+	float y = view->origin[1] + 0.5f * (float)data->io.gl.windowSize[1];
+	npHudQuad(data, x, y, x + (float)view->width, y + (float)(n * kNPhudLineHeight + 8), view->backColor);
 	x += 4.0f;
 	y += 7.0f;
 	// the newest line at the bottom; the ring index wraps from 0 back to 39
@@ -82,8 +69,8 @@ void npDrawConsole(NPdata* data)
 	for (int i = 0; i < n; i++) {
 		int index = ((newest - i) % kNPconsoleLineMax + kNPconsoleLineMax) % kNPconsoleLineMax;
 		const char* line = console->line[index];
-		glRasterPos2f(x, y + (float)(i * kNPhudLineHeight));
-		npDrawTextN(data, line, (int)strnlen(line, kNPconsoleCharPerLine));
+		npHudText(data, x, y + (float)(i * kNPhudLineHeight), line,
+			(int)strnlen(line, kNPconsoleCharPerLine), view->textColor);
 	}
-	if (console->inputShown) npDrawConsoleCursor(data, console, x, y);
+	if (console->inputShown) npDrawConsoleCursor(data, console, view->textColor, x, y);
 }

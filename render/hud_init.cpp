@@ -34,6 +34,9 @@ void npInitHud(NPdata* data)
 	npInitConsoleView(&hud->consoleView);
 	npInitFpsTag(&hud->fps);
 	hud->glyphBase = 0;
+	memset(&hud->font, 0, sizeof(hud->font));
+	memset(&hud->batch, 0, sizeof(hud->batch));
+	memset(&hud->labels, 0, sizeof(hud->labels));
 	hud->tagDraw = (NPnode**)calloc(kNPtagDrawMax, sizeof(NPnode*));
 	if (!hud->tagDraw) {
 		printf("err 1010 - malloc failed at size: %d\n", (int)(kNPtagDrawMax * sizeof(NPnode*)));
@@ -48,5 +51,11 @@ void npCloseHud(NPdata* data)
 	NPhud* hud = &data->io.hud;
 	free(hud->tagDraw);
 	hud->tagDraw = nullptr;
+	free(hud->batch.vertices);
+	hud->batch.vertices = nullptr;
+	free(hud->labels.vertices);
+	free(hud->labels.codes);
+	hud->labels.vertices = nullptr;
+	hud->labels.codes = nullptr;
 	hud->tagDrawCount = 0;
 }

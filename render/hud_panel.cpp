@@ -3,7 +3,6 @@
 // label is rewritten (and its metrics recomputed) only when its text changes.
 #include <stdio.h>
 #include <string.h>
-#include <GL/gl.h>
 #include "core/data.h"
 #include "render/hud.h"
 
@@ -223,12 +222,13 @@ void npDrawHudPanel(NPdata* data)
 	npUpdateHudPanel(data);
 	NPpanel panel;
 	if (!npPanelItems(data, &panel)) return;
-	const int32_t* size = data->io.gl.windowSize;
-	glPushMatrix();
-	glTranslatef(5.0f - 0.5f * (float)size[0], 0.5f * (float)size[1] - 5.0f, 0.0f);
+	// a column from the top-left corner, item 5 just below it
+	NPhudBatch* batch = &data->io.hud.batch;
+	batch->x = 5.0f;
+	batch->y = (float)data->io.gl.windowSize[1] - 5.0f;
 	for (int k = kNPhudPanelFirst; k <= kNPhudPanelLast; k++) {
-		glTranslatef(0.0f, -(float)kNPhudItemHeight, 0.0f);
+		batch->y -= (float)kNPhudItemHeight;
 		npDrawTagBox(panel.item[k], data);
 	}
-	glPopMatrix();
+	batch->x = batch->y = 0.0f;
 }

@@ -1,15 +1,12 @@
 // The HUD pass: flat overlays in window pixels over the scene, in this order: the text tags
 // the scene pass listed, the Select tool's region box, the frame rate, the console box and
 // the panel. In a picking frame only the tag boxes and panel items are drawn, in their
-// nodes' identifier colours, so that they can be clicked.
+// nodes' identifier colours, so that they can be clicked. It draws in a projection of the
+// window's own pixels, origin at the lower-left corner: what the HUD view scaled by the
+// window height gives at the default field of view, exact to the pixel at any.
 #include <stdio.h>
-#include <GL/gl.h>
 #include "core/data.h"
 #include "render/hud.h"
-
-// With the HUD view (eye 100 units from the z = 0 plane) and a 35 degree field of view, a
-// window of this many pixels' height spans one unit per pixel.
-static const float kNPhudScale = 63.067f;
 
 void npDrawFps(NPdata* data)
 {
@@ -19,7 +16,7 @@ void npDrawFps(NPdata* data)
 	snprintf(fps->title, sizeof(fps->title), "FPS:%6.2f", delta != 0.0 ? 1.0 / delta : 0.0);
 	npUpdateTextTag(fps);
 	const int32_t* size = data->io.gl.windowSize;
-	npDrawFrameBox(data, fps, 0.5f * (float)size[0] - 105.0f, 0.5f * (float)size[1] - 25.0f);
+	npDrawFrameBox(data, fps, (float)size[0] - 105.0f, (float)size[1] - 25.0f);
 }
 
 void npDrawHud(NPdata* data)
@@ -32,19 +29,7 @@ void npDrawHud(NPdata* data)
 		hud->tagDrawCount = 0;
 		return;
 	}
-	glPushMatrix();
-	glDisable(GL_DEPTH_TEST);
-	glDisable(GL_LIGHTING);
-	glDisable(GL_TEXTURE_2D);
-	glDisable(GL_CULL_FACE);	// boxes dragged left or down are wound the other way
-	glLineWidth(1.0f);
-	if (!gl->pickRender) {
-		glEnable(GL_BLEND);
-		glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-	}
-	float scale = kNPhudScale / (float)gl->windowSize[1];
-	glScalef(scale, scale, scale);
-
+	npHudBegin(data);
 	if (hud->drawTags) npDrawTextTags(data);
 	if (data->io.mouse.tool == kNPtoolSelect) npDrawRegionBox(data);
 	if (hud->drawHUD) {
@@ -55,6 +40,6 @@ void npDrawHud(NPdata* data)
 		if (hud->drawPanel && level > 1 && console->mode != kNPconsoleModeMenu)
 			npDrawHudPanel(data);
 	}
+	npHudEnd(data);
 	hud->tagDrawCount = 0;	// the scene pass lists them again next frame
-	glPopMatrix();
 }

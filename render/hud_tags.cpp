@@ -1,9 +1,8 @@
 // Text tag boxes: the labels of the nodes the scene pass listed, and the panel items, which
-// are drawn the same way. Up to 16,383 labels a frame: each is a few colour and vertex calls
-// and one glCallLists for its text, placed by arithmetic rather than by the matrix stack.
+// are drawn the same way. Up to 16,383 labels a frame: each is a few quads of the HUD's
+// batch, placed by arithmetic in window pixels.
 #include <stdio.h>
 #include <string.h>
-#include <GL/gl.h>
 #include "core/data.h"
 #include "render/draw.h"
 #include "render/hud.h"
@@ -25,71 +24,45 @@ const char* npTagShownText(const NPtag* tag, int* length)
 	return tag->title + start;
 }
 
-static void npBoxQuad(float x, float y, float w, float h)
-{
-	glBegin(GL_QUADS);
-	glVertex2f(x, y);
-	glVertex2f(x + w, y);
-	glVertex2f(x + w, y + h);
-	glVertex2f(x, y + h);
-	glEnd();
-}
-
-// The outline a label box and the frame-rate box share, inset from the box's edges.
-static void npBoxOutline(float x, float y, float w, float h)
-{
-	glBegin(GL_LINE_LOOP);
-	glVertex2f(x + 1.0f, y + 2.0f);
-	glVertex2f(x + w - 2.0f, y + 2.0f);
-	glVertex2f(x + w - 2.0f, y + h - 1.0f);
-	glVertex2f(x + 1.0f, y + h - 1.0f);
-	glEnd();
-}
-
-// One tag box with its lower-left corner at (x, y) of the current frame.
-static void npTagBoxAt(NPdata* data, const NPnode* node, const NPtag* tag, float x, float y,
-	bool pick)
+// One tag box with its lower-left corner at window pixel (x, y).
+static void npTagBoxAt(NPdata* data, const NPnode* node, const NPtag* tag, float x, float y)
 {
 	float w = tag->boxWidth, h = tag->boxHeight;
-	if (pick) {
+	if (data->io.hud.batch.pick) {
 		uint8_t rgb[3];
 		npIdColor(node->id, rgb);
-		glColor4ub(rgb[0], rgb[1], rgb[2], 255);
-		npBoxQuad(x, y, w, h);
+		npHudQuad(data, x, y, x + w, y + h, NPubyteRGBA{rgb[0], rgb[1], rgb[2], 255});
 		return;
 	}
-	glColor4ub(tag->boxColor.r, tag->boxColor.g, tag->boxColor.b, tag->boxColor.a);
-	npBoxQuad(x, y, w, h);
-	const NPubyteRGBA& c = node->color;
+	NPubyteRGBA line = node->color;
+	NPubyteRGBA text;
 	if (node->tag_mode == 1) {
-		glColor4ub(c.r, c.g, c.b, node->type == kNPnodeHUD ? c.a : 128);
-		npBoxOutline(x, y, w, h);
-		glColor4ub(tag->textColor.r, tag->textColor.g, tag->textColor.b, tag->textColor.a);
+		if (node->type != kNPnodeHUD) line.a = 128;
+		text = tag->textColor;
 	} else {
-		glColor4ub(c.r, c.g, c.b, 205);
+		text = NPubyteRGBA{line.r, line.g, line.b, 205};
+		line.a = 0;	// no outline
 	}
 	int length = 0;
-	const char* text = npTagShownText(tag, &length);
-	glRasterPos2f(x + 5.0f, y + 6.0f);
-	npDrawTextN(data, text, length);
+	const char* shown = npTagShownText(tag, &length);
+	if (npHudLabel(data, x, y, tag, shown, length, line, text)) return;
+	npHudQuad(data, x, y, x + w, y + h, tag->boxColor);
+	if (node->tag_mode == 1) npHudOutline(data, x, y, w, h, line);
+	npHudText(data, x + 5.0f, y + 6.0f, shown, length, text);
 }
 
 void npDrawTagBox(NPnode* node, NPdata* data)
 {
 	if (!node || !node->tag || node->hide) return;
 	data = npData(data);
-	npTagBoxAt(data, node, node->tag, 0.0f, 0.0f, data->io.gl.pickRender != 0);
+	npTagBoxAt(data, node, node->tag, data->io.hud.batch.x, data->io.hud.batch.y);
 }
 
 void npDrawFrameBox(NPdata* data, const NPtag* tag, float x, float y)
 {
-	glColor4ub(tag->boxColor.r, tag->boxColor.g, tag->boxColor.b, tag->boxColor.a);
-	npBoxQuad(x, y, tag->boxWidth, tag->boxHeight);
-	glColor4ub(tag->borderColor.r, tag->borderColor.g, tag->borderColor.b, tag->borderColor.a);
-	npBoxOutline(x, y, tag->boxWidth, tag->boxHeight);
-	glColor4ub(tag->textColor.r, tag->textColor.g, tag->textColor.b, tag->textColor.a);
-	glRasterPos2f(x + 5.0f, y + 6.0f);
-	npDrawTextN(data, tag->title, tag->titleLength);
+	npHudQuad(data, x, y, x + tag->boxWidth, y + tag->boxHeight, tag->boxColor);
+	npHudOutline(data, x, y, tag->boxWidth, tag->boxHeight, tag->borderColor);
+	npHudText(data, x + 5.0f, y + 6.0f, tag->title, tag->titleLength, tag->textColor);
 }
 
 void npDrawTextTags(NPdata* data)
@@ -98,10 +71,6 @@ void npDrawTextTags(NPdata* data)
 	if (!hud->tagDraw) return;
 	int count = hud->tagDrawCount;
 	if (count > kNPtagDrawMax) count = kNPtagDrawMax;
-	bool pick = data->io.gl.pickRender != 0;
-	// the list holds window positions: the lower-left corner is the origin
-	float left = -0.5f * (float)data->io.gl.windowSize[0];
-	float bottom = -0.5f * (float)data->io.gl.windowSize[1];
 	for (int i = 0; i < count; i++) {
 		const NPnode* node = hud->tagDraw[i];
 		if (!node) {
@@ -110,6 +79,7 @@ void npDrawTextTags(NPdata* data)
 		}
 		const NPtag* tag = node->tag;
 		if (!tag || node->hide) continue;
-		npTagBoxAt(data, node, tag, left + node->screen.x, bottom + node->screen.y, pick);
+		// the list holds window positions, from the lower-left corner as the HUD draws
+		npTagBoxAt(data, node, tag, node->screen.x, node->screen.y);
 	}
 }

@@ -79,14 +79,6 @@ struct NPthumbTarget {
 	GLuint renderbuffers[2];	// colour, depth
 };
 
-static bool npFramebuffersAvailable()
-{
-	const char* version = (const char*)glGetString(GL_VERSION);
-	if (version && atoi(version) >= 3) return true;
-	const char* extensions = (const char*)glGetString(GL_EXTENSIONS);
-	return extensions && strstr(extensions, "GL_ARB_framebuffer_object");
-}
-
 static void npThumbTargetEnd(NPthumbTarget* target)
 {
 	glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -99,7 +91,7 @@ static void npThumbTargetEnd(NPthumbTarget* target)
 static bool npThumbTargetBegin(NPthumbTarget* target, int width, int height)
 {
 	memset(target, 0, sizeof(*target));
-	if (!npFramebuffersAvailable()) return false;
+	if (!npGlHasFramebuffers()) return false;
 	while (glGetError() != GL_NO_ERROR) {}
 	glGenFramebuffers(1, &target->framebuffer);
 	glGenRenderbuffers(2, target->renderbuffers);

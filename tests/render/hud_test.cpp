@@ -259,18 +259,60 @@ TEST_F(NPhudTest, TagModeTwoWritesInTheNodesColourWithoutAnOutline)
 	EXPECT_EQ(px.bright(x, y, x + 70, y + 21), 0);
 }
 
-TEST_F(NPhudTest, GlyphListsDrawWhatCharacterByCharacterDrawingDraws)
+// The largest difference of any colour channel between two frames.
+int npLargestDifference(const NPpixels& a, const NPpixels& b)
 {
-	ASSERT_NE(data->io.hud.glyphBase, 0u);
+	int most = 0;
+	for (size_t i = 0; i < a.rgba.size(); i++) {
+		int d = abs((int)a.rgba[i] - (int)b.rgba[i]);
+		most = d > most ? d : most;
+	}
+	return most;
+}
+
+TEST_F(NPhudTest, EveryWayOfDrawingTextPutsThePixelsInTheSamePlaces)
+{
+	NPhud* hud = &data->io.hud;
+	ASSERT_NE(hud->font.texture, 0u);
+	ASSERT_NE(hud->glyphBase, 0u);
+	ASSERT_NE(hud->labels.program, 0u);
 	data->io.timeDelta = 1.0 / 37.5;
+	for (int i = 0; i < kNPconsoleLineMax; i++)
+		snprintf(console()->line[i], sizeof(console()->line[i]), "line %d: ~!@#$%%^&*()_+|", i);
 	taggedPin(-30.0f, 20.0f, "The quick brown fox 0123456789 {}[]");
+	// a label at a fractional window position, one in the node's colour, overlapping ones
+	NPnode* odd = taggedPin(41.3f, -33.7f, "gjpqy descenders");
+	odd->tag_mode = 2;
+	odd->color = {200, 120, 40, 255};
+	taggedPin(45.0f, -30.0f, "over the last one");
+	NPpixels shader = npFrame(data);
+	uint32_t program = hud->labels.program;
+	hud->labels.program = 0;
+	NPpixels quads = npFrame(data);
+	NPhudFont font = hud->font;
+	hud->font.texture = 0;
 	NPpixels lists = npFrame(data);
-	uint32_t base = data->io.hud.glyphBase;
-	data->io.hud.glyphBase = 0;
+	uint32_t base = hud->glyphBase;
+	hud->glyphBase = 0;
 	NPpixels single = npFrame(data);
-	data->io.hud.glyphBase = base;
-	EXPECT_GT(lists.bright(0, 0, W - 1, H - 1), 500);
+	hud->glyphBase = base;
+	hud->font = font;
+	hud->labels.program = program;
+
+	EXPECT_GT(quads.bright(0, 0, W - 1, H - 1), 1000);
+	// glyph quads, glyph lists and single bitmaps: the same pixels exactly
+	EXPECT_TRUE(quads.rgba == lists.rgba);
 	EXPECT_TRUE(lists.rgba == single.rgba);
+	// the shader sums the three layers of a label in one step: the same but for rounding
+	EXPECT_LE(npLargestDifference(shader, quads), 2);
+	int moved = 0;	// text pixels where there are none, or none where there are
+	for (int y = 0; y < H; y++)
+		for (int x = 0; x < W; x++) {
+			const uint8_t* a = shader.at(x, y);
+			const uint8_t* b = quads.at(x, y);
+			if ((a[0] > 150) != (b[0] > 150)) moved++;
+		}
+	EXPECT_EQ(moved, 0);
 }
 
 TEST_F(NPhudTest, RegionBoxIsDrawnWhicheverWayItIsDragged)
