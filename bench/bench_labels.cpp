@@ -1,8 +1,9 @@
 // zorq-bench labels N [FRAMES]: N nodes with 24-character text tags shown, drawn by the HUD
 // pass in a real 1280 x 1024 window (Xvfb will do), each frame finished. Against it, the
 // baseline: the same characters at the same raster positions, one glutBitmapString a label
-// and nothing else. The pass is also timed with text drawn as bitmaps through the glyph
-// lists (one glCallLists a label), and a GLUT call per character.
+// and nothing else. The pass is also timed without its label shader (a quad a character),
+// with text drawn as bitmaps through the glyph lists (one glCallLists a label), and with a
+// GLUT call per character.
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -61,6 +62,17 @@ static void npBenchTimes(int frames, void (*const kinds[])(NPbenchLabels*), int 
 			glFinish();
 			times[k] += npBenchNow() - t0;
 		}
+}
+
+// The pass without the label shader: box, outline and a quad a character from the font
+// texture, batched.
+static void npBenchQuadsFrame(NPbenchLabels* b)
+{
+	NPhud* hud = &b->data->io.hud;
+	uint32_t program = hud->labels.program;
+	hud->labels.program = 0;
+	npBenchLabelFrame(b);
+	hud->labels.program = program;
 }
 
 // The pass with text drawn as bitmaps through the glyph lists, one glCallLists a label.
@@ -126,16 +138,17 @@ static int npBenchLabels(int argc, char** argv)
 	data->io.hud.drawHUD = 0;	// the labels alone: no frame rate, console or panel
 	npBenchUnmute(saved);
 
-	void (*const kinds[4])(NPbenchLabels*) = {npBenchLabelFrame, npBenchStringFrame,
-		npBenchListsFrame, npBenchCharacterFrame};
-	double times[4];
-	// the slow kinds a tenth as often: their figures need fewer frames
+	void (*const kinds[5])(NPbenchLabels*) = {npBenchLabelFrame, npBenchStringFrame,
+		npBenchQuadsFrame, npBenchListsFrame, npBenchCharacterFrame};
+	double times[5];
+	// the slower kinds a tenth as often: their figures need fewer frames
 	npBenchTimes(frames, kinds, 2, &b, times);
 	int slowFrames = frames / 10 > 0 ? frames / 10 : 1;
-	npBenchTimes(slowFrames, kinds + 2, 2, &b, times + 2);
+	npBenchTimes(slowFrames, kinds + 2, 3, &b, times + 2);
 	double labelTime = times[0], stringTime = times[1];
-	double listsTime = times[2] * frames / slowFrames;
-	double perCharacterTime = times[3] * frames / slowFrames;
+	double quadsTime = times[2] * frames / slowFrames;
+	double listsTime = times[3] * frames / slowFrames;
+	double perCharacterTime = times[4] * frames / slowFrames;
 
 	double perChar = 1e9 / ((double)frames * (double)b.nodes.size() * kNPlabelLength);
 	npBenchFigure("labels", (double)b.nodes.size(), "labels");
@@ -143,6 +156,7 @@ static int npBenchLabels(int argc, char** argv)
 	npBenchFigure("label_fps", frames / labelTime, "fps");
 	npBenchFigure("baseline_ns_per_char", stringTime * perChar, "ns");
 	npBenchFigure("label_to_baseline", labelTime / stringTime, "ratio");
+	npBenchFigure("glyph_quads_ns_per_char", quadsTime * perChar, "ns");
 	npBenchFigure("glyph_lists_ns_per_char", listsTime * perChar, "ns");
 	npBenchFigure("per_character_ns_per_char", perCharacterTime * perChar, "ns");
 	glutDestroyWindow(data->io.gl.windowID);

@@ -103,7 +103,8 @@ struct NPhud {
 // draw list; npCloseHud frees the list at exit. Main thread.
 void npInitHud(NPdata* data);
 void npCloseHud(NPdata* data);
-// The HUD pass, drawn with the HUD view set up; it empties the text tag draw list.
+// The HUD pass, after the scene passes; it draws in window pixels whatever view is set up,
+// and empties the text tag draw list.
 void npDrawHud(NPdata* data);
 // Recomputes the console box from the window size and hud_level.
 void npConsoleLayout(NPdata* data);

@@ -1,5 +1,6 @@
-// HUD text: the GLUT 9 x 15 bitmap font compiled into one display list per character code,
-// so that a label of any length is one glCallLists instead of a GL call per character.
+// HUD text as bitmaps: the GLUT 9 x 15 bitmap font compiled into one display list per
+// character code, so that a label of any length is one glCallLists instead of a GL call per
+// character. The HUD draws this way where the GL cannot hold the font as a texture.
 #include <string.h>
 #include <GL/freeglut.h>
 #include "core/data.h"

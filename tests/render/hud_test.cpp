@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 #include <GL/glu.h>
+#include "core/command.h"
 #include "core/data.h"
 #include "render/draw.h"
 #include "render/hud.h"
@@ -414,5 +415,16 @@ TEST(NPhudLayout, ConsoleBoxFollowsTheWindowAndTheLevel)
 	}
 	for (int level = 0; level <= 3; level++)
 		EXPECT_EQ(npConsoleShownLines(level, kNPconsoleModeMenu), 40);
+	// the console size command steps the level and lays the box out again
+	console->hud_level = 1;
+	NPstdoutCapture quiet;
+	quiet.start();
+	npCtrlCommand(kNPcmdConsoleSize, data);
+	EXPECT_EQ(view->boxHeight, 53);
+	npCtrlCommand(kNPcmdConsoleSize, data);
+	EXPECT_EQ(view->boxHeight, 608);
+	npCtrlCommand(kNPcmdConsoleSize, data);
+	quiet.stop();
+	EXPECT_EQ(console->hud_level, 0);
 	npTestFree(data);
 }
