@@ -15,8 +15,9 @@ void npHudBegin(NPdata* data)
 	NPhud* hud = &data->io.hud;
 	NPhudBatch* batch = &hud->batch;
 	if (!batch->vertices) {
-		batch->vertices = (NPhudVertex*)malloc((size_t)kNPhudBatchQuads * 4 * sizeof(NPhudVertex));
-		if (!batch->vertices) npPostMsgAllocFailed(data, (long long)kNPhudBatchQuads * 4 * (long long)sizeof(NPhudVertex));
+		size_t bytes = (size_t)kNPhudBatchQuads * 4 * sizeof(NPhudVertex);
+		batch->vertices = (NPhudVertex*)malloc(bytes);
+		if (!batch->vertices) npPostMsgAllocFailed(data, (long long)bytes);
 	}
 	batch->count = 0;
 	batch->x = batch->y = 0.0f;

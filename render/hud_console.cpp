@@ -61,7 +61,8 @@ void npDrawConsole(NPdata* data)
 	// the layout keeps the box's corner from the window centre
 	float x = view->origin[0] + 0.5f * (float)data->io.gl.windowSize[0];
 	float y = view->origin[1] + 0.5f * (float)data->io.gl.windowSize[1];
-	npHudQuad(data, x, y, x + (float)view->width, y + (float)(n * kNPhudLineHeight + 8), view->backColor);
+	float height = (float)(n * kNPhudLineHeight + 8);
+	npHudQuad(data, x, y, x + (float)view->width, y + height, view->backColor);
 	x += 4.0f;
 	y += 7.0f;
 	// the newest line at the bottom; the ring index wraps from 0 back to 39

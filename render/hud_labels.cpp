@@ -47,6 +47,7 @@ static const char* kNPlabelFragmentShader =
 	"uniform ivec4 cell;\n"	// cell width and height, raster point in the cell
 	"uniform ivec4 glyph;\n"	// the pixels of every glyph, from its raster point
 	"uniform int advance;\n"
+	"uniform float perAdvance;\n"
 	"flat in vec4 vLabel;\n"
 	"flat in vec4 vOrigin;\n"
 	"flat in vec4 vBox;\n"
@@ -63,7 +64,7 @@ static const char* kNPlabelFragmentShader =
 	"    color = over(vLine, color);\n"
 	"  ivec2 t = ivec2(gl_FragCoord.xy) - ivec2(vOrigin.zw);\n"
 	"  if (t.x >= 0 && t.y >= glyph.y && t.y < glyph.w) {\n"
-	"    int k = t.x / advance;\n"
+	"    int k = int((float(t.x) + 0.5) * perAdvance);\n"
 	"    int gx = t.x - k * advance;\n"
 	"    if (k < int(vLabel.y) && gx >= glyph.x && gx < glyph.z) {\n"
 	"      int code = int(texelFetch(strings, ivec2(k, int(vLabel.x)), 0).a * 255.0 + 0.5);\n"
@@ -133,6 +134,7 @@ static bool npLabelProgram(NPhudLabels* labels, const NPhudFont* font)
 	glUniform4i(glGetUniformLocation(program, "glyph"), font->boxX0, font->boxY0, font->boxX1,
 		font->boxY1);
 	glUniform1i(glGetUniformLocation(program, "advance"), (int)font->advance[1]);
+	glUniform1f(glGetUniformLocation(program, "perAdvance"), 1.0f / font->advance[1]);
 	glUseProgram(0);
 	labels->program = program;
 	return glGetError() == GL_NO_ERROR;
@@ -146,11 +148,11 @@ bool npBuildLabelShader(NPdata* data)
 	labels->program = 0;
 	labels->count = labels->longest = 0;
 	if (!hud->font.texture || !npFixedWidthFont(&hud->font)) return false;
-	if (!labels->vertices)
-		labels->vertices = (NPhudLabelVertex*)malloc((size_t)kNPhudLabelBatch * 4 * sizeof(NPhudLabelVertex));
+	size_t vertexBytes = (size_t)kNPhudLabelBatch * 4 * sizeof(NPhudLabelVertex);
+	if (!labels->vertices) labels->vertices = (NPhudLabelVertex*)malloc(vertexBytes);
 	if (!labels->codes) labels->codes = (uint8_t*)calloc((size_t)kNPhudLabelBatch, kNPhudLabelRow);
 	if (!labels->vertices || !labels->codes) {
-		npPostMsgAllocFailed(data, (long long)kNPhudLabelBatch * (kNPhudLabelRow + 4 * (long long)sizeof(NPhudLabelVertex)));
+		npPostMsgAllocFailed(data, (long long)(vertexBytes + (size_t)kNPhudLabelBatch * kNPhudLabelRow));
 		return false;
 	}
 	glBindTexture(GL_TEXTURE_2D, kNPhudStringsTexture);

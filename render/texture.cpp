@@ -62,7 +62,9 @@ void npLoadTextures(NPdata* data)
 	}
 	npTextureSeenEnd(&texture->seen);
 
-	if (texture->textureCount) npPostMsgf(data, kNPmsgStatus, "texture count: %d", texture->textureCount);
-	else npPostMsg(data, "No textures loaded!!!", kNPmsgStatus);
+	if (texture->textureCount)
+		npPostMsgf(data, kNPmsgStatus, "texture count: %d", texture->textureCount);
+	else
+		npPostMsg(data, "No textures loaded!!!", kNPmsgStatus);
 	printf("\n");
 }

@@ -52,8 +52,10 @@ void npLoadTexDir(const char* dirPath, const char* pattern, NPdata* data);
 // Loads one image file as the next texture and counts it: its number, or 0 (main thread).
 int npLoadImage(NPdata* data, const char* path);
 // The image-to-texture conversion behind npLoadImage: the texture number, or 0 when the file
-// is no image the decoder knows. Without a current GL context (a run without a window) the
-// image is still decoded and checked, and the number it would have is handed out.
+// is no image the decoder knows. The number is the next one, textureCount + 1, and is the
+// texture's GL name too; npLoadImage counts it. Without a current GL context (a run without
+// a window) the image is still decoded and checked, and the number it would have is handed
+// out.
 int npImageToTexture(const char* path, NPdata* data);
 
 // The screenshot pass: renders the frame itself and clears the request.
