@@ -9,6 +9,6 @@ void npInitLoadHooks()
 	NPloadHooks hooks = {};
 	hooks.syncChMap = npChRequestSync;
 	hooks.loadImage = npLoadImage;
-	// the tag, image, globals, HUD and command steps join here as their subsystems arrive
+	// the tag, globals, HUD and command steps join here as their subsystems arrive
 	gNPloadHooks = hooks;
 }
