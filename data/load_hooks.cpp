@@ -15,6 +15,7 @@ void npInitLoadHooks()
 	hooks.syncTags = npSyncTags;
 	hooks.readMapFile = npReadMapFile;
 	hooks.applyWindowGeometry = npApplyWindowGeometry;
-	// the image, HUD and command steps join here as their subsystems arrive
+	hooks.loadImage = npLoadImage;
+	// the HUD and command steps join here as their subsystems arrive
 	gNPloadHooks = hooks;
 }

@@ -5,6 +5,7 @@
 #include <GL/gl.h>
 #include "core/data.h"
 #include "render/draw.h"
+#include "render/hud.h"
 
 void npInitGl(NPdata* data)
 {
@@ -63,6 +64,8 @@ void npInitGLResources(NPdata* data)
 	data->io.gl.pickRender = 0;
 	npQueryGlLimits(&data->io.gl);
 	npBuildGeometryLists(data);
+	npBuildGlyphLists(data);
+	npBuildHudFont(data);
 	npLoadTextures(data);
 	npInitDrawState(data);
 }

@@ -168,21 +168,12 @@ void npFrameIdle()
 	npFrameStopCheck();
 }
 
-void npWindowReshape(int width, int height)
+void npSetViewSize(NPdata* data, int width, int height)
 {
-	NPdata* data = gData;
-	if (!data) return;
+	data = npData(data);
 	NPgl* gl = &data->io.gl;
 	gl->windowSize[0] = width;
 	gl->windowSize[1] = height;
-	if (!gl->fullscreen) {
-		gl->window_size_xy[0] = width;
-		gl->window_size_xy[1] = height;
-	}
-	// the first reshapes come from the window being created and made full screen
-	if (++gl->reshapeCount >= 4) npPostMsgf(data, 7, "Resize: %dx%d", width, height);
-	npWindowOriginCheck(gl, width, height);
-
 	NPnode* cam = data->map.currentCam;
 	NPcamera* camData = cam && cam->type == kNPnodeCamera ? (NPcamera*)cam->data : nullptr;
 	float fov = 35.0f, aspect = 1.7777778f, clipNear = 0.2f, clipFar = 2000.0f;
@@ -199,6 +190,21 @@ void npWindowReshape(int width, int height)
 	gluPerspective(fov, aspect, clipNear, clipFar);
 	glMatrixMode(GL_MODELVIEW);
 	npConsoleLayout(data);
+}
+
+void npWindowReshape(int width, int height)
+{
+	NPdata* data = gData;
+	if (!data) return;
+	NPgl* gl = &data->io.gl;
+	if (!gl->fullscreen) {
+		gl->window_size_xy[0] = width;
+		gl->window_size_xy[1] = height;
+	}
+	// the first reshapes come from the window being created and made full screen
+	if (++gl->reshapeCount >= 4) npPostMsgf(data, 7, "Resize: %dx%d", width, height);
+	npWindowOriginCheck(gl, width, height);
+	npSetViewSize(data, width, height);
 }
 
 void npFullscreenToggle(NPdata* data)

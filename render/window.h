@@ -18,3 +18,7 @@ void npFrameDisplay();
 void npFrameIdle();
 void npWindowReshape(int width, int height);
 void npFullscreenToggle(NPdata* data);
+// What a reshape does to the drawing: the size drawn at, the camera's aspect ratio, the
+// viewport and projection, and the console layout. The screenshot pass draws at other
+// sizes with it, leaving the window's own geometry and the log alone.
+void npSetViewSize(NPdata* data, int width, int height);

@@ -1,11 +1,14 @@
 #include "tests/gl_support.h"
 
+#define GL_GLEXT_PROTOTYPES 1
+
 #include <dlfcn.h>
 #include <link.h>
 #include <stdlib.h>
 #include <string.h>
 #include <GL/freeglut.h>
 #include <GL/glu.h>
+#include <GL/glext.h>
 #include "render/draw.h"
 #include "render/window.h"
 #include "scene/node_motion.h"
@@ -83,12 +86,20 @@ NPdata* npTestGlData(float height)
 	npWindowReshape(kNPtestGlWidth, kNPtestGlHeight);
 	quiet.stop();
 	npTestAimCamera(data, 0.0f, 0.0f, height, 0.0f, 0.0f);
+	// the frame rate, console and panel lie over the scene: tests of the scene see it alone,
+	// and the HUD's own tests switch them on
+	data->io.hud.drawHUD = 0;
 	return data;
 }
 
 void npTestGlFree(NPdata* data)
 {
 	if (data->io.gl.listBase) glDeleteLists(data->io.gl.listBase, kNPgeoListCount);
+	if (data->io.hud.glyphBase) glDeleteLists(data->io.hud.glyphBase, kNPhudGlyphCount);
+	if (data->io.hud.labels.program) glDeleteProgram(data->io.hud.labels.program);
+	// textures are named by their numbers: the next record numbers from 1 again
+	for (GLuint name = 1; name <= (GLuint)data->io.texture.textureCount; name++)
+		glDeleteTextures(1, &name);
 	npTestFree(data);
 }
 

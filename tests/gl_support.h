@@ -21,6 +21,7 @@ bool npTestGlReady();
 void npTestPinGlDriver();
 // A running data record drawn into the test window: display lists built, window size and
 // projection set, the main camera looking straight down from `height` above the origin.
+// The HUD's frame rate, console and panel are switched off (drawHUD); text tags are drawn.
 NPdata* npTestGlData(float height = 600.0f);
 void npTestGlFree(NPdata* data);
 // Points the current camera from `eye` along tilt and heading (degrees) and updates its
