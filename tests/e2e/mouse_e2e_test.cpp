@@ -10,14 +10,20 @@ namespace {
 
 class NPmouseEndToEnd : public NPprogramTest {
 protected:
-	// Of the sampled pixels that show something (are not black) in either of two shots, the
-	// share that differ: the grid's lines are thin, so most of a shot is the background.
+	// The scene's part of a shot: right of the heads-up panel's column (x 5 to 149), below
+	// the frame rate box at the top right (the rate changes every frame) and above the
+	// console's lines at the bottom left (three lines at the default HUD level).
+	static constexpr int kNPsceneLeft = 152, kNPsceneTop = 40, kNPsceneBottom = 80;
+
+	// Of the sampled scene pixels that show something (are not black) in either of two
+	// shots, the share that differ: the grid's lines are thin, so most of a shot is the
+	// background.
 	static double changed(const NPwindowShot& a, const NPwindowShot& b)
 	{
 		if (a.width != b.width || a.height != b.height || a.rgb.empty()) return -1.0;
 		int differ = 0, lit = 0;
-		for (int y = 0; y < a.height; y += 2)
-			for (int x = 0; x < a.width; x += 2) {
+		for (int y = kNPsceneTop; y < a.height - kNPsceneBottom; y += 2)
+			for (int x = kNPsceneLeft; x < a.width; x += 2) {
 				uint32_t p = a.at(x, y), q = b.at(x, y);
 				if (!p && !q) continue;
 				lit++;
