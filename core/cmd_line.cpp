@@ -5,6 +5,7 @@
 #include <string.h>
 #include <unistd.h>
 #include "core/cmd_line.h"
+#include "core/detail_flag.h"
 #include "web/fileviz.h"
 #include "core/data.h"
 #include "data/file_load.h"
@@ -76,6 +77,7 @@ void npFlagPass(NPdata* data, int argc, char** argv)
 	int i = 1;
 	while (i < argc) {
 		int used = npFileVizFlag(data, argc, argv, i);
+		if (!used) used = npFullDetailFlag(data, argc, argv, i);
 		if (used) {
 			i += used;
 			continue;

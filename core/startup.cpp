@@ -249,6 +249,7 @@ void npFreeData(NPdata* data)
 	free(data->io.linkPreQue);
 	free(data->io.funcTable);
 	npCloseHud(data);
+	npCloseDrawState(data);
 	npFreeMapItems(data);
 	npGithubFree(data);
 	npTagListFree(data);

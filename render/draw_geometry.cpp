@@ -1,8 +1,10 @@
-// One node's shape: its display list (or a torus of its own ratio), its texture state and
-// its line width. Wire shapes are drawn solid in picking frames so their inside is pickable.
+// One node's shape: its display list (or a torus of its own ratio) at the level of detail its
+// size calls for, its texture state and its line width. Wire shapes are drawn solid in
+// picking frames so their inside is pickable.
 #include <GL/freeglut.h>
 #include "core/data.h"
 #include "render/draw.h"
+#include "render/draw_lod.h"
 #include "render/draw_pass.h"
 
 static bool npGeometryBuiltUpward(int code, int topo)
@@ -39,20 +41,43 @@ static void npTextureSetUp(int code, int textureId)
 
 void npPassTorus(NPdrawPass* pass, float ratio, bool solid)
 {
-	if (ratio == 0.0f) ratio = 0.1f;
-	if (ratio == 0.1f) {
-		if (pass->listBase) glCallList(pass->listBase + (solid ? kNPgeoTorus : kNPgeoTorusWire));
-		return;
-	}
-	if (solid) glutSolidTorus(1.5 * ratio, 1.5, 7, 16);
-	else glutWireTorus(1.5 * ratio, 1.5, 7, 16);
+	npLodTorus(pass, ratio, solid, kNPlodFull);
+}
+
+static int npPickSolid(int code)
+{
+	if (code == kNPgeoPinWire) return kNPgeoPin;
+	if ((code & 1) == 0 && code != kNPgeoPin) return code + 1;
+	return code;
+}
+
+// The level of the node's shape; a culled shape or a point is done with here.
+static int npGeometryLevel(NPdrawPass* pass, NPnode* node, const NPmat4& m, bool textured)
+{
+	int code = pass->pick ? npPickSolid(node->geometry) : node->geometry;
+	NPlodShape shape;
+	if (!npLodShapeOf(code, node->ratio, npGeometryBuiltUpward(code, node->topo), node->line_width,
+			&shape))
+		return kNPlodCulled;	// nothing to draw
+	float eye[3], radius;
+	// a point cannot show a texture: textured shapes keep a list
+	int level = npLodLevel(pass, m, shape, !textured, eye, &radius);
+	pass->lodCount[level]++;
+	if (level == kNPlodPoint) npLodPointAdd(pass, eye);
+	return level;
 }
 
 void npPassGeometry(NPdrawPass* pass, NPnode* node, const NPmat4& m)
 {
 	int code = node->geometry;
-	npPassLineWidth(pass, node->line_width);
 	bool textured = !pass->pick && npTextureLoaded(&pass->data->io.texture, node->texture_id);
+	int level = kNPlodFull;
+	if (pass->lod) {
+		level = npGeometryLevel(pass, node, m, textured);
+		if (level >= kNPlodPoint) return;
+		npPassApplyColor(pass);
+	}
+	npPassLineWidth(pass, node->line_width);
 	if (textured) npTextureSetUp(code, node->texture_id);
 
 	if (npGeometryBuiltUpward(code, node->topo)) {
@@ -62,13 +87,11 @@ void npPassGeometry(NPdrawPass* pass, NPnode* node, const NPmat4& m)
 	} else {
 		npPassLoad(m);
 	}
-	if (pass->pick) {
-		if (code == kNPgeoPinWire) code = kNPgeoPin;
-		else if ((code & 1) == 0 && code != kNPgeoPin) code += 1;
-	}
-	if (code == kNPgeoTorusWire || code == kNPgeoTorus) npPassTorus(pass, node->ratio, code == kNPgeoTorus);
-	else if (code >= 0 && code < kNPgeoCount && pass->listBase) glCallList(pass->listBase + (GLuint)code);
-	// codes 20 .. 49 are reserved, empty lists, and codes outside 0 .. 49 have no list: nothing
+	if (pass->pick) code = npPickSolid(code);
+	if (code == kNPgeoTorusWire || code == kNPgeoTorus)
+		npLodTorus(pass, node->ratio, code == kNPgeoTorus, level);
+	else
+		npLodCallList(pass, code, level);
 
 	if (textured) glDisable(GL_TEXTURE_2D);
 	npPassLineWidth(pass, 1.0f);

@@ -7,6 +7,7 @@
 #include <GL/glext.h>
 #include "core/data.h"
 #include "render/draw.h"
+#include "render/draw_lod.h"
 #include "render/draw_pass.h"
 #include "scene/tag.h"
 
@@ -36,6 +37,12 @@ void npDrawPassShapes(NPdrawPass* pass, NPdata* data)
 	pass->fenceSync = gl->fenceSync != 0;
 	pass->shapesSinceFence = 0;
 	pass->fence = nullptr;
+	pass->lod = false;
+	pass->lodListBase = gl->lodListBase;
+	pass->colorPending = false;
+	for (int c = 0; c < 4; c++) pass->color[c] = 255;
+	pass->pointCount = 0;
+	for (int i = 0; i < kNPlodLevelCount; i++) pass->lodCount[i] = 0;
 	npDrawStackInit(&pass->stack);
 }
 
@@ -63,6 +70,8 @@ void npDrawPassBegin(NPdrawPass* pass, NPdata* data)
 	NPnode* grid = roots > kNPnodeRootGrid
 		? __atomic_load_n(&data->map.nodeRoot[kNPnodeRootGrid], __ATOMIC_RELAXED) : nullptr;
 	if (grid) pass->gridScale = grid->scale;
+	pass->lod = !data->io.gl.fullDetail;
+	if (pass->lod) npLodPassBegin(pass);
 }
 
 void npDrawPassEnd(NPdrawPass* pass)
@@ -76,13 +85,18 @@ void npDrawPassEnd(NPdrawPass* pass)
 
 void npPassNodeColor(NPdrawPass* pass, const NPnode* node)
 {
+	uint8_t* c = pass->color;
 	if (pass->pick) {
-		uint8_t rgb[3];
-		npIdColor(node->id, rgb);
-		glColor4ub(rgb[0], rgb[1], rgb[2], 255);
+		npIdColor(node->id, c);
+		c[3] = 255;
 	} else {
-		glColor4ub(node->color.r, node->color.g, node->color.b, node->color.a);
+		c[0] = node->color.r;
+		c[1] = node->color.g;
+		c[2] = node->color.b;
+		c[3] = node->color.a;
 	}
+	pass->colorPending = true;
+	if (!pass->lod) npPassApplyColor(pass);
 }
 
 void npPassScreen(NPdrawPass* pass, const NPmat4& m, NPfloatXYZ p, NPnode* node)
@@ -136,9 +150,20 @@ static inline void npScaleBy(NPmat4* m, const NPnode* node, float k)
 	else npMatScale(m, k * node->scale.x, k * node->scale.y, k * node->scale.z);
 }
 
+static uint8_t npColorByte(float v)
+{
+	return (uint8_t)(v * 255.0f + 0.5f);
+}
+
 static void npColorIf(NPdrawPass* pass, float r, float g, float b, float a)
 {
-	if (!pass->pick) glColor4f(r, g, b, a);
+	if (pass->pick) return;
+	glColor4f(r, g, b, a);
+	pass->color[0] = npColorByte(r);
+	pass->color[1] = npColorByte(g);
+	pass->color[2] = npColorByte(b);
+	pass->color[3] = npColorByte(a);
+	pass->colorPending = false;
 }
 
 // --- placement on the parent ----------------------------------------------------------
@@ -280,10 +305,36 @@ static void npSurfaceLift(NPmat4* m, const NPnode* node, int P)
 }
 
 // --- highlights (Pin mode) --------------------------------------------------------------
+// A highlight shape (the wire pin or the wire ring) at its level of detail. One that shrinks
+// to a point is moved towards the eye by its radius: it then lies in front of the node's own
+// point and tints it, as the ring around a node a pixel wide does.
+static void npHighlightShape(NPdrawPass* pass, int code, float ratio, const NPmat4& m)
+{
+	int level = kNPlodFull;
+	if (pass->lod) {
+		NPlodShape shape;
+		if (!npLodShapeOf(code, ratio, false, 1.0f, &shape)) return;
+		float eye[3], radius;
+		level = npLodLevel(pass, m, shape, true, eye, &radius);
+		pass->lodCount[level]++;
+		if (level == kNPlodCulled) return;
+		if (level == kNPlodPoint) {
+			float distance = sqrtf(eye[0] * eye[0] + eye[1] * eye[1] + eye[2] * eye[2]);
+			float k = distance > radius ? 1.0f - radius / distance : 1.0f;
+			float front[3] = {eye[0] * k, eye[1] * k, eye[2] * k};
+			npLodPointAdd(pass, front);
+			return;
+		}
+		npPassApplyColor(pass);
+	}
+	npPassLoad(m);
+	if (code == kNPgeoTorusWire) npLodTorus(pass, ratio, false, level);
+	else npLodCallList(pass, code, level);
+}
+
 static void npWirePin(NPdrawPass* pass, const NPmat4& m)
 {
-	npPassLoad(m);
-	if (pass->listBase) glCallList(pass->listBase + kNPgeoPinWire);
+	npHighlightShape(pass, kNPgeoPinWire, 0.0f, m);
 }
 
 static void npRootHighlight(NPdrawPass* pass, NPnode* node, bool isCurrentRoot, const NPmat4& m)
@@ -327,16 +378,14 @@ static void npChildHighlight(NPdrawPass* pass, NPnode* node, const NPmat4& m)
 		NPmat4 h = m;
 		npMatScale1(&h, 1.03f);
 		npColorIf(pass, 1.0f, 1.0f, 0.0f, 0.8f);
-		npPassLoad(h);
-		npPassTorus(pass, node->ratio, false);
+		npHighlightShape(pass, kNPgeoTorusWire, node->ratio, h);
 	}
 	if (node == pass->currentPin) {
 		NPmat4 h = m;
 		npMatScale1(&h, 1.04f);
 		if (node->freeze) npColorIf(pass, 0.0f, 1.0f, 1.0f, 0.6f);
 		else npColorIf(pass, 1.0f, 0.0f, 0.0f, 1.0f);
-		npPassLoad(h);
-		npPassTorus(pass, node->ratio, false);
+		npHighlightShape(pass, kNPgeoTorusWire, node->ratio, h);
 	}
 }
 
@@ -472,8 +521,10 @@ void npDrawNodes(NPdata* data)
 	}
 	for (int k = 0; k < io->linkPreQueCount; k++) io->linkPreQue[k]->linkDrawn = 0;
 	io->linkPreQueCount = 0;
+	npLodPointsFlush(&pass);
 
 	if (grid) npNodeEachChild(grid, [&](NPnode* sub) { npDrawGrid(&pass, sub, pass.view); });
 	npPassLoad(pass.view);
+	npLodPassEnd(&pass);
 	npDrawPassEnd(&pass);
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <GL/gl.h>
+#include "render/gl.h"
 #include "render/matrix.h"
 #include "scene/node.h"
 
@@ -59,6 +60,16 @@ struct NPdrawPass {
 	bool fenceSync;
 	int shapesSinceFence;
 	void* fence;	// the fence set kNPdrawFenceNodes shapes ago, until it is waited for
+	// level of detail (render/draw_lod.cpp); off in passes that draw single shapes
+	bool lod;
+	float frustum[6][4];	// the view's six planes in eye space, normals inward and of length 1
+	float pixelScale;	// window pixels per eye-space unit at clip w = 1
+	float wSlope;	// how fast clip w grows per eye-space unit, at most
+	uint32_t lodListBase;
+	uint8_t color[4];	// the colour of the node being drawn, as the point batch takes it
+	bool colorPending;	// `color` has not been handed to OpenGL yet
+	int pointCount;
+	int lodCount[kNPlodLevelCount];
 	NPdrawStack stack;
 };
 
@@ -137,8 +148,16 @@ inline NPnode* npDrawLevelNext(NPdrawLevel* level)
 	return nullptr;
 }
 
-// The node's own colour, or its identifier colour in a picking frame.
+// The node's own colour, or its identifier colour in a picking frame. With level of detail
+// on it reaches OpenGL only when the node's shape is drawn (npPassApplyColor): culled nodes
+// and points cost no OpenGL call.
 void npPassNodeColor(NPdrawPass* pass, const NPnode* node);
+inline void npPassApplyColor(NPdrawPass* pass)
+{
+	if (!pass->colorPending) return;
+	glColor4ub(pass->color[0], pass->color[1], pass->color[2], pass->color[3]);
+	pass->colorPending = false;
+}
 // `screen` of the node from the projection of local point p under model-view m.
 void npPassScreen(NPdrawPass* pass, const NPmat4& m, NPfloatXYZ p, NPnode* node);
 // `world` of the node: local point p under model-view m, taken back through the camera.
