@@ -1,20 +1,11 @@
-// One node's shape: its display list (or a torus of its own ratio) at the level of detail its
-// size calls for, its texture state and its line width. Wire shapes are drawn solid in
-// picking frames so their inside is pickable.
+// One node's shape: its display list (or a torus of its own ratio) at a level of detail, its
+// texture state and its line width. Wire shapes are drawn solid in picking frames so their
+// inside is pickable.
 #include <GL/freeglut.h>
 #include "core/data.h"
 #include "render/draw.h"
 #include "render/draw_lod.h"
 #include "render/draw_pass.h"
-
-static bool npGeometryBuiltUpward(int code, int topo)
-{
-	// cones, cylinders and pins are compiled from z = 0 upward; these centre them
-	if (code == kNPgeoConeWire || code == kNPgeoCone || code == kNPgeoCylinderWire
-		|| code == kNPgeoCylinder)
-		return true;
-	return (code == kNPgeoPin || code == kNPgeoPinWire) && topo != kNPtopoPin;
-}
 
 static void npTextureSetUp(int code, int textureId)
 {
@@ -44,50 +35,21 @@ void npPassTorus(NPdrawPass* pass, float ratio, bool solid)
 	npLodTorus(pass, ratio, solid, kNPlodFull);
 }
 
-static int npPickSolid(int code)
-{
-	if (code == kNPgeoPinWire) return kNPgeoPin;
-	if ((code & 1) == 0 && code != kNPgeoPin) return code + 1;
-	return code;
-}
-
-// The level of the node's shape; a culled shape or a point is done with here.
-static int npGeometryLevel(NPdrawPass* pass, NPnode* node, const NPmat4& m, bool textured)
-{
-	int code = pass->pick ? npPickSolid(node->geometry) : node->geometry;
-	NPlodShape shape;
-	if (!npLodShapeOf(code, node->ratio, npGeometryBuiltUpward(code, node->topo), node->line_width,
-			&shape))
-		return kNPlodCulled;	// nothing to draw
-	float eye[3], radius;
-	// a point cannot show a texture: textured shapes keep a list
-	int level = npLodLevel(pass, m, shape, !textured, eye, &radius);
-	pass->lodCount[level]++;
-	if (level == kNPlodPoint) npLodPointAdd(pass, eye);
-	return level;
-}
-
-void npPassGeometry(NPdrawPass* pass, NPnode* node, const NPmat4& m)
+void npPassShapeAt(NPdrawPass* pass, NPnode* node, const NPmat4& m, int level)
 {
 	int code = node->geometry;
-	bool textured = !pass->pick && npTextureLoaded(&pass->data->io.texture, node->texture_id);
-	int level = kNPlodFull;
-	if (pass->lod) {
-		level = npGeometryLevel(pass, node, m, textured);
-		if (level >= kNPlodPoint) return;
-		npPassApplyColor(pass);
-	}
 	npPassLineWidth(pass, node->line_width);
+	bool textured = !pass->pick && npTextureLoaded(&pass->data->io.texture, node->texture_id);
 	if (textured) npTextureSetUp(code, node->texture_id);
 
-	if (npGeometryBuiltUpward(code, node->topo)) {
+	if (npGeometryCentred(code, node->topo)) {
 		NPmat4 centred = m;
 		npMatTranslate(&centred, 0.0f, 0.0f, -1.0f);
 		npPassLoad(centred);
 	} else {
 		npPassLoad(m);
 	}
-	if (pass->pick) code = npPickSolid(code);
+	if (pass->pick) code = npGeometryPickSolid(code);
 	if (code == kNPgeoTorusWire || code == kNPgeoTorus)
 		npLodTorus(pass, node->ratio, code == kNPgeoTorus, level);
 	else
@@ -96,6 +58,28 @@ void npPassGeometry(NPdrawPass* pass, NPnode* node, const NPmat4& m)
 	if (textured) glDisable(GL_TEXTURE_2D);
 	npPassLineWidth(pass, 1.0f);
 	npPassShapeDrawn(pass);
+}
+
+void npPassHighlightAt(NPdrawPass* pass, int code, float ratio, const NPmat4& m, int level)
+{
+	npPassLoad(m);
+	if (code == kNPgeoTorusWire) npLodTorus(pass, ratio, false, level);
+	else npLodCallList(pass, code, level);
+}
+
+void npPassGeometry(NPdrawPass* pass, NPnode* node, const NPmat4& m)
+{
+	int level = kNPlodFull;
+	if (pass->lod) {
+		bool textured = !pass->pick && npTextureLoaded(&pass->data->io.texture, node->texture_id);
+		float eye[3];
+		level = npLodNodeLevel(pass, node, m, textured, eye);
+		if (level < 0) return;	// a code that draws nothing
+		pass->lodCount[level]++;
+		if (level == kNPlodPoint) npLodPointAdd(pass, eye);
+		if (level >= kNPlodPoint) return;
+	}
+	npPassShapeAt(pass, node, m, level);
 }
 
 void npDrawGeometry(NPnode* node, NPdata* data)

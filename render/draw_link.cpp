@@ -45,7 +45,6 @@ void npDrawLink(NPdrawPass* pass, NPnode* link)
 	link->world = {a->world.x - d.x * 0.5f, a->world.y - d.y * 0.5f, a->world.z - d.z * 0.5f};
 
 	npPassNodeColor(pass, link);
-	npPassApplyColor(pass);
 	NPmat4 m = pass->view;
 	npMatTranslate(&m, a->world.x, a->world.y, a->world.z);
 	npPassLoad(m);

@@ -8,6 +8,7 @@
 #define GL_GLEXT_PROTOTYPES 1
 #include <math.h>
 #include <stdlib.h>
+#include <string.h>
 #include <GL/gl.h>
 #include "core/data.h"
 #include "render/draw.h"
@@ -211,20 +212,34 @@ int npLodLevel(const NPdrawPass* pass, const NPmat4& m, const NPlodShape& shape,
 	float nearest = w - radius * pass->wSlope;
 	// a shape that reaches the eye's plane may fill the window
 	if (!(nearest > 0.0f)) return kNPlodFull;
-	static float dbg = getenv("LODSCALE") ? atof(getenv("LODSCALE")) : 1.0f;
-	float pixels = 2.0f * radius * pass->pixelScale / nearest * dbg;
+	float pixels = 2.0f * radius * pass->pixelScale / nearest;
 	if (mayBePoint && pixels + shape.lineExtra < kNPlodPointPixels) return kNPlodPoint;
 	if (pixels < shape.coarseBelow) return kNPlodCoarse;
 	if (pixels < shape.mediumBelow) return kNPlodMedium;
 	return kNPlodFull;
 }
 
-// The batch lives in the gl record from frame to frame; it grows by doubling.
-static bool npLodPointsGrow(NPdrawPass* pass)
+int npLodNodeLevel(const NPdrawPass* pass, const NPnode* node, const NPmat4& m, bool textured,
+	float eye[3])
+{
+	int code = pass->pick ? npGeometryPickSolid(node->geometry) : node->geometry;
+	NPlodShape shape;
+	if (!npLodShapeOf(code, node->ratio, npGeometryCentred(code, node->topo), node->line_width,
+			&shape))
+		return -1;
+	float radius;
+	// a point cannot show a texture: textured shapes keep a list
+	return npLodLevel(pass, m, shape, !textured, eye, &radius);
+}
+
+// The batch lives in the gl record from frame to frame; it grows by doubling until it holds
+// `need` points or kNPlodPointMax.
+static bool npLodPointsGrow(NPdrawPass* pass, int need)
 {
 	NPgl* gl = &pass->data->io.gl;
 	if (gl->lodPointCapacity >= kNPlodPointMax) return false;
-	int capacity = gl->lodPointCapacity ? 2 * gl->lodPointCapacity : kNPlodPointFirst;
+	int capacity = gl->lodPointCapacity ? gl->lodPointCapacity : kNPlodPointFirst;
+	while (capacity < need && capacity < kNPlodPointMax) capacity *= 2;
 	if (capacity > kNPlodPointMax) capacity = kNPlodPointMax;
 	NPlodPoint* grown = (NPlodPoint*)realloc(gl->lodPoints, sizeof(NPlodPoint) * (size_t)capacity);
 	if (!grown) return false;
@@ -236,7 +251,7 @@ static bool npLodPointsGrow(NPdrawPass* pass)
 void npLodPointAdd(NPdrawPass* pass, const float p[3])
 {
 	NPgl* gl = &pass->data->io.gl;
-	if (pass->pointCount >= gl->lodPointCapacity && !npLodPointsGrow(pass)) {
+	if (pass->pointCount >= gl->lodPointCapacity && !npLodPointsGrow(pass, pass->pointCount + 1)) {
 		npLodPointsFlush(pass);	// full, or no memory for more: draw what is there
 		if (gl->lodPointCapacity == 0) return;
 	}
@@ -245,6 +260,26 @@ void npLodPointAdd(NPdrawPass* pass, const float p[3])
 	point->y = p[1];
 	point->z = p[2];
 	for (int c = 0; c < 4; c++) point->rgba[c] = pass->color[c];
+}
+
+void npLodPointsAppend(NPdrawPass* pass, const NPlodPoint* points, int count)
+{
+	NPgl* gl = &pass->data->io.gl;
+	while (count > 0) {
+		if (pass->pointCount + count > gl->lodPointCapacity)
+			npLodPointsGrow(pass, pass->pointCount + count);
+		int room = gl->lodPointCapacity - pass->pointCount;
+		if (room <= 0) {
+			npLodPointsFlush(pass);	// full, or no memory for more: draw what is there
+			room = gl->lodPointCapacity;
+			if (room <= 0) return;
+		}
+		int n = count < room ? count : room;
+		memcpy(&gl->lodPoints[pass->pointCount], points, sizeof(NPlodPoint) * (size_t)n);
+		pass->pointCount += n;
+		points += n;
+		count -= n;
+	}
 }
 
 void npLodPointsFlush(NPdrawPass* pass)
@@ -263,21 +298,12 @@ void npLodPointsFlush(NPdrawPass* pass)
 	glDisableClientState(GL_COLOR_ARRAY);
 	glDisableClientState(GL_VERTEX_ARRAY);
 	pass->pointCount = 0;
-	pass->colorPending = true;	// a colour array leaves the current colour undefined
+	// a colour array leaves the current colour undefined
+	glColor4ub(pass->color[0], pass->color[1], pass->color[2], pass->color[3]);
 }
 
 void npLodPassEnd(NPdrawPass* pass)
 {
 	NPgl* gl = &pass->data->io.gl;
 	for (int i = 0; i < kNPlodLevelCount; i++) gl->lodCount[i] = pass->lodCount[i];
-}
-
-void npCloseDrawState(NPdata* data)
-{
-	data = npData(data);
-	if (!data) return;
-	NPgl* gl = &data->io.gl;
-	free(gl->lodPoints);
-	gl->lodPoints = nullptr;
-	gl->lodPointCapacity = 0;
 }

@@ -13,11 +13,6 @@ constexpr float kNPlodPointPixels = 2.0f;
 constexpr int kNPlodPointMax = 2 * kNPnodeMax;
 constexpr int kNPlodPointFirst = 4096;	// the batch's first capacity
 
-struct NPlodPoint {
-	float x, y, z;	// eye space
-	uint8_t rgba[4];
-};
-
 // Tessellation of the shapes at each list level: full, medium, coarse. The full numbers are
 // the shapes' own; the coarser ones are chosen where npLodShapeOf's sizes keep them within
 // half a pixel of the full shape.
@@ -45,6 +40,24 @@ struct NPlodShape {
 // from its own origin. False for codes that draw nothing.
 bool npLodShapeOf(int code, float ratio, bool centred, float lineWidth, NPlodShape* shape);
 
+// Cones, cylinders and pins are compiled from z = 0 upward; drawing centres them, except a
+// pin's own pin shape, which stands on the node's origin.
+inline bool npGeometryCentred(int code, int topo)
+{
+	if (code == kNPgeoConeWire || code == kNPgeoCone || code == kNPgeoCylinderWire
+		|| code == kNPgeoCylinder)
+		return true;
+	return (code == kNPgeoPin || code == kNPgeoPinWire) && topo != kNPtopoPin;
+}
+
+// A picking frame draws wire shapes solid, so that their inside picks them.
+inline int npGeometryPickSolid(int code)
+{
+	if (code == kNPgeoPinWire) return kNPgeoPin;
+	if ((code & 1) == 0 && code != kNPgeoPin) return code + 1;
+	return code;
+}
+
 // Reads the view's planes and pixel scale from the pass's projection and viewport.
 void npLodPassBegin(NPdrawPass* pass);
 // The level of a shape drawn under model-view m; `eye` receives its centre in eye space and
@@ -52,8 +65,14 @@ void npLodPassBegin(NPdrawPass* pass);
 // coarse list at most.
 int npLodLevel(const NPdrawPass* pass, const NPmat4& m, const NPlodShape& shape, bool mayBePoint,
 	float eye[3], float* eyeRadius);
+// The level of a node's geometry under m, or -1 when its code draws nothing; `eye`
+// receives the shape's centre in eye space, where a point of the batch would go.
+int npLodNodeLevel(const NPdrawPass* pass, const NPnode* node, const NPmat4& m, bool textured,
+	float eye[3]);
 // Adds one point at eye-space position p in the pass's current colour.
 void npLodPointAdd(NPdrawPass* pass, const float p[3]);
+// Adds `count` points at the end of the pass's batch.
+void npLodPointsAppend(NPdrawPass* pass, const NPlodPoint* points, int count);
 // Draws the points gathered so far in one call and empties the batch.
 void npLodPointsFlush(NPdrawPass* pass);
 // Stores the pass's counts per level in the gl record.

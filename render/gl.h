@@ -15,6 +15,7 @@ enum {
 };
 
 struct NPlodPoint;
+struct NPdrawSlice;
 
 struct NPgl {
 	int32_t windowID;
@@ -41,6 +42,7 @@ struct NPgl {
 	NPlodPoint* lodPoints;	// the scene pass's batch of nodes drawn as points, kept between frames
 	int32_t lodPointCapacity;
 	int32_t lodCount[kNPlodLevelCount];	// shapes at each level in the last scene pass
+	NPdrawSlice* drawSlices;	// what the placing walk leaves for the pass to replay
 	int32_t size;
 };
 

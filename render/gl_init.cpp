@@ -35,6 +35,7 @@ void npInitGl(NPdata* data)
 	gl->lodPoints = nullptr;
 	gl->lodPointCapacity = 0;
 	for (int i = 0; i < kNPlodLevelCount; i++) gl->lodCount[i] = 0;
+	gl->drawSlices = nullptr;
 	gl->size = (int32_t)sizeof(NPgl);
 }
 

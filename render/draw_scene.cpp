@@ -1,0 +1,137 @@
+// The scene order of a pass: the main grid, the user trees (placed by the walk, a slice of
+// roots per thread on large scenes, then replayed in order), the links, the point batch and
+// the main grid's sub-grids.
+#include <stdlib.h>
+#include "core/data.h"
+#include "core/work_crew.h"
+#include "render/draw.h"
+#include "render/draw_lod.h"
+#include "render/draw_pass.h"
+
+void npInitDrawState(NPdata* data)
+{
+	data = npData(data);
+	for (int i = 0; i < data->io.linkPreQueCount; i++)
+		if (data->io.linkPreQue[i]) data->io.linkPreQue[i]->linkDrawn = 0;
+	data->io.linkQueCount = 0;
+	data->io.linkPreQueCount = 0;
+	data->io.hud.tagDrawCount = 0;
+}
+
+void npCloseDrawState(NPdata* data)
+{
+	data = npData(data);
+	if (!data) return;
+	NPgl* gl = &data->io.gl;
+	free(gl->lodPoints);
+	gl->lodPoints = nullptr;
+	gl->lodPointCapacity = 0;
+	if (gl->drawSlices) {
+		for (int s = 0; s < kNPdrawSliceMax; s++) {
+			free(gl->drawSlices[s].records);
+			free(gl->drawSlices[s].points);
+		}
+		free(gl->drawSlices);
+		gl->drawSlices = nullptr;
+	}
+}
+
+// One stretch of roots: root ordinal k stands for root index first + k × step.
+struct NPdrawJob {
+	const NPdrawPass* pass;
+	NPdrawSlice* slices;
+	NPnode** roots;
+	int first, step, count;
+	int perSlice;
+	int currentRoot;
+};
+
+static void npDrawSliceTask(void* argument, int begin, int end)
+{
+	const NPdrawJob* job = (const NPdrawJob*)argument;
+	for (int s = begin; s < end; s++) {
+		NPdrawWalk walk;
+		npWalkBegin(&walk, job->pass, &job->slices[s]);
+		int from = s * job->perSlice;
+		int to = from + job->perSlice < job->count ? from + job->perSlice : job->count;
+		for (int k = from; k < to; k++) {
+			int i = job->first + k * job->step;
+			NPnode* root = __atomic_load_n(&job->roots[i], __ATOMIC_RELAXED);
+			if (root) npWalkTree(&walk, root, i == job->currentRoot);
+		}
+		npWalkEnd(&walk);
+	}
+}
+
+static void npDrawRecordsLost(NPdata* data)
+{
+	static bool posted = false;	// every frame would repeat it
+	if (posted) return;
+	posted = true;
+	npPostMsg(data, "err 5277 - out of memory for drawing: some shapes are not drawn", 1);
+}
+
+// The user trees from root index 4 on, every `step`-th, a stretch of roots at a time.
+static void npDrawUserTrees(NPdrawPass* pass, int rootCount, int step)
+{
+	NPdata* data = pass->data;
+	NPmap* map = &data->map;
+	NPgl* gl = &data->io.gl;
+	if (!gl->drawSlices)
+		gl->drawSlices = (NPdrawSlice*)calloc(kNPdrawSliceMax, sizeof(NPdrawSlice));
+	NPdrawSlice single = {};	// when the slices cannot be had, one that lives for this pass
+	NPdrawSlice* slices = gl->drawSlices ? gl->drawSlices : &single;
+	int sliceMax = gl->drawSlices ? kNPdrawSliceMax : 1;
+	bool shared = sliceMax > 1 && __atomic_load_n(&map->nodeCount, __ATOMIC_RELAXED) >= kNPdrawCrewNodes
+		&& npCrewSize() > 1;
+
+	int total = (rootCount - kNPnodeRootUser + step - 1) / step;
+	for (int done = 0; done < total; done += kNPdrawChunkRoots) {
+		NPdrawJob job;
+		job.pass = pass;
+		job.slices = slices;
+		job.roots = map->nodeRoot;
+		job.first = kNPnodeRootUser + done * step;
+		job.step = step;
+		job.count = total - done < kNPdrawChunkRoots ? total - done : kNPdrawChunkRoots;
+		job.currentRoot = map->currentPinRootIndex;
+		int sliceCount = shared ? (job.count < sliceMax ? job.count : sliceMax) : 1;
+		job.perSlice = (job.count + sliceCount - 1) / sliceCount;
+		sliceCount = (job.count + job.perSlice - 1) / job.perSlice;
+		if (sliceCount > 1) npCrewRun(sliceCount, 1, npDrawSliceTask, &job);
+		else npDrawSliceTask(&job, 0, 1);
+		for (int s = 0; s < sliceCount; s++) {
+			if (slices[s].lost) npDrawRecordsLost(data);
+			npDrawReplay(pass, &slices[s]);
+		}
+	}
+	if (slices == &single) {
+		free(single.records);
+		free(single.points);
+	}
+}
+
+void npDrawNodes(NPdata* data)
+{
+	data = npData(data);
+	NPmap* map = &data->map;
+	NPio* io = &data->io;
+	NPdrawPass pass;
+	npDrawPassBegin(&pass, data);
+
+	int rootCount = __atomic_load_n(&map->nodeRootCount, __ATOMIC_ACQUIRE);
+	NPnode* grid = rootCount > kNPnodeRootGrid
+		? __atomic_load_n(&map->nodeRoot[kNPnodeRootGrid], __ATOMIC_RELAXED) : nullptr;
+	if (grid) npDrawGrid(&pass, grid, pass.view);
+
+	int step = io->gl.subsample < 1 ? 1 : io->gl.subsample;
+	if (rootCount > kNPnodeRootUser) npDrawUserTrees(&pass, rootCount, step);
+	for (int k = 0; k < io->linkPreQueCount; k++) io->linkPreQue[k]->linkDrawn = 0;
+	io->linkPreQueCount = 0;
+	npLodPointsFlush(&pass);
+
+	if (grid) npNodeEachChild(grid, [&](NPnode* sub) { npDrawGrid(&pass, sub, pass.view); });
+	npPassLoad(pass.view);
+	npLodPassEnd(&pass);
+	npDrawPassEnd(&pass);
+}
