@@ -1,6 +1,6 @@
 // Level of detail: a shape's bounding sphere taken through its model-view gives its place in
 // the view and its diameter in window pixels, which pick its list. The sizes at which a
-// coarser list takes over are those at which its outline lies within a quarter of a pixel of
+// coarser list takes over are those at which its outline lies within an eighth of a pixel of
 // the full list's: a polygon of n sides inscribed in a circle of radius R falls short of it
 // by R (1 - cos(pi / n)), so going from n to k sides moves the outline by R (cos(pi / n) -
 // cos(pi / k)). Wire shapes keep their full list until their lines crowd closer than their
@@ -18,8 +18,9 @@ constexpr float kNPlodPi = 3.14159265f;
 // Bounds are widened a little, so that rounding never culls a shape whose edge shows.
 constexpr float kNPlodMargin = 1.01f;
 // How far a coarser list may move a shape's outline, in pixels. At half a pixel the outlines
-// already agree, but the shading across larger shapes, lit at fewer vertices, visibly does not.
-constexpr float kNPlodOutlinePixels = 0.25f;
+// already agree, but the shading across larger shapes, lit at fewer vertices, does not: on
+// the demonstration block that left one pixel in twenty different, an eighth one in 150.
+constexpr float kNPlodOutlinePixels = 0.125f;
 
 // The size below which a shape whose feature of radius `fraction` × its bounding radius has
 // `full` sides at full detail and `coarser` at the level keeps its outline within

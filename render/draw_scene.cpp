@@ -27,7 +27,7 @@ void npCloseDrawState(NPdata* data)
 	gl->lodPoints = nullptr;
 	gl->lodPointCapacity = 0;
 	if (gl->drawSlices) {
-		for (int s = 0; s < kNPdrawSliceMax; s++) {
+		for (int s = 0; s < 2 * kNPdrawSliceMax; s++) {
 			free(gl->drawSlices[s].records);
 			free(gl->drawSlices[s].points);
 		}
@@ -42,7 +42,7 @@ struct NPdrawJob {
 	NPdrawSlice* slices;
 	NPnode** roots;
 	int first, step, count;
-	int perSlice;
+	int perSlice, sliceCount;
 	int currentRoot;
 };
 
@@ -71,44 +71,71 @@ static void npDrawRecordsLost(NPdata* data)
 	npPostMsg(data, "err 5277 - out of memory for drawing: some shapes are not drawn", 1);
 }
 
-// The user trees from root index 4 on, every `step`-th, a stretch of roots at a time.
+static void npDrawReplayChunk(NPdrawPass* pass, const NPdrawJob* job)
+{
+	for (int s = 0; s < job->sliceCount; s++) {
+		if (job->slices[s].lost) npDrawRecordsLost(pass->data);
+		npDrawReplay(pass, &job->slices[s]);
+	}
+}
+
+// Sets `job` up for the stretch of roots from ordinal `done` on, in `slices`.
+static void npDrawChunk(NPdrawJob* job, const NPdrawPass* pass, NPdrawSlice* slices, int sliceMax,
+	int done, int total, int step)
+{
+	NPmap* map = &pass->data->map;
+	job->pass = pass;
+	job->slices = slices;
+	job->roots = map->nodeRoot;
+	job->first = kNPnodeRootUser + done * step;
+	job->step = step;
+	job->count = total - done < kNPdrawChunkRoots ? total - done : kNPdrawChunkRoots;
+	job->currentRoot = map->currentPinRootIndex;
+	int sliceCount = job->count < sliceMax ? job->count : sliceMax;
+	job->perSlice = (job->count + sliceCount - 1) / sliceCount;
+	job->sliceCount = (job->count + job->perSlice - 1) / job->perSlice;
+}
+
+// The user trees from root index 4 on, every `step`-th, a stretch of roots at a time. On a
+// large scene the crew walks the next stretch while this thread replays the last one into
+// OpenGL, so the two sets of slices take turns.
 static void npDrawUserTrees(NPdrawPass* pass, int rootCount, int step)
 {
 	NPdata* data = pass->data;
-	NPmap* map = &data->map;
 	NPgl* gl = &data->io.gl;
 	if (!gl->drawSlices)
-		gl->drawSlices = (NPdrawSlice*)calloc(kNPdrawSliceMax, sizeof(NPdrawSlice));
+		gl->drawSlices = (NPdrawSlice*)calloc(2 * kNPdrawSliceMax, sizeof(NPdrawSlice));
 	NPdrawSlice single = {};	// when the slices cannot be had, one that lives for this pass
-	NPdrawSlice* slices = gl->drawSlices ? gl->drawSlices : &single;
-	int sliceMax = gl->drawSlices ? kNPdrawSliceMax : 1;
-	bool shared = sliceMax > 1 && __atomic_load_n(&map->nodeCount, __ATOMIC_RELAXED) >= kNPdrawCrewNodes
+	bool shared = gl->drawSlices
+		&& __atomic_load_n(&data->map.nodeCount, __ATOMIC_RELAXED) >= kNPdrawCrewNodes
 		&& npCrewSize() > 1;
+	int sliceMax = shared ? kNPdrawSliceMax : 1;
+	NPdrawSlice* sets[2] = {&single, &single};
+	if (gl->drawSlices) {
+		sets[0] = gl->drawSlices;
+		sets[1] = gl->drawSlices + kNPdrawSliceMax;
+	}
 
 	int total = (rootCount - kNPnodeRootUser + step - 1) / step;
-	for (int done = 0; done < total; done += kNPdrawChunkRoots) {
-		NPdrawJob job;
-		job.pass = pass;
-		job.slices = slices;
-		job.roots = map->nodeRoot;
-		job.first = kNPnodeRootUser + done * step;
-		job.step = step;
-		job.count = total - done < kNPdrawChunkRoots ? total - done : kNPdrawChunkRoots;
-		job.currentRoot = map->currentPinRootIndex;
-		int sliceCount = shared ? (job.count < sliceMax ? job.count : sliceMax) : 1;
-		job.perSlice = (job.count + sliceCount - 1) / sliceCount;
-		sliceCount = (job.count + job.perSlice - 1) / job.perSlice;
-		if (sliceCount > 1) npCrewRun(sliceCount, 1, npDrawSliceTask, &job);
-		else npDrawSliceTask(&job, 0, 1);
-		for (int s = 0; s < sliceCount; s++) {
-			if (slices[s].lost) npDrawRecordsLost(data);
-			npDrawReplay(pass, &slices[s]);
+	NPdrawJob jobs[2];
+	npDrawChunk(&jobs[0], pass, sets[0], sliceMax, 0, total, step);
+	if (shared) npCrewRun(jobs[0].sliceCount, 1, npDrawSliceTask, &jobs[0]);
+	else npDrawSliceTask(&jobs[0], 0, 1);
+	for (int done = 0, turn = 0; done < total; done += kNPdrawChunkRoots, turn ^= 1) {
+		int next = done + kNPdrawChunkRoots;
+		NPdrawJob* following = &jobs[turn ^ 1];
+		if (next < total) {
+			npDrawChunk(following, pass, sets[turn ^ 1], sliceMax, next, total, step);
+			if (shared) npCrewStart(following->sliceCount, 1, npDrawSliceTask, following);
+		}
+		npDrawReplayChunk(pass, &jobs[turn]);
+		if (next < total) {
+			if (shared) npCrewWait();
+			else npDrawSliceTask(following, 0, 1);
 		}
 	}
-	if (slices == &single) {
-		free(single.records);
-		free(single.points);
-	}
+	free(single.records);
+	free(single.points);
 }
 
 void npDrawNodes(NPdata* data)
