@@ -16,6 +16,8 @@
 #include "render/window.h"
 #include "scene/node_motion.h"
 
+constexpr int kNPbenchOverviewFrames = 10;
+
 struct NPbenchCall {
 	float x, y, z;
 	GLuint list;
@@ -176,11 +178,13 @@ static int npBenchDraw(int argc, char** argv)
 	npBenchLodCounts(data, "lod_");
 	npBenchFigure("lod_pixel_diff", npBenchPixelDiff(data), "fraction");
 
-	// a camera that sees every node, most of them small
+	// a camera that sees every node, most of them small; its frames are slow enough that a
+	// few of them give the figure
 	npBenchOverview(data);
 	double overDiff = npBenchPixelDiff(data);
-	double overTime = npBenchLodFrames(data, frames);
-	npBenchFigure("draw_fps_lod_overview", frames / overTime, "fps");
+	int overFrames = frames < kNPbenchOverviewFrames ? frames : kNPbenchOverviewFrames;
+	double overTime = npBenchLodFrames(data, overFrames);
+	npBenchFigure("draw_fps_lod_overview", overFrames / overTime, "fps");
 	npBenchLodCounts(data, "overview_");
 	npBenchFigure("overview_pixel_diff", overDiff, "fraction");
 	glutDestroyWindow(data->io.gl.windowID);

@@ -304,7 +304,7 @@ static void npWalkHighlight(NPdrawWalk* w, int code, NPnode* node, const NPmat4&
 	r->code = (uint8_t)code;
 }
 
-static void npWalkRootHighlight(NPdrawWalk* w, NPnode* node, bool isCurrentRoot, const NPmat4& m)
+static void npRootHighlight(NPdrawWalk* w, NPnode* node, bool isCurrentRoot, const NPmat4& m)
 {
 	if (!node->selected && !isCurrentRoot) return;
 	const NPdrawPass* pass = w->pass;
@@ -340,7 +340,7 @@ static void npWalkRootHighlight(NPdrawWalk* w, NPnode* node, bool isCurrentRoot,
 	npWalkHighlight(w, kNPgeoPinWire, node, h);
 }
 
-static void npWalkChildHighlight(NPdrawWalk* w, NPnode* node, const NPmat4& m)
+static void npChildHighlight(NPdrawWalk* w, NPnode* node, const NPmat4& m)
 {
 	if (node->selected) {
 		NPmat4 h = m;
@@ -368,7 +368,7 @@ static void npWalkRod(NPdrawWalk* w, NPnode* node, const NPmat4& m)
 }
 
 // Places the root and leaves in `frame` the frame its children are placed in.
-static void npWalkRoot(NPdrawWalk* w, NPnode* node, bool isCurrentRoot, NPmat4* frame)
+static void npDrawRootNode(NPdrawWalk* w, NPnode* node, bool isCurrentRoot, NPmat4* frame)
 {
 	const NPdrawPass* pass = w->pass;
 	npWalkNodeColor(w, node);
@@ -395,13 +395,13 @@ static void npWalkRoot(NPdrawWalk* w, NPnode* node, bool isCurrentRoot, NPmat4* 
 	else if (node->topo == kNPtopoPin) npPassWorld(pass, m, 0.0f, 0.0f, 5.0f, node);
 	else node->world = {G.x * t.x, G.y * t.y, G.z * t.z};
 
-	if (pass->pickMode == kNPpickPin) npWalkRootHighlight(w, node, isCurrentRoot, m);
+	if (pass->pickMode == kNPpickPin) npRootHighlight(w, node, isCurrentRoot, m);
 	*frame = m;
 }
 
 // Places a child on `parent`, whose frame is `frame`, and leaves the child's own frame in
 // `out`; false when the child's children are not walked (a link, or a node taken out).
-static bool npWalkChild(NPdrawWalk* w, NPnode* node, const NPnode* parent, const NPmat4& frame,
+static bool npDrawChildNode(NPdrawWalk* w, NPnode* node, const NPnode* parent, const NPmat4& frame,
 	NPmat4* out, bool* links)
 {
 	const NPdrawPass* pass = w->pass;
@@ -438,7 +438,7 @@ static bool npWalkChild(NPdrawWalk* w, NPnode* node, const NPnode* parent, const
 
 	npPassScreen(pass, m, node->tag_offset, node);
 	if (node->tag_mode) npWalkRecord(w, kNPrecordTag, node);
-	if (pass->pickMode == kNPpickPin) npWalkChildHighlight(w, node, m);
+	if (pass->pickMode == kNPpickPin) npChildHighlight(w, node, m);
 	return true;
 }
 
@@ -448,7 +448,7 @@ void npWalkTree(NPdrawWalk* w, NPnode* root, bool isCurrentRoot)
 	stack->depth = 0;
 	bool links = false;
 	NPmat4 m;
-	npWalkRoot(w, root, isCurrentRoot, &m);
+	npDrawRootNode(w, root, isCurrentRoot, &m);
 	NPdrawLevel* level = npDrawStackPush(stack, root);
 	if (level) level->m = m;
 	while ((level = npDrawStackTop(stack))) {
@@ -457,7 +457,7 @@ void npWalkTree(NPdrawWalk* w, NPnode* root, bool isCurrentRoot)
 			stack->depth--;
 			continue;
 		}
-		if (!npWalkChild(w, child, level->node, level->m, &m, &links)) continue;
+		if (!npDrawChildNode(w, child, level->node, level->m, &m, &links)) continue;
 		if (npNodeChildCount(child) == 0) continue;	// a leaf needs no level
 		NPdrawLevel* below = npDrawStackPush(stack, child);
 		if (below) below->m = m;
