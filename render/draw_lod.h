@@ -14,8 +14,8 @@ constexpr int kNPlodPointMax = 2 * kNPnodeMax;
 constexpr int kNPlodPointFirst = 4096;	// the batch's first capacity
 
 // Tessellation of the shapes at each list level: full, medium, coarse. The full numbers are
-// the shapes' own; the coarser ones are chosen where npLodShapeOf's sizes keep them within
-// half a pixel of the full shape.
+// the shapes' own; npLodShapeOf works out from them the sizes below which the coarser ones
+// keep the outline within an eighth of a pixel of the full shape.
 constexpr int kNPlodSphereSlices[3] = {24, 12, 8};
 constexpr int kNPlodSphereStacks[3] = {12, 6, 4};
 constexpr int kNPlodConeSlices[3] = {24, 12, 6};	// cones and cylinders
@@ -25,7 +25,7 @@ constexpr int kNPlodPinSlices[3] = {10, 6, 4};	// the pin's cone and its head
 constexpr int kNPlodPinStacks[3] = {10, 4, 3};
 
 // A shape's bounding sphere in the frame its list is called in, and the pixel diameters
-// below which its medium and its coarse lists draw it within half a pixel of its full list.
+// below which its medium and its coarse lists draw it as its full list does.
 struct NPlodShape {
 	float centreZ;	// the centre lies on the local z axis
 	float radius;

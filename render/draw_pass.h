@@ -164,6 +164,7 @@ struct NPdrawSlice {
 // what they gave: the records of a few thousand trees, not of the whole scene, are held.
 constexpr int kNPdrawSliceMax = 64;
 constexpr int kNPdrawChunkRoots = 4096;
+constexpr int kNPdrawFirstChunkRoots = 512;
 // Below this many nodes the calling thread walks alone.
 constexpr int kNPdrawCrewNodes = 8192;
 

@@ -79,6 +79,14 @@ static void npDrawReplayChunk(NPdrawPass* pass, const NPdrawJob* job)
 	}
 }
 
+// The roots of the stretch that begins at ordinal `done`: the first is short, since nothing
+// can be replayed while it is walked.
+static int npDrawChunkRoots(int done, int total)
+{
+	int roots = done == 0 ? kNPdrawFirstChunkRoots : kNPdrawChunkRoots;
+	return total - done < roots ? total - done : roots;
+}
+
 // Sets `job` up for the stretch of roots from ordinal `done` on, in `slices`.
 static void npDrawChunk(NPdrawJob* job, const NPdrawPass* pass, NPdrawSlice* slices, int sliceMax,
 	int done, int total, int step)
@@ -89,7 +97,7 @@ static void npDrawChunk(NPdrawJob* job, const NPdrawPass* pass, NPdrawSlice* sli
 	job->roots = map->nodeRoot;
 	job->first = kNPnodeRootUser + done * step;
 	job->step = step;
-	job->count = total - done < kNPdrawChunkRoots ? total - done : kNPdrawChunkRoots;
+	job->count = npDrawChunkRoots(done, total);
 	job->currentRoot = map->currentPinRootIndex;
 	int sliceCount = job->count < sliceMax ? job->count : sliceMax;
 	job->perSlice = (job->count + sliceCount - 1) / sliceCount;
@@ -121,8 +129,8 @@ static void npDrawUserTrees(NPdrawPass* pass, int rootCount, int step)
 	npDrawChunk(&jobs[0], pass, sets[0], sliceMax, 0, total, step);
 	if (shared) npCrewRun(jobs[0].sliceCount, 1, npDrawSliceTask, &jobs[0]);
 	else npDrawSliceTask(&jobs[0], 0, 1);
-	for (int done = 0, turn = 0; done < total; done += kNPdrawChunkRoots, turn ^= 1) {
-		int next = done + kNPdrawChunkRoots;
+	for (int done = 0, turn = 0; done < total; done += jobs[turn].count, turn ^= 1) {
+		int next = done + jobs[turn].count;
 		NPdrawJob* following = &jobs[turn ^ 1];
 		if (next < total) {
 			npDrawChunk(following, pass, sets[turn ^ 1], sliceMax, next, total, step);
