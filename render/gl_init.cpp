@@ -5,6 +5,7 @@
 #include <GL/gl.h>
 #include "core/data.h"
 #include "render/draw.h"
+#include "render/draw_lod.h"
 
 void npInitGl(NPdata* data)
 {
@@ -29,6 +30,12 @@ void npInitGl(NPdata* data)
 	gl->positionCheck = 0;
 	gl->lineWidthRange[0] = gl->lineWidthRange[1] = 1.0f;
 	gl->fenceSync = 0;
+	gl->fullDetail = 0;
+	gl->lodListBase = 0;
+	gl->lodPoints = nullptr;
+	gl->lodPointCapacity = 0;
+	for (int i = 0; i < kNPlodLevelCount; i++) gl->lodCount[i] = 0;
+	gl->drawSlices = nullptr;
 	gl->size = (int32_t)sizeof(NPgl);
 }
 
@@ -63,6 +70,7 @@ void npInitGLResources(NPdata* data)
 	data->io.gl.pickRender = 0;
 	npQueryGlLimits(&data->io.gl);
 	npBuildGeometryLists(data);
+	npBuildLodLists(data);
 	npLoadTextures(data);
 	npInitDrawState(data);
 }

@@ -89,6 +89,7 @@ NPdata* npTestGlData(float height)
 void npTestGlFree(NPdata* data)
 {
 	if (data->io.gl.listBase) glDeleteLists(data->io.gl.listBase, kNPgeoListCount);
+	if (data->io.gl.lodListBase) glDeleteLists(data->io.gl.lodListBase, 2 * kNPgeoCount);
 	npTestFree(data);
 }
 
