@@ -129,10 +129,20 @@ TEST_F(NPlodTest, DemonstrationTableDiffersInFewPixels)
 	ASSERT_EQ(npLoadRunning(), 0);
 	ASSERT_GT(data->map.nodeCount, 60);
 
-	std::vector<uint8_t> full = frame(true);
-	std::vector<uint8_t> lod = frame(false);
-	EXPECT_GT(count(kNPlodMedium) + count(kNPlodCoarse), 0) << "nothing in the table is small";
-	EXPECT_LE(npDiffering(full, lod), 0.005);
+	// At the default view the table's nodes are drawn in full or culled; from further back
+	// along the same line of sight (defaultView() moved back) the coarser lists and then points
+	// take over.
+	int coarser = 0, points = 0;
+	for (float back : {1.0f, 1.5f, 2.0f, 3.0f}) {
+		npTestAimCamera(data, -27.0f * back, -25.0f * back, 9.0f * back, 75.0f, 30.0f);
+		std::vector<uint8_t> full = frame(true);
+		std::vector<uint8_t> lod = frame(false);
+		EXPECT_LE(npDiffering(full, lod), 0.005) << back << " times as far";
+		coarser += count(kNPlodMedium) + count(kNPlodCoarse);
+		points += count(kNPlodPoint);
+	}
+	EXPECT_GT(coarser, 0) << "nothing in the table is small";
+	EXPECT_GT(points, 0) << "nothing in the table is tiny";
 }
 
 TEST_F(NPlodTest, DemonstrationBlockDiffersInAtMostTwoPercent)
