@@ -204,17 +204,21 @@ TEST_F(NPlodTest, NodesOutsideTheViewKeepTheirPositionsAndTheirLinks)
 }
 
 // Pins a pixel tall seen from far above are points of their colour, drawn in one batch, and
-// a click on such a point picks its node.
+// a click on such a point picks its node; so are pins a table hangs under the main grid.
 TEST_F(NPlodTest, NodesDrawnAsPointsAreSeenAndPicked)
 {
 	grid()->hide = 1;
-	struct Case { float x, y; NPubyteRGBA color; int channel; } cases[] = {
-		{0.0f, 0.0f, {255, 0, 0, 255}, 0}, {60.0f, 30.0f, {0, 255, 0, 255}, 1},
-		{-90.0f, -50.0f, {0, 0, 255, 255}, 2}, {130.0f, -80.0f, {255, 0, 0, 255}, 0},
+	struct Case { float x, y; NPubyteRGBA color; int channel; bool underGrid; } cases[] = {
+		{0.0f, 0.0f, {255, 0, 0, 255}, 0, false}, {60.0f, 30.0f, {0, 255, 0, 255}, 1, false},
+		{-90.0f, -50.0f, {0, 0, 255, 255}, 2, false}, {130.0f, -80.0f, {255, 0, 0, 255}, 0, false},
+		{-150.0f, 70.0f, {0, 255, 0, 255}, 1, true}, {100.0f, 90.0f, {0, 0, 255, 255}, 2, true},
 	};
 	std::vector<NPnode*> pins;
 	for (const Case& c : cases) {
-		NPnode* pin = rootPin(c.x, c.y, 0.0f, c.color);
+		NPnode* pin = c.underGrid ? npNodeNew(data, grid(), kNPnodePin) : rootPin(c.x, c.y, 0.0f, c.color);
+		ASSERT_TRUE(pin);
+		pin->translate = {c.x, c.y, 0.0f};
+		pin->color = c.color;
 		pin->scale = {0.3f, 0.3f, 0.3f};
 		pins.push_back(pin);
 	}
