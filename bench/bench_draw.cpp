@@ -1,6 +1,8 @@
 // zorq-bench draw N [FRAMES]: the scene of N nodes in 9-node trees drawn in a real window
-// (Xvfb will do), pacing off, each frame finished; against it the bare cost of calling the
-// same display lists the same number of times with one translate per call.
+// (Xvfb will do), pacing off, each frame finished, at full detail; against it the bare cost
+// of calling the same display lists the same number of times with one translate per call;
+// then the same frames with level of detail, the share of their pixels that differ from the
+// full-detail frame, and both once more from a camera that sees the whole scene.
 // zorq-bench draw-memory N [FRAMES]: N tori in 9-node trees drawn in a 1280 x 1024 window,
 // and the resident memory after building them, after the first frame and after the last.
 #include <stdio.h>
@@ -12,6 +14,9 @@
 #include "core/frame.h"
 #include "render/draw.h"
 #include "render/window.h"
+#include "scene/node_motion.h"
+
+constexpr int kNPbenchOverviewFrames = 10;
 
 struct NPbenchCall {
 	float x, y, z;
@@ -64,6 +69,69 @@ static void npBenchBaselineFrame(NPdata* data, const std::vector<NPbenchCall>& c
 	}
 }
 
+// The frame in the back buffer, RGB, bottom row first.
+static std::vector<uint8_t> npBenchReadBack(NPdata* data)
+{
+	int w = data->io.gl.windowSize[0], h = data->io.gl.windowSize[1];
+	std::vector<uint8_t> pixels((size_t)w * (size_t)h * 3);
+	glReadBuffer(GL_BACK);
+	glPixelStorei(GL_PACK_ALIGNMENT, 1);
+	glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+	return pixels;
+}
+
+// The share of pixels in which the level-of-detail frame differs from the full-detail one
+// in any channel.
+static double npBenchPixelDiff(NPdata* data)
+{
+	data->io.gl.fullDetail = 1;
+	npDrawFrame(data);
+	std::vector<uint8_t> full = npBenchReadBack(data);
+	data->io.gl.fullDetail = 0;
+	npDrawFrame(data);
+	std::vector<uint8_t> lod = npBenchReadBack(data);
+	size_t pixels = full.size() / 3, differ = 0;
+	for (size_t i = 0; i < pixels; i++)
+		if (full[3 * i] != lod[3 * i] || full[3 * i + 1] != lod[3 * i + 1] || full[3 * i + 2] != lod[3 * i + 2])
+			differ++;
+	return pixels ? (double)differ / (double)pixels : 0.0;
+}
+
+static double npBenchLodFrames(NPdata* data, int frames)
+{
+	data->io.gl.fullDetail = 0;
+	npDrawFrame(data);	// the batch of points grows to its size once
+	glFinish();
+	std::vector<NPbenchCall> none;
+	return npBenchFrames(frames, npBenchSceneFrame, data, none);
+}
+
+static void npBenchLodCounts(NPdata* data, const char* prefix)
+{
+	static const char* kNames[kNPlodLevelCount] = {"full", "medium", "coarse", "points", "culled"};
+	for (int level = 0; level < kNPlodLevelCount; level++) {
+		char name[64];
+		snprintf(name, sizeof(name), "%s%s", prefix, kNames[level]);
+		npBenchFigure(name, data->io.gl.lodCount[level], "shapes");
+	}
+}
+
+// Puts the camera 450 units in front of the block, level with its middle, looking at it.
+static void npBenchOverview(NPdata* data)
+{
+	NPnode* cam = data->map.currentCam;
+	float top = 0.0f;
+	for (int i = kNPnodeRootUser; i < data->map.nodeRootCount; i++) {
+		float z = data->map.nodeRoot[i]->translate.z;
+		top = z > top ? z : top;
+	}
+	cam->translate = {0.0f, -450.0f, 0.5f * top};
+	cam->rotate = {90.0f, 0.0f, 0.0f};
+	cam->rotate_rate = {0.0f, 0.0f, 0.0f};
+	cam->translate_rate = {0.0f, 0.0f, 0.0f};
+	npCameraMotion(cam, data);
+}
+
 static int npBenchDraw(int argc, char** argv)
 {
 	long count = npBenchCountArg(argc, argv, 0, 10000, 9);
@@ -83,6 +151,7 @@ static int npBenchDraw(int argc, char** argv)
 	npBenchLayoutBlock(data);
 	npWindowReshape(data->io.gl.window_size_xy[0], data->io.gl.window_size_xy[1]);
 	npFrameUpdate(data);
+	data->io.gl.fullDetail = 1;
 	npDrawFrame(data);	// warm up, and every node's world position for the baseline
 	glFinish();
 	npBenchUnmute(saved);
@@ -101,6 +170,23 @@ static int npBenchDraw(int argc, char** argv)
 	npBenchFigure("draw_fps", frames / drawTime, "fps");
 	npBenchFigure("baseline_ns_per_node", baseTime * perNode, "ns");
 	npBenchFigure("draw_to_baseline", drawTime / baseTime, "ratio");
+
+	double lodTime = npBenchLodFrames(data, frames);
+	npBenchFigure("draw_ns_per_node_lod", lodTime * perNode, "ns");
+	npBenchFigure("draw_fps_lod", frames / lodTime, "fps");
+	npBenchFigure("lod_speedup", drawTime / lodTime, "ratio");
+	npBenchLodCounts(data, "lod_");
+	npBenchFigure("lod_pixel_diff", npBenchPixelDiff(data), "fraction");
+
+	// a camera that sees every node, most of them small; its frames are slow enough that a
+	// few of them give the figure
+	npBenchOverview(data);
+	double overDiff = npBenchPixelDiff(data);
+	int overFrames = frames < kNPbenchOverviewFrames ? frames : kNPbenchOverviewFrames;
+	double overTime = npBenchLodFrames(data, overFrames);
+	npBenchFigure("draw_fps_lod_overview", overFrames / overTime, "fps");
+	npBenchLodCounts(data, "overview_");
+	npBenchFigure("overview_pixel_diff", overDiff, "fraction");
 	glutDestroyWindow(data->io.gl.windowID);
 	npFreeData(data);
 	return 0;

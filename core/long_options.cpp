@@ -6,6 +6,7 @@
 #include "core/long_options.h"
 #include "core/cmd_line.h"
 #include "core/data.h"
+#include "core/detail_flag.h"
 #include "data/user_folder.h"
 #include "render/batch_render.h"
 
@@ -22,6 +23,7 @@ const NPlongOption kNPlongOptions[] = {
 	{"--frames", 1, "N", "frames --render draws once loading has ended (1)", npBatchOptionFrames,
 		nullptr},
 	{"--fileviz", 1, "DIR", "show the directory tree of DIR", nullptr, nullptr},
+	{"--full-detail", 0, "", "draw every node at full detail, none culled", nullptr, npFullDetailOption},
 	{nullptr, 0, nullptr, nullptr, nullptr, nullptr}};
 
 const NPlongOption* npLongOptionFind(const char* arg)

@@ -255,6 +255,7 @@ void npFreeData(NPdata* data)
 	npCloseHud(data);
 	npTagListFree(data);
 	npGlobalsPendingFree(data);
+	npCloseDrawState(data);
 	npFreeMapItems(data);
 	npGithubFree(data);
 	npTagListFree(data);

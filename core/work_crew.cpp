@@ -19,6 +19,7 @@ struct NPcrew {
 	int count, slice;
 	uint64_t ticket;	// atomic: run number in the high half, next unclaimed item in the low
 	int done;	// atomic: items of the current run finished
+	uint32_t started;	// the caller's: a run handed to the threads and not yet waited for
 };
 
 NPcrew sCrew = {};
@@ -74,7 +75,7 @@ void npCrewThread(void* p)
 	}
 }
 
-void npCrewStart()
+void npCrewLaunch()
 {
 	int want = nposProcessorCount() - 1;
 	if (want > kNPcrewMax) want = kNPcrewMax;
@@ -92,15 +93,15 @@ void npCrewStart()
 
 int npCrewSize()
 {
-	nposOnce(&sCrewOnce, npCrewStart);
+	nposOnce(&sCrewOnce, npCrewLaunch);
 	return sCrew.threads + 1;
 }
 
-void npCrewRun(int count, int slice, NPcrewTask task, void* argument)
+void npCrewStart(int count, int slice, NPcrewTask task, void* argument)
 {
 	if (count <= 0 || !task) return;
 	if (slice < 1) slice = 1;
-	nposOnce(&sCrewOnce, npCrewStart);
+	nposOnce(&sCrewOnce, npCrewLaunch);
 	NPcrew* crew = &sCrew;
 	if (crew->threads == 0 || count <= slice) {
 		task(argument, 0, count);
@@ -117,12 +118,26 @@ void npCrewRun(int count, int slice, NPcrewTask task, void* argument)
 	__atomic_store_n(&crew->ticket, (uint64_t)run << 32, __ATOMIC_RELEASE);
 	nposWakeAll(&crew->wake);
 	nposUnlock(&crew->lock);
+	crew->started = run;
+}
 
-	npCrewSlices(crew, run, task, argument, count, slice);
+void npCrewWait()
+{
+	NPcrew* crew = &sCrew;
+	uint32_t run = crew->started;
+	if (run == 0) return;	// nothing handed over, or it ran in the start
+	crew->started = 0;
+	npCrewSlices(crew, run, crew->task, crew->argument, crew->count, crew->slice);
 
 	// only slices other threads are still running are left; they are short
-	for (int spins = 0; __atomic_load_n(&crew->done, __ATOMIC_ACQUIRE) < count; spins++) {
+	for (int spins = 0; __atomic_load_n(&crew->done, __ATOMIC_ACQUIRE) < crew->count; spins++) {
 		if (spins < 1000) npCrewPause();
 		else nposYield();
 	}
+}
+
+void npCrewRun(int count, int slice, NPcrewTask task, void* argument)
+{
+	npCrewStart(count, slice, task, argument);
+	npCrewWait();
 }

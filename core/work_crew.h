@@ -11,6 +11,12 @@ typedef void (*NPcrewTask)(void* argument, int begin, int end);
 // the crew's threads, and returns once every slice has run. The first call starts the crew.
 // One thread at a time may call it (the main thread).
 void npCrewRun(int count, int slice, NPcrewTask task, void* argument);
+// The same run in two halves: npCrewStart hands the slices to the crew's threads and returns
+// at once, so the caller can do other work meanwhile; npCrewWait takes the slices still
+// unclaimed and returns once every slice has run. Each start is followed by one wait before
+// the next run of either kind; without threads the start runs every slice itself.
+void npCrewStart(int count, int slice, NPcrewTask task, void* argument);
+void npCrewWait();
 // Threads that take part in a run, the caller included: 1 when no thread could be started
 // or the machine has one processor.
 int npCrewSize();

@@ -1,18 +1,11 @@
-// One node's shape: its display list (or a torus of its own ratio), its texture state and
-// its line width. Wire shapes are drawn solid in picking frames so their inside is pickable.
+// One node's shape: its display list (or a torus of its own ratio) at a level of detail, its
+// texture state and its line width. Wire shapes are drawn solid in picking frames so their
+// inside is pickable.
 #include <GL/freeglut.h>
 #include "core/data.h"
 #include "render/draw.h"
+#include "render/draw_lod.h"
 #include "render/draw_pass.h"
-
-static bool npGeometryBuiltUpward(int code, int topo)
-{
-	// cones, cylinders and pins are compiled from z = 0 upward; these centre them
-	if (code == kNPgeoConeWire || code == kNPgeoCone || code == kNPgeoCylinderWire
-		|| code == kNPgeoCylinder)
-		return true;
-	return (code == kNPgeoPin || code == kNPgeoPinWire) && topo != kNPtopoPin;
-}
 
 static void npTextureSetUp(int code, int textureId)
 {
@@ -39,40 +32,54 @@ static void npTextureSetUp(int code, int textureId)
 
 void npPassTorus(NPdrawPass* pass, float ratio, bool solid)
 {
-	if (ratio == 0.0f) ratio = 0.1f;
-	if (ratio == 0.1f) {
-		if (pass->listBase) glCallList(pass->listBase + (solid ? kNPgeoTorus : kNPgeoTorusWire));
-		return;
-	}
-	if (solid) glutSolidTorus(1.5 * ratio, 1.5, 7, 16);
-	else glutWireTorus(1.5 * ratio, 1.5, 7, 16);
+	npLodTorus(pass, ratio, solid, kNPlodFull);
 }
 
-void npPassGeometry(NPdrawPass* pass, NPnode* node, const NPmat4& m)
+void npPassShapeAt(NPdrawPass* pass, NPnode* node, const NPmat4& m, int level)
 {
 	int code = node->geometry;
 	npPassLineWidth(pass, node->line_width);
 	bool textured = !pass->pick && npTextureLoaded(&pass->data->io.texture, node->texture_id);
 	if (textured) npTextureSetUp(code, node->texture_id);
 
-	if (npGeometryBuiltUpward(code, node->topo)) {
+	if (npGeometryCentred(code, node->topo)) {
 		NPmat4 centred = m;
 		npMatTranslate(&centred, 0.0f, 0.0f, -1.0f);
 		npPassLoad(centred);
 	} else {
 		npPassLoad(m);
 	}
-	if (pass->pick) {
-		if (code == kNPgeoPinWire) code = kNPgeoPin;
-		else if ((code & 1) == 0 && code != kNPgeoPin) code += 1;
-	}
-	if (code == kNPgeoTorusWire || code == kNPgeoTorus) npPassTorus(pass, node->ratio, code == kNPgeoTorus);
-	else if (code >= 0 && code < kNPgeoCount && pass->listBase) glCallList(pass->listBase + (GLuint)code);
-	// codes 20 .. 49 are reserved, empty lists, and codes outside 0 .. 49 have no list: nothing
+	if (pass->pick) code = npGeometryPickSolid(code);
+	if (code == kNPgeoTorusWire || code == kNPgeoTorus)
+		npLodTorus(pass, node->ratio, code == kNPgeoTorus, level);
+	else
+		npLodCallList(pass, code, level);
 
 	if (textured) glDisable(GL_TEXTURE_2D);
 	npPassLineWidth(pass, 1.0f);
 	npPassShapeDrawn(pass);
+}
+
+void npPassHighlightAt(NPdrawPass* pass, int code, float ratio, const NPmat4& m, int level)
+{
+	npPassLoad(m);
+	if (code == kNPgeoTorusWire) npLodTorus(pass, ratio, false, level);
+	else npLodCallList(pass, code, level);
+}
+
+void npPassGeometry(NPdrawPass* pass, NPnode* node, const NPmat4& m)
+{
+	int level = kNPlodFull;
+	if (pass->lod) {
+		bool textured = !pass->pick && npTextureLoaded(&pass->data->io.texture, node->texture_id);
+		float eye[3];
+		level = npLodNodeLevel(pass, node, m, textured, eye);
+		if (level < 0) return;	// a code that draws nothing
+		pass->lodCount[level]++;
+		if (level == kNPlodPoint) npLodPointAdd(pass, eye);
+		if (level >= kNPlodPoint) return;
+	}
+	npPassShapeAt(pass, node, m, level);
 }
 
 void npDrawGeometry(NPnode* node, NPdata* data)

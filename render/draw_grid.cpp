@@ -152,6 +152,6 @@ void npDrawGrid(NPdrawPass* pass, NPnode* grid, const NPmat4& frame)
 		if (npNodeChildCount(child) == 0) continue;
 		NPdrawLevel* below = npDrawStackPush(stack, child);
 		if (below) below->m = m;
-		else npDrawStackFull(pass);
+		else npDrawStackFull(pass->data, stack->depth);
 	}
 }

@@ -1,125 +1,14 @@
-// The scene pass: scene order, root and child placement for every parent shape, the surface
-// lift, Pin-mode highlights, and the window and world positions recorded for each node.
-// Every node's model-view is composed on the CPU (render/matrix.h) and loaded once before
-// its shape is drawn, so no OpenGL state is read back per node.
-#define GL_GLEXT_PROTOTYPES 1
-#include <GL/gl.h>
-#include <GL/glext.h>
+// The placing walk: root and child placement for every parent shape, the surface lift,
+// Pin-mode highlights, and the window and world positions recorded for each node. Every
+// node's model-view is composed on the CPU (render/matrix.h); what OpenGL has to draw is
+// left as records (see draw_pass.h), so slices of the scene can be walked side by side and
+// drawn in order afterwards.
+#include <math.h>
+#include <stdlib.h>
 #include "core/data.h"
 #include "render/draw.h"
+#include "render/draw_lod.h"
 #include "render/draw_pass.h"
-#include "scene/tag.h"
-
-void npInitDrawState(NPdata* data)
-{
-	data = npData(data);
-	for (int i = 0; i < data->io.linkPreQueCount; i++)
-		if (data->io.linkPreQue[i]) data->io.linkPreQue[i]->linkDrawn = 0;
-	data->io.linkQueCount = 0;
-	data->io.linkPreQueCount = 0;
-	data->io.hud.tagDrawCount = 0;
-}
-
-void npDrawPassShapes(NPdrawPass* pass, NPdata* data)
-{
-	NPgl* gl = &data->io.gl;
-	pass->data = data;
-	pass->pick = gl->pickRender != 0;
-	pass->pickMode = data->io.mouse.pick_mode;
-	pass->currentNode = nullptr;
-	pass->currentPin = nullptr;
-	pass->gridScale = NPfloatXYZ{1.0f, 1.0f, 1.0f};
-	pass->listBase = gl->listBase;
-	pass->lineWidth = -1.0f;
-	pass->lineWidthMin = gl->lineWidthRange[0];
-	pass->lineWidthMax = gl->lineWidthRange[1];
-	pass->fenceSync = gl->fenceSync != 0;
-	pass->shapesSinceFence = 0;
-	pass->fence = nullptr;
-	npDrawStackInit(&pass->stack);
-}
-
-void npDrawPassBegin(NPdrawPass* pass, NPdata* data)
-{
-	npDrawPassShapes(pass, data);
-	glGetFloatv(GL_MODELVIEW_MATRIX, pass->view.m);
-	NPnode* cam = data->map.currentCam;
-	NPcamera* camData = cam ? (NPcamera*)cam->data : nullptr;
-	if (camData && cam->type == kNPnodeCamera) {
-		for (int i = 0; i < 16; i++) pass->viewInverse.m[i] = camData->inverseMatrix[i];
-	} else {
-		npMatInvert(pass->view.m, pass->viewInverse.m);
-	}
-	glGetFloatv(GL_PROJECTION_MATRIX, pass->projection.m);
-	GLint vp[4];
-	glGetIntegerv(GL_VIEWPORT, vp);
-	for (int i = 0; i < 4; i++) pass->viewport[i] = (float)vp[i];
-	pass->windowWidth = data->io.gl.windowSize[0];
-	pass->windowHeight = data->io.gl.windowSize[1];
-	pass->currentNode = data->map.currentNode;
-	pass->currentPin = data->map.currentPin;
-	// a loader thread publishes roots while frames are drawn
-	int roots = __atomic_load_n(&data->map.nodeRootCount, __ATOMIC_ACQUIRE);
-	NPnode* grid = roots > kNPnodeRootGrid
-		? __atomic_load_n(&data->map.nodeRoot[kNPnodeRootGrid], __ATOMIC_RELAXED) : nullptr;
-	if (grid) pass->gridScale = grid->scale;
-}
-
-void npDrawPassEnd(NPdrawPass* pass)
-{
-	if (pass->fence) {
-		glDeleteSync((GLsync)pass->fence);
-		pass->fence = nullptr;
-	}
-	npDrawStackFree(&pass->stack);
-}
-
-void npPassNodeColor(NPdrawPass* pass, const NPnode* node)
-{
-	if (pass->pick) {
-		uint8_t rgb[3];
-		npIdColor(node->id, rgb);
-		glColor4ub(rgb[0], rgb[1], rgb[2], 255);
-	} else {
-		glColor4ub(node->color.r, node->color.g, node->color.b, node->color.a);
-	}
-}
-
-void npPassScreen(NPdrawPass* pass, const NPmat4& m, NPfloatXYZ p, NPnode* node)
-{
-	float eye[4], clip[4];
-	npMatApply(m, p.x, p.y, p.z, eye);
-	const float* q = pass->projection.m;
-	for (int r = 0; r < 4; r++)
-		clip[r] = q[r] * eye[0] + q[4 + r] * eye[1] + q[8 + r] * eye[2] + q[12 + r] * eye[3];
-	if (clip[3] == 0.0f) return;	// no projection: keep the last one
-	float w = 1.0f / clip[3];
-	node->screen.x = pass->viewport[0] + pass->viewport[2] * (clip[0] * w + 1.0f) * 0.5f;
-	node->screen.y = pass->viewport[1] + pass->viewport[3] * (clip[1] * w + 1.0f) * 0.5f;
-	node->screen.z = (clip[2] * w + 1.0f) * 0.5f;
-}
-
-void npPassWorld(NPdrawPass* pass, const NPmat4& m, float x, float y, float z, NPnode* node)
-{
-	float eye[4], world[4];
-	npMatApply(m, x, y, z, eye);
-	const float* v = pass->viewInverse.m;
-	for (int r = 0; r < 3; r++)
-		world[r] = v[r] * eye[0] + v[4 + r] * eye[1] + v[8 + r] * eye[2] + v[12 + r] * eye[3];
-	node->world = {world[0], world[1], world[2]};
-}
-
-void npPassTagList(NPdrawPass* pass, NPnode* node)
-{
-	if (!node->tag_mode) return;
-	NPhud* hud = &pass->data->io.hud;
-	const NPfloatXYZ& s = node->screen;
-	if (s.z < 0.0f || s.z > 1.0f) return;
-	if (s.x < 0.0f || s.x > (float)pass->windowWidth) return;
-	if (s.y < 0.0f || s.y > (float)pass->windowHeight) return;
-	if (hud->tagDrawCount >= kNPtagDrawMax || !hud->tagDraw) return;
-	hud->tagDraw[hud->tagDrawCount++] = node;
-}
 
 // Rotation by `rotate`: y about -z, then x about -x, then z about -z.
 static inline void npNodeRotation(NPmat4* m, const NPfloatXYZ& r)
@@ -134,11 +23,6 @@ static inline void npScaleBy(NPmat4* m, const NPnode* node, float k)
 {
 	if (node->topo == kNPtopoRod) npMatScale1(m, k);
 	else npMatScale(m, k * node->scale.x, k * node->scale.y, k * node->scale.z);
-}
-
-static void npColorIf(NPdrawPass* pass, float r, float g, float b, float a)
-{
-	if (!pass->pick) glColor4f(r, g, b, a);
 }
 
 // --- placement on the parent ----------------------------------------------------------
@@ -284,18 +168,153 @@ static void npSurfaceLift(NPmat4* m, const NPnode* node, int P)
 	if (lift != 0.0f) npMatTranslate(m, 0.0f, 0.0f, lift);
 }
 
-// --- highlights (Pin mode) --------------------------------------------------------------
-static void npWirePin(NPdrawPass* pass, const NPmat4& m)
+// --- what the walk leaves for OpenGL ------------------------------------------------------
+static bool npWalkGrow(NPdrawSlice* out)
 {
-	npPassLoad(m);
-	if (pass->listBase) glCallList(pass->listBase + kNPgeoPinWire);
+	int capacity = out->capacity ? 2 * out->capacity : 256;
+	NPdrawRecord* grown = (NPdrawRecord*)realloc(out->records, sizeof(NPdrawRecord) * (size_t)capacity);
+	if (!grown) return false;
+	out->records = grown;
+	out->capacity = capacity;
+	return true;
 }
 
-static void npRootHighlight(NPdrawPass* pass, NPnode* node, bool isCurrentRoot, const NPmat4& m)
+// A new record of `kind` for `node` with the colour and line width OpenGL would have now;
+// null when the slice cannot hold it.
+static NPdrawRecord* npWalkRecord(NPdrawWalk* w, int kind, NPnode* node)
+{
+	NPdrawSlice* out = w->out;
+	if (out->count == out->capacity && !npWalkGrow(out)) {
+		out->lost = true;
+		return nullptr;
+	}
+	NPdrawRecord* r = &out->records[out->count++];
+	r->node = node;
+	r->color = w->color;
+	r->lineWidth = w->lineWidth;
+	r->kind = (uint8_t)kind;
+	r->level = kNPlodFull;
+	r->code = 0;
+	return r;
+}
+
+static uint8_t npColorByte(float v)
+{
+	return (uint8_t)(v * 255.0f + 0.5f);
+}
+
+static void npWalkPoint(NPdrawWalk* w, const float p[3])
+{
+	NPdrawSlice* out = w->out;
+	if (out->pointCount == out->pointCapacity) {
+		int capacity = out->pointCapacity ? 2 * out->pointCapacity : 1024;
+		NPlodPoint* grown = (NPlodPoint*)realloc(out->points, sizeof(NPlodPoint) * (size_t)capacity);
+		if (!grown) {
+			out->lost = true;
+			return;
+		}
+		out->points = grown;
+		out->pointCapacity = capacity;
+	}
+	NPlodPoint* point = &out->points[out->pointCount++];
+	point->x = p[0];
+	point->y = p[1];
+	point->z = p[2];
+	const NPdrawColor& c = w->color;
+	for (int i = 0; i < 4; i++) point->rgba[i] = c.isFloat ? npColorByte(c.f[i]) : c.ub[i];
+}
+
+static void npWalkNodeColor(NPdrawWalk* w, const NPnode* node)
+{
+	NPdrawColor& c = w->color;
+	c.isFloat = false;
+	if (w->pass->pick) {
+		npIdColor(node->id, c.ub);
+		c.ub[3] = 255;
+	} else {
+		c.ub[0] = node->color.r;
+		c.ub[1] = node->color.g;
+		c.ub[2] = node->color.b;
+		c.ub[3] = node->color.a;
+	}
+}
+
+// Highlight colours; a picking frame keeps the node's identifier colour instead.
+static void npWalkColorIf(NPdrawWalk* w, float r, float g, float b, float a)
+{
+	if (w->pass->pick) return;
+	NPdrawColor& c = w->color;
+	c.isFloat = true;
+	c.f[0] = r;
+	c.f[1] = g;
+	c.f[2] = b;
+	c.f[3] = a;
+}
+
+static void npWalkLineWidth(NPdrawWalk* w, float width)
+{
+	w->lineWidth = npPassValidLineWidth(w->pass, width);
+}
+
+// The node's shape under m: culled, a point, or a record of the list level to draw.
+static void npWalkShape(NPdrawWalk* w, NPnode* node, const NPmat4& m)
+{
+	const NPdrawPass* pass = w->pass;
+	int level = kNPlodFull;
+	if (pass->lod) {
+		bool textured = !pass->pick && npTextureLoaded(&pass->data->io.texture, node->texture_id);
+		float eye[3];
+		level = npLodNodeLevel(pass, node, m, textured, eye);
+		if (level >= 0) w->out->lodCount[level]++;
+		if (level == kNPlodPoint) npWalkPoint(w, eye);
+	}
+	if (level >= 0 && level < kNPlodPoint) {
+		NPdrawRecord* r = npWalkRecord(w, kNPrecordShape, node);
+		if (r) {
+			r->m = m;
+			r->level = (uint8_t)level;
+		}
+	}
+	npWalkLineWidth(w, 1.0f);	// where drawing the shape leaves it
+}
+
+// --- highlights (Pin mode) --------------------------------------------------------------
+// A highlight shape (the wire pin or the wire ring) at its level of detail. One that shrinks
+// to a point is moved towards the eye by its radius: it then lies in front of the node's own
+// point and tints it, as the ring around a node a pixel wide does.
+static void npWalkHighlight(NPdrawWalk* w, int code, NPnode* node, const NPmat4& m)
+{
+	const NPdrawPass* pass = w->pass;
+	int level = kNPlodFull;
+	if (pass->lod) {
+		NPlodShape shape;
+		float ratio = code == kNPgeoTorusWire ? node->ratio : 0.0f;
+		if (!npLodShapeOf(code, ratio, false, w->lineWidth, &shape)) return;
+		float eye[3], radius;
+		level = npLodLevel(pass, m, shape, true, eye, &radius);
+		w->out->lodCount[level]++;
+		if (level == kNPlodCulled) return;
+		if (level == kNPlodPoint) {
+			float distance = sqrtf(eye[0] * eye[0] + eye[1] * eye[1] + eye[2] * eye[2]);
+			float k = distance > radius ? 1.0f - radius / distance : 1.0f;
+			float front[3] = {eye[0] * k, eye[1] * k, eye[2] * k};
+			npWalkPoint(w, front);
+			return;
+		}
+	}
+	NPdrawRecord* r = npWalkRecord(w, kNPrecordHighlight, node);
+	if (!r) return;
+	r->m = m;
+	r->level = (uint8_t)level;
+	r->code = (uint8_t)code;
+}
+
+static void npRootHighlight(NPdrawWalk* w, NPnode* node, bool isCurrentRoot, const NPmat4& m)
 {
 	if (!node->selected && !isCurrentRoot) return;
+	const NPdrawPass* pass = w->pass;
 	bool rod = node->topo == kNPtopoRod;
-	npPassLineWidth(pass, 1.0f);
+	npWalkLineWidth(w, 1.0f);
 	NPmat4 h = m;
 	if (isCurrentRoot) {
 		if (rod) {
@@ -304,12 +323,12 @@ static void npRootHighlight(NPdrawPass* pass, NPnode* node, bool isCurrentRoot, 
 			npMatTranslate(&h, 0.0f, 0.0f, -0.1f);
 			npMatScale1(&h, 1.15f);
 		}
-		if (node->selected) npColorIf(pass, 1.0f, 1.0f, 0.0f, 0.8f);
-		else if (node == pass->currentNode) npColorIf(pass, 1.0f, 0.0f, 0.0f, 1.0f);
-		else npColorIf(pass, 0.5f, 0.5f, 0.5f, 0.7f);
-		npWirePin(pass, h);
-		if (pass->currentNode && pass->currentNode->selected) npColorIf(pass, 1.0f, 1.0f, 0.0f, 0.8f);
-		else npColorIf(pass, 1.0f, 0.0f, 0.0f, 1.0f);
+		if (node->selected) npWalkColorIf(w, 1.0f, 1.0f, 0.0f, 0.8f);
+		else if (node == pass->currentNode) npWalkColorIf(w, 1.0f, 0.0f, 0.0f, 1.0f);
+		else npWalkColorIf(w, 0.5f, 0.5f, 0.5f, 0.7f);
+		npWalkHighlight(w, kNPgeoPinWire, node, h);
+		if (pass->currentNode && pass->currentNode->selected) npWalkColorIf(w, 1.0f, 1.0f, 0.0f, 0.8f);
+		else npWalkColorIf(w, 1.0f, 0.0f, 0.0f, 1.0f);
 		if (rod) {
 			if (node->scale.z == 0.0f) return;	// a flat rod has no length to mark
 			npMatTranslate(&h, 0.0f, 0.0f, 5.0f);
@@ -317,89 +336,90 @@ static void npRootHighlight(NPdrawPass* pass, NPnode* node, bool isCurrentRoot, 
 		} else {
 			npMatScale(&h, 1.0f, 1.0f, 0.6666667f);
 		}
-		npWirePin(pass, h);
+		npWalkHighlight(w, kNPgeoPinWire, node, h);
 		return;
 	}
-	npColorIf(pass, 1.0f, 1.0f, 0.0f, 0.8f);
+	npWalkColorIf(w, 1.0f, 1.0f, 0.0f, 0.8f);
 	if (!rod) npMatTranslate(&h, 0.0f, 0.0f, -0.1f);
 	npMatScale1(&h, 1.05f);
-	npWirePin(pass, h);
+	npWalkHighlight(w, kNPgeoPinWire, node, h);
 }
 
-static void npChildHighlight(NPdrawPass* pass, NPnode* node, const NPmat4& m)
+static void npChildHighlight(NPdrawWalk* w, NPnode* node, const NPmat4& m)
 {
 	if (node->selected) {
 		NPmat4 h = m;
 		npMatScale1(&h, 1.03f);
-		npColorIf(pass, 1.0f, 1.0f, 0.0f, 0.8f);
-		npPassLoad(h);
-		npPassTorus(pass, node->ratio, false);
+		npWalkColorIf(w, 1.0f, 1.0f, 0.0f, 0.8f);
+		npWalkHighlight(w, kNPgeoTorusWire, node, h);
 	}
-	if (node == pass->currentPin) {
+	if (node == w->pass->currentPin) {
 		NPmat4 h = m;
 		npMatScale1(&h, 1.04f);
-		if (node->freeze) npColorIf(pass, 0.0f, 1.0f, 1.0f, 0.6f);
-		else npColorIf(pass, 1.0f, 0.0f, 0.0f, 1.0f);
-		npPassLoad(h);
-		npPassTorus(pass, node->ratio, false);
+		if (node->freeze) npWalkColorIf(w, 0.0f, 1.0f, 1.0f, 0.6f);
+		else npWalkColorIf(w, 1.0f, 0.0f, 0.0f, 1.0f);
+		npWalkHighlight(w, kNPgeoTorusWire, node, h);
 	}
 }
 
 // --- roots and children -----------------------------------------------------------------
 // The rod's shape: 2 × ratio wide and 10 × scale.z long, standing on the local origin.
-static void npDrawRod(NPdrawPass* pass, NPnode* node, const NPmat4& m)
+static void npWalkRod(NPdrawWalk* w, NPnode* node, const NPmat4& m)
 {
 	NPmat4 r = m;
 	npMatScale(&r, 2.0f * node->ratio, 2.0f * node->ratio, 5.0f * node->scale.z);
 	npMatTranslate(&r, 0.0f, 0.0f, 1.0f);
-	npPassGeometry(pass, node, r);
+	npWalkShape(w, node, r);
 }
 
-// Draws the root and leaves in `m` the frame its children are placed in.
-static void npDrawRootNode(NPdrawPass* pass, NPnode* node, bool isCurrentRoot, NPmat4* frame)
+// Places the root and leaves in `frame` the frame its children are placed in.
+static void npDrawRootNode(NPdrawWalk* w, NPnode* node, bool isCurrentRoot, NPmat4* frame)
 {
-	npPassNodeColor(pass, node);
+	const NPdrawPass* pass = w->pass;
+	npWalkNodeColor(w, node);
 	const NPfloatXYZ& G = pass->gridScale;
 	const NPfloatXYZ& t = node->translate;
 	NPmat4 m = pass->view;
 	npMatTranslate(&m, G.x * t.x, G.y * t.y, G.z * t.z);
 	npNodeRotation(&m, node->rotate);
-	npPassLineWidth(pass, node->line_width);
+	npWalkLineWidth(w, node->line_width);
 
 	bool rod = node->topo == kNPtopoRod;
 	if (rod) {
-		if (!node->hide) npDrawRod(pass, node, m);
+		if (!node->hide) npWalkRod(w, node, m);
 	} else {
 		// the scale holds for the children too, also while the root itself is hidden
 		npMatScale(&m, node->scale.x, node->scale.y, node->scale.z);
-		if (!node->hide) npPassGeometry(pass, node, m);
+		if (!node->hide) npWalkShape(w, node, m);
 	}
 
 	npPassScreen(pass, m, NPfloatXYZ{0.0f, 0.0f, 0.0f}, node);
-	npPassTagList(pass, node);
+	if (node->tag_mode) npWalkRecord(w, kNPrecordTag, node);
 
 	if (rod) npPassWorld(pass, m, 0.0f, 0.0f, 10.0f, node);
 	else if (node->topo == kNPtopoPin) npPassWorld(pass, m, 0.0f, 0.0f, 5.0f, node);
 	else node->world = {G.x * t.x, G.y * t.y, G.z * t.z};
 
-	if (pass->pickMode == kNPpickPin) npRootHighlight(pass, node, isCurrentRoot, m);
+	if (pass->pickMode == kNPpickPin) npRootHighlight(w, node, isCurrentRoot, m);
 	*frame = m;
 }
 
-// Draws a child placed on `parent`, whose frame is `frame`, and leaves the child's own frame
-// in `m`; false when the child's children are not drawn (a link, or a node taken out).
-static bool npDrawChildNode(NPdrawPass* pass, NPnode* node, const NPnode* parent, const NPmat4& frame,
-	NPmat4* out)
+// Places a child on `parent`, whose frame is `frame`, and leaves the child's own frame in
+// `out`; false when the child's children are not walked (a link, or a node taken out).
+static bool npDrawChildNode(NPdrawWalk* w, NPnode* node, const NPnode* parent, const NPmat4& frame,
+	NPmat4* out, bool* links)
 {
+	const NPdrawPass* pass = w->pass;
 	if (node->type == kNPnodeLink) {
-		npQueueLink(pass->data, node);
+		npWalkRecord(w, kNPrecordLink, node);
+		*links = true;
 		return false;
 	}
 	if (!__atomic_load_n(&node->parent, __ATOMIC_RELAXED)) return false;
 
 	NPmat4& m = *out;
 	m = frame;
-	npPassNodeColor(pass, node);
+	npWalkNodeColor(w, node);
 	npPlaceOnParent(&m, node, parent);
 	npSurfaceLift(&m, node, parent->topo);
 
@@ -408,85 +428,65 @@ static bool npDrawChildNode(NPdrawPass* pass, NPnode* node, const NPnode* parent
 	else npPassWorld(pass, m, 0.0f, 0.0f, 0.0f, node);
 
 	if (!node->hide) {
-		npPassLineWidth(pass, node->line_width);
+		npWalkLineWidth(w, node->line_width);
 		if (node->topo == kNPtopoPin && node->geometry != kNPgeoPin && node->geometry != kNPgeoPinWire) {
 			NPmat4 head = m;	// the shape sits at the pin's head
 			npMatTranslate(&head, 0.0f, 0.0f, 5.0f);
-			npPassGeometry(pass, node, head);
+			npWalkShape(w, node, head);
 		} else if (node->topo == kNPtopoRod) {
-			npDrawRod(pass, node, m);
+			npWalkRod(w, node, m);
 		} else {
-			npPassGeometry(pass, node, m);
+			npWalkShape(w, node, m);
 		}
-		npPassLineWidth(pass, 1.0f);
+		npWalkLineWidth(w, 1.0f);
 	}
 
 	npPassScreen(pass, m, node->tag_offset, node);
-	npPassTagList(pass, node);
-	if (pass->pickMode == kNPpickPin) npChildHighlight(pass, node, m);
+	if (node->tag_mode) npWalkRecord(w, kNPrecordTag, node);
+	if (pass->pickMode == kNPpickPin) npChildHighlight(w, node, m);
 	return true;
 }
 
-// A root and every node below it, depth first in child order: the order and the frames of
-// a recursive walk, with the levels on the heap so that no depth overflows the stack.
-static void npDrawTree(NPdrawPass* pass, NPnode* root, bool isCurrentRoot)
+void npWalkTree(NPdrawWalk* w, NPnode* root, bool isCurrentRoot)
 {
-	NPdrawStack* stack = &pass->stack;
+	NPdrawStack* stack = &w->stack;
 	stack->depth = 0;
+	bool links = false;
 	NPmat4 m;
-	npDrawRootNode(pass, root, isCurrentRoot, &m);
+	npDrawRootNode(w, root, isCurrentRoot, &m);
 	NPdrawLevel* level = npDrawStackPush(stack, root);
-	if (!level) return;
-	level->m = m;
+	if (level) level->m = m;
 	while ((level = npDrawStackTop(stack))) {
 		NPnode* child = npDrawLevelNext(level);
 		if (!child) {
 			stack->depth--;
 			continue;
 		}
-		if (!npDrawChildNode(pass, child, level->node, level->m, &m)) continue;
+		if (!npDrawChildNode(w, child, level->node, level->m, &m, &links)) continue;
 		if (npNodeChildCount(child) == 0) continue;	// a leaf needs no level
 		NPdrawLevel* below = npDrawStackPush(stack, child);
 		if (below) below->m = m;
-		else npDrawStackFull(pass);
+		else npDrawStackFull(w->pass->data, stack->depth);
 	}
+	// the links whose second end lay in this tree are drawn before the next tree
+	if (links) npWalkRecord(w, kNPrecordTreeEnd, root);
 }
 
-// --- scene order ------------------------------------------------------------------------
-void npDrawNodes(NPdata* data)
+void npWalkBegin(NPdrawWalk* w, const NPdrawPass* pass, NPdrawSlice* out)
 {
-	data = npData(data);
-	NPmap* map = &data->map;
-	NPio* io = &data->io;
-	NPdrawPass pass;
-	npDrawPassBegin(&pass, data);
+	w->pass = pass;
+	w->out = out;
+	out->count = 0;
+	out->pointCount = 0;
+	out->lost = false;
+	for (int i = 0; i < kNPlodLevelCount; i++) out->lodCount[i] = 0;
+	npDrawStackInit(&w->stack);
+	w->lineWidth = pass->lineWidthMin;
+	w->color.isFloat = false;
+	for (int i = 0; i < 4; i++) w->color.ub[i] = 255;
+}
 
-	int rootCount = __atomic_load_n(&map->nodeRootCount, __ATOMIC_ACQUIRE);
-	NPnode* grid = rootCount > kNPnodeRootGrid
-		? __atomic_load_n(&map->nodeRoot[kNPnodeRootGrid], __ATOMIC_RELAXED) : nullptr;
-	if (grid) npDrawGrid(&pass, grid, pass.view);
-
-	int step = io->gl.subsample < 1 ? 1 : io->gl.subsample;
-	for (int i = kNPnodeRootUser; i < rootCount; i += step) {
-		NPnode* root = __atomic_load_n(&map->nodeRoot[i], __ATOMIC_RELAXED);
-		if (!root) continue;
-		npDrawTree(&pass, root, i == map->currentPinRootIndex);
-		// links whose second end lay in this tree: both ends now have this frame's world
-		for (int k = 0; k < io->linkQueCount; k++) npDrawLink(&pass, io->linkQue[k]);
-		io->linkQueCount = 0;
-	}
-	for (int k = 0; k < io->linkPreQueCount; k++) io->linkPreQue[k]->linkDrawn = 0;
-	io->linkPreQueCount = 0;
-
-	// a table may hang pins and links directly under the main grid: they are drawn as the
-	// nodes they are, in world space like the sub-grids
-	if (grid) npNodeEachChild(grid, [&](NPnode* sub) {
-		if (sub->type == kNPnodeGrid) npDrawGrid(&pass, sub, pass.view);
-		else if (sub->type == kNPnodeLink) npQueueLink(data, sub);
-		else npDrawTree(&pass, sub, false);
-		for (int k = 0; k < io->linkQueCount; k++) npDrawLink(&pass, io->linkQue[k]);
-		io->linkQueCount = 0;
-	});
-	npPassLoad(pass.view);
-	npDrawPassEnd(&pass);
+void npWalkEnd(NPdrawWalk* w)
+{
+	npDrawStackFree(&w->stack);
 }

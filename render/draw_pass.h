@@ -1,13 +1,20 @@
 // State shared by the node drawers during one scene pass: the camera matrices read once per
 // pass, the picking switch, the last line width handed to OpenGL, the walk's stack of
-// levels and the fence that keeps the pass from running too far ahead of the rasteriser.
+// levels and the fence that keeps the pass from running too far ahead of the rasteriser;
+// the placing walk and the records it leaves for the pass to replay.
 #pragma once
 
 #include <GL/gl.h>
+#include "render/gl.h"
 #include "render/matrix.h"
 #include "scene/node.h"
 
 struct NPdata;
+
+struct NPlodPoint {
+	float x, y, z;	// eye space
+	uint8_t rgba[4];
+};
 
 // One level of a tree walk: a node whose children are being visited, the frame they are
 // placed in, and where the visit stands in the node's child list. The children are those
@@ -59,6 +66,15 @@ struct NPdrawPass {
 	bool fenceSync;
 	int shapesSinceFence;
 	void* fence;	// the fence set kNPdrawFenceNodes shapes ago, until it is waited for
+	// level of detail (render/draw_lod.cpp); off in passes that draw single shapes
+	bool lod;
+	float frustum[6][4];	// the view's six planes in eye space, normals inward and of length 1
+	float pixelScale;	// window pixels per eye-space unit at clip w = 1
+	float wSlope;	// how fast clip w grows per eye-space unit, at most
+	uint32_t lodListBase;
+	uint8_t color[4];	// the colour last handed to OpenGL, as the point batch takes it
+	int pointCount;
+	int lodCount[kNPlodLevelCount];
 	NPdrawStack stack;
 };
 
@@ -100,6 +116,79 @@ inline void npPassShapeDrawn(NPdrawPass* pass)
 	if (++pass->shapesSinceFence >= kNPdrawFenceNodes) npPassFence(pass);
 }
 
+// --- the placing walk (render/draw_node.cpp) and its replay (render/draw_replay.cpp) -----
+// The user trees are drawn in two steps. The placing walk visits them, places every node,
+// records its window and world positions, picks the level of each shape and writes what
+// OpenGL has to draw as records, in walk order; a large scene is walked by the frame's crew,
+// a slice of roots each. The main thread then replays the slices in order, so OpenGL gets
+// the calls of one walk over the whole scene, in its order.
+enum {
+	kNPrecordShape = 0,	// the node's geometry at `level`
+	kNPrecordHighlight,	// highlight shape `code` (the wire pin or the wire ring)
+	kNPrecordLink,	// a link met by the walk
+	kNPrecordTag,	// a node with a text tag
+	kNPrecordTreeEnd	// a tree that met links is done: the links it completed are drawn
+};
+
+// The colour OpenGL would have at a point of the walk: a node's own (or its identifier
+// colour) as bytes, or a highlight colour as floats, handed over the way it was set.
+struct NPdrawColor {
+	union {
+		uint8_t ub[4];
+		float f[4];
+	};
+	bool isFloat;
+};
+
+struct NPdrawRecord {
+	NPmat4 m;
+	NPnode* node;
+	NPdrawColor color;
+	float lineWidth;	// highlights: the width OpenGL would have
+	uint8_t kind;
+	uint8_t level;
+	uint8_t code;
+};
+
+// Records and points of one slice of roots, kept from frame to frame and grown as needed.
+struct NPdrawSlice {
+	NPdrawRecord* records;
+	int32_t count, capacity;
+	NPlodPoint* points;
+	int32_t pointCount, pointCapacity;
+	int32_t lodCount[kNPlodLevelCount];
+	bool lost;	// a record or point found no memory and was left out
+};
+
+// Slices a scene pass may be split into, and how many roots a pass walks before it replays
+// what they gave: the records of a few thousand trees, not of the whole scene, are held.
+constexpr int kNPdrawSliceMax = 64;
+constexpr int kNPdrawChunkRoots = 4096;
+constexpr int kNPdrawFirstChunkRoots = 512;
+// Below this many nodes the calling thread walks alone.
+constexpr int kNPdrawCrewNodes = 8192;
+
+struct NPdrawWalk {
+	const NPdrawPass* pass;
+	NPdrawSlice* out;
+	NPdrawStack stack;
+	float lineWidth;	// as OpenGL would have it here in a single walk
+	NPdrawColor color;
+};
+
+// A walk that writes into `out`, emptied first; npWalkEnd frees what its stack grew to.
+void npWalkBegin(NPdrawWalk* w, const NPdrawPass* pass, NPdrawSlice* out);
+void npWalkEnd(NPdrawWalk* w);
+// Places a root and every node below it, depth first in child order: the order and the
+// frames of a recursive walk, with the levels on the heap so that no depth overflows.
+void npWalkTree(NPdrawWalk* w, NPnode* root, bool isCurrentRoot);
+// Replays a slice's records through the pass and adds its points to the pass's batch.
+void npDrawReplay(NPdrawPass* pass, NPdrawSlice* slice);
+// The node's shape under model-view m at `level`: its texture, line width and list.
+void npPassShapeAt(NPdrawPass* pass, NPnode* node, const NPmat4& m, int level);
+// A highlight shape (the wire pin or the wire ring of `ratio`) under m at `level`.
+void npPassHighlightAt(NPdrawPass* pass, int code, float ratio, const NPmat4& m, int level);
+
 // --- the walk's stack (render/draw_stack.cpp) ---------------------------------------
 void npDrawStackInit(NPdrawStack* stack);
 void npDrawStackFree(NPdrawStack* stack);
@@ -107,7 +196,7 @@ void npDrawStackFree(NPdrawStack* stack);
 // Levels below the top may move: pointers to them do not survive a push.
 NPdrawLevel* npDrawStackPush(NPdrawStack* stack, NPnode* node);
 // Reports, once per run, that a walk left out the nodes below a level it could not push.
-void npDrawStackFull(NPdrawPass* pass);
+void npDrawStackFull(NPdata* data, int depth);
 inline NPdrawLevel* npDrawStackTop(NPdrawStack* stack)
 {
 	return stack->depth > 0 ? &stack->levels[stack->depth - 1] : nullptr;
@@ -140,12 +229,13 @@ inline NPnode* npDrawLevelNext(NPdrawLevel* level)
 // The node's own colour, or its identifier colour in a picking frame.
 void npPassNodeColor(NPdrawPass* pass, const NPnode* node);
 // `screen` of the node from the projection of local point p under model-view m.
-void npPassScreen(NPdrawPass* pass, const NPmat4& m, NPfloatXYZ p, NPnode* node);
+void npPassScreen(const NPdrawPass* pass, const NPmat4& m, NPfloatXYZ p, NPnode* node);
 // `world` of the node: local point p under model-view m, taken back through the camera.
-void npPassWorld(NPdrawPass* pass, const NPmat4& m, float x, float y, float z, NPnode* node);
+void npPassWorld(const NPdrawPass* pass, const NPmat4& m, float x, float y, float z, NPnode* node);
 // Adds the node to the text tag draw list when its tag anchor is on screen.
 void npPassTagList(NPdrawPass* pass, NPnode* node);
-// The node's shape under model-view m (npDrawGeometry without the OpenGL matrix stack).
+// The node's shape under model-view m (npDrawGeometry without the OpenGL matrix stack), at
+// the level of detail its size calls for.
 void npPassGeometry(NPdrawPass* pass, NPnode* node, const NPmat4& m);
 // A torus ring of the given tube ratio, wire or solid, in the current OpenGL frame.
 void npPassTorus(NPdrawPass* pass, float ratio, bool solid);

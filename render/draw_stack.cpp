@@ -49,11 +49,10 @@ NPdrawLevel* npDrawStackPush(NPdrawStack* stack, NPnode* node)
 	return level;
 }
 
-void npDrawStackFull(NPdrawPass* pass)
+void npDrawStackFull(NPdata* data, int depth)
 {
-	static bool posted = false;	// every frame would repeat it
-	if (posted) return;
-	posted = true;
-	npPostMsgf(pass->data, 1, "err 5274 - drawing stack full at depth %d: nodes below it are "
-		"not drawn", pass->stack.depth);
+	static bool posted = false;	// every frame would repeat it; walks may run side by side
+	if (__atomic_exchange_n(&posted, true, __ATOMIC_RELAXED)) return;
+	npPostMsgf(data, 1, "err 5274 - drawing stack full at depth %d: nodes below it are "
+		"not drawn", depth);
 }

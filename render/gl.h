@@ -3,6 +3,20 @@
 
 #include <stdint.h>
 
+// Levels a shape is drawn at (render/draw_lod.cpp): its full display list, a coarser one, a
+// coarsest one, one point of a batch, or nothing because it lies wholly outside the view.
+enum {
+	kNPlodFull = 0,
+	kNPlodMedium = 1,
+	kNPlodCoarse = 2,
+	kNPlodPoint = 3,
+	kNPlodCulled = 4,
+	kNPlodLevelCount = 5
+};
+
+struct NPlodPoint;
+struct NPdrawSlice;
+
 struct NPgl {
 	int32_t windowID;
 	char windowTitle[64];
@@ -23,10 +37,19 @@ struct NPgl {
 	int32_t positionCheck;	// frames until a window that left full screen has its position compared
 	float lineWidthRange[2];	// the line widths the context draws; others are clamped into it
 	int32_t fenceSync;	// the context has fence objects, so a pass can wait for part of itself
+	int32_t fullDetail;	// 1: no culling and no level of detail, every shape at full detail
+	uint32_t lodListBase;	// first of the coarser shape lists; 0 = none
+	NPlodPoint* lodPoints;	// the scene pass's batch of nodes drawn as points, kept between frames
+	int32_t lodPointCapacity;
+	int32_t lodCount[kNPlodLevelCount];	// shapes at each level in the last scene pass
+	NPdrawSlice* drawSlices;	// what the placing walk leaves for the pass to replay
 	int32_t size;
 };
 
 void npInitGl(struct NPdata* data);
+// Frees the point batch of the scene pass (render/draw_lod.cpp) when the record is freed;
+// display lists live as long as their context.
+void npCloseDrawState(struct NPdata* data);
 
 // Roots drawn: every subsample-th. Whatever sets it (a command, a globals file, an OSC
 // message), the value drawn with stays in this range: 0 would step the draw loop by 0.

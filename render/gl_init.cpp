@@ -6,6 +6,7 @@
 #include "core/data.h"
 #include "render/draw.h"
 #include "render/hud.h"
+#include "render/draw_lod.h"
 
 void npInitGl(NPdata* data)
 {
@@ -30,6 +31,12 @@ void npInitGl(NPdata* data)
 	gl->positionCheck = 0;
 	gl->lineWidthRange[0] = gl->lineWidthRange[1] = 1.0f;
 	gl->fenceSync = 0;
+	gl->fullDetail = 0;
+	gl->lodListBase = 0;
+	gl->lodPoints = nullptr;
+	gl->lodPointCapacity = 0;
+	for (int i = 0; i < kNPlodLevelCount; i++) gl->lodCount[i] = 0;
+	gl->drawSlices = nullptr;
 	gl->size = (int32_t)sizeof(NPgl);
 }
 
@@ -66,6 +73,7 @@ void npInitGLResources(NPdata* data)
 	npBuildGeometryLists(data);
 	npBuildGlyphLists(data);
 	npBuildHudFont(data);
+	npBuildLodLists(data);
 	npLoadTextures(data);
 	npInitDrawState(data);
 }

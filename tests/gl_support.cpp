@@ -100,6 +100,7 @@ void npTestGlFree(NPdata* data)
 	// textures are named by their numbers: the next record numbers from 1 again
 	for (GLuint name = 1; name <= (GLuint)data->io.texture.textureCount; name++)
 		glDeleteTextures(1, &name);
+	if (data->io.gl.lodListBase) glDeleteLists(data->io.gl.lodListBase, 2 * kNPgeoCount);
 	npTestFree(data);
 }
 

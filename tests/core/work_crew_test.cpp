@@ -56,6 +56,40 @@ TEST(NPcrew, EveryItemOnceForEveryShapeOfRun)
 	}
 }
 
+// A run handed over with npCrewStart is done once npCrewWait returns, whatever the caller
+// did meanwhile; runs of both kinds may follow one another in any order.
+TEST(NPcrew, StartedRunsAreDoneByTheWait)
+{
+	struct Case { int count, slice; } cases[] = {{1, 1}, {3, 5}, {64, 1}, {1000, 7}, {20000, 64}};
+	std::vector<std::unique_ptr<NPcrewProbe>> probes;
+	for (int round = 0; round < 20; round++) {
+		for (const Case& c : cases) {
+			auto probe = std::make_unique<NPcrewProbe>();
+			probe->count = c.count;
+			probe->hits.reset(new std::atomic<int>[c.count]);
+			for (int i = 0; i < c.count; i++) probe->hits[i] = 0;
+			npCrewStart(c.count, c.slice, npCrewProbeTask, probe.get());
+			if (round % 2) usleep(200);	// the caller busy elsewhere for a while
+			npCrewWait();
+			for (int i = 0; i < c.count; i++)
+				ASSERT_EQ(probe->hits[i].load(), 1) << c.count << "/" << c.slice << " item " << i;
+			// a plain run right after uses the crew as before
+			NPcrewProbe again;
+			again.count = 100;
+			again.hits.reset(new std::atomic<int>[100]);
+			for (int i = 0; i < 100; i++) again.hits[i] = 0;
+			npCrewRun(100, 3, npCrewProbeTask, &again);
+			for (int i = 0; i < 100; i++) ASSERT_EQ(again.hits[i].load(), 1);
+			probes.push_back(std::move(probe));
+		}
+	}
+	npCrewWait();	// a wait with nothing started returns at once
+	for (auto& probe : probes) {
+		EXPECT_EQ(probe->outside.load(), 0);
+		for (int i = 0; i < probe->count; i++) ASSERT_EQ(probe->hits[i].load(), 1);
+	}
+}
+
 TEST(NPcrew, NothingToDoRunsNothing)
 {
 	NPcrewProbe probe;

@@ -214,7 +214,9 @@ TEST_F(NPdesktopTest, RenderWritesThePictureOfTheAskedSize)
 		int all = counts.counted;
 		EXPECT_GT(counts.black, all / 2) << c.name << ": the background";
 		EXPECT_GT(counts.blue, all / 400) << c.name << ": the grid and the sphere";
-		if (c.redShown) EXPECT_GT(counts.red, 20) << c.name << ": the red pin tree";
+		if (c.redShown) {
+			EXPECT_GT(counts.red, 20) << c.name << ": the red pin tree";
+		}
 		EXPECT_GT(counts.green, 20) << c.name << ": the green torus";
 		EXPECT_GT(counts.orange, 20) << c.name << ": the orange cube";
 		struct stat st;
@@ -335,7 +337,9 @@ TEST_F(NPdesktopTest, SigintWhileEverythingRunsEndsInOrder)
 	waitFor("Loading:", 20.0);
 	// waitFor forgets a program that has ended: never signal pid -1, which is every process
 	bool running = pid > 0;
-	if (running) EXPECT_EQ(kill(pid, SIGINT), 0);
+	if (running) {
+		EXPECT_EQ(kill(pid, SIGINT), 0);
+	}
 	int status = npWaitExit(pid, 120.0);
 	pid = -1;
 	sending = false;

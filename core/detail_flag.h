@@ -1,0 +1,9 @@
+// The command-line switch that turns level of detail off: every node at full detail, none
+// culled, as large scenes were drawn before the renderer learned to skip what cannot show.
+#pragma once
+
+struct NPdata;
+
+// The late step of --full-detail in the table of long options: the flag pass runs it in the
+// first frame's update, before that frame is drawn, so no frame is drawn with level of detail.
+void npFullDetailOption(NPdata* data, char** params);
