@@ -258,7 +258,6 @@ void npFreeData(NPdata* data)
 	npCloseDrawState(data);
 	npFreeMapItems(data);
 	npGithubFree(data);
-	npTagListFree(data);
 	npChFree(data);
 	for (int i = 0; i < kNPuserMax; i++) {
 		if (!data->ctrl.userTable[i]) continue;
