@@ -172,8 +172,6 @@ void npDrawNodes(NPdata* data)
 
 	int step = io->gl.subsample < 1 ? 1 : io->gl.subsample;
 	if (rootCount > kNPnodeRootUser) npDrawUserTrees(&pass, rootCount, step);
-	for (int k = 0; k < io->linkPreQueCount; k++) io->linkPreQue[k]->linkDrawn = 0;
-	io->linkPreQueCount = 0;
 	npLodPointsFlush(&pass);
 
 	// a table may hang pins and links directly under the main grid: they are drawn as the
@@ -191,6 +189,10 @@ void npDrawNodes(NPdata* data)
 		free(slice.points);
 		npLodPointsFlush(&pass);
 	}
+	// a link met only once this frame (its other end's tree skipped by subsample) is
+	// forgotten only now: one end may hang under the grid, met after the user trees
+	for (int k = 0; k < io->linkPreQueCount; k++) io->linkPreQue[k]->linkDrawn = 0;
+	io->linkPreQueCount = 0;
 	npPassLoad(pass.view);
 	npLodPassEnd(&pass);
 	npDrawPassEnd(&pass);

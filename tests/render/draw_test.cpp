@@ -243,6 +243,36 @@ TEST_F(NPdrawTest, LinkIsDrawnOnceAfterBothEndsArePlaced)
 	EXPECT_EQ(npCountLines(data), 0);
 }
 
+// A table may hang a pin under the main grid itself; a link from a user tree to it is met
+// in the user trees and again under the grid, and must be drawn in that same frame.
+TEST_F(NPdrawTest, LinkToAPinUnderTheMainGridFollowsItInTheSameFrame)
+{
+	grid()->hide = 1;
+	NPnode* a = npRootPin(data, -10.0f, 0.0f, 0.0f, {0, 255, 0, 255});
+	NPstdoutCapture out;
+	out.start();
+	NPnode* b = npNodeNew(data, grid(), kNPnodePin);
+	out.stop();
+	ASSERT_NE(b, nullptr);
+	b->translate = {10.0f, 0.0f, 0.0f};
+	for (int order = 0; order < 2; order++) {
+		NPnode* link = order ? npNodeNewLink(b, data, a) : npNodeNewLink(a, data, b);
+		ASSERT_NE(link, nullptr);
+		link->geometry = 20;
+		b->translate.x = 10.0f;
+		EXPECT_EQ(npCountLines(data), 1) << order << ": drawn in the first frame";
+		float before = link->world.x;
+		b->translate.x = 30.0f;
+		EXPECT_EQ(npCountLines(data), 1) << order;
+		EXPECT_GT(link->world.x, before + 1.0f) << order << ": the moved end of this frame";
+		EXPECT_EQ(link->linkDrawn, 0) << order;
+		EXPECT_EQ(data->io.linkPreQueCount, 0) << order;
+		out.start();
+		npNodeDelete(data, link);
+		out.stop();
+	}
+}
+
 TEST_F(NPdrawTest, PickingFrameGivesTheIdOfTheNodeUnderThePixel)
 {
 	npTestAimCamera(data, 0.0f, 0.0f, 100.0f, 0.0f, 0.0f);
