@@ -149,6 +149,24 @@ static void npCopyTableFields(NPnode* to, const NPnode* from)
 	memcpy((char*)to + start, (const char*)from + start, end - start);
 }
 
+void npNodeRowDefaults(NPnode* node)
+{
+	if (node->type == kNPnodePin && node->topo == kNPtopoDefault) {
+		if (node->branch_level <= 0) {
+			node->topo = kNPtopoPin;
+		} else {
+			int parentTopo = node->parent ? node->parent->topo : kNPtopoDefault;
+			bool torusParent = parentTopo == kNPtopoDefault || parentTopo == kNPtopoTorus
+				|| parentTopo == kNPtopoPin;
+			node->topo = torusParent ? kNPtopoTorus : kNPtopoPin;
+		}
+	} else if (node->type == kNPnodeGrid) {
+		if (node->aux_a.x == 0.0f) node->aux_a.x = 30.0f;
+		if (node->aux_a.y == 0.0f) node->aux_a.y = 30.0f;
+		if (node->aux_a.z == 0.0f) node->aux_a.z = 30.0f;
+	}
+}
+
 NPnode* npCSVrowToNode(const char* row, const char* limit, const char** end, int* badEnd, NPdata* data)
 {
 	data = npData(data);
@@ -229,22 +247,9 @@ NPnode* npCSVrowToNode(const char* row, const char* limit, const char** end, int
 	NPnode* node = npMapNodeAdd(data, branchLevel, id, type, parentId, kNPmapNode);
 	if (!node) return nullptr;
 	npCopyTableFields(node, &v);
-	if (node->type == kNPnodePin && node->topo == kNPtopoDefault) {
-		if (node->branch_level <= 0) {
-			node->topo = kNPtopoPin;
-		} else {
-			int parentTopo = node->parent ? node->parent->topo : kNPtopoDefault;
-			bool torusParent = parentTopo == kNPtopoDefault || parentTopo == kNPtopoTorus
-				|| parentTopo == kNPtopoPin;
-			node->topo = torusParent ? kNPtopoTorus : kNPtopoPin;
-		}
-	} else if (node->type == kNPnodeLink) {
-		node->child_index = childId;	// the far end's file id, resolved by the linking pass
-	} else if (node->type == kNPnodeGrid) {
-		if (node->aux_a.x == 0.0f) node->aux_a.x = 30.0f;
-		if (node->aux_a.y == 0.0f) node->aux_a.y = 30.0f;
-		if (node->aux_a.z == 0.0f) node->aux_a.z = 30.0f;
-	}
+	// a link's far end stays a file id until the linking pass resolves it
+	if (node->type == kNPnodeLink) node->child_index = childId;
+	npNodeRowDefaults(node);
 	data->map.loadRowCount++;
 	npMapNodePublish(data, node);	// filled: now the trees may show it
 	return node;

@@ -18,3 +18,7 @@ int npLoadMapFile(const char* text, int64_t length, NPdata* data);
 // row yields no node: a row with a wrong end marker makes none, so a damaged row leaves
 // nothing in the scene.
 NPnode* npCSVrowToNode(const char* row, const char* limit, const char** end, int* badEnd, NPdata* data);
+// What a row leaves unsaid, filled in after its fields are in the node, for every loader of
+// node rows: a pin of the default topo takes one from its place in the tree, a grid's
+// zero spacings become 30.
+void npNodeRowDefaults(NPnode* node);

@@ -96,21 +96,7 @@ void npdbRowToNode(NPnode* node, const NPdbRow* row, bool load)
 	node->table_id = npdbInt(row, 91);
 	node->record_id = npdbInt(row, 92);
 
-	// the defaults of the CSV reader
-	if (node->type == kNPnodePin && node->topo == kNPtopoDefault) {
-		if (node->branch_level <= 0) {
-			node->topo = kNPtopoPin;
-		} else {
-			int parentTopo = node->parent ? node->parent->topo : kNPtopoDefault;
-			bool torusParent = parentTopo == kNPtopoDefault || parentTopo == kNPtopoTorus
-				|| parentTopo == kNPtopoPin;
-			node->topo = torusParent ? kNPtopoTorus : kNPtopoPin;
-		}
-	} else if (node->type == kNPnodeGrid) {
-		if (node->aux_a.x == 0.0f) node->aux_a.x = 30.0f;
-		if (node->aux_a.y == 0.0f) node->aux_a.y = 30.0f;
-		if (node->aux_a.z == 0.0f) node->aux_a.z = 30.0f;
-	}
+	npNodeRowDefaults(node);
 }
 
 static int32_t* npdbNewIdMap()
