@@ -148,14 +148,14 @@ static void npLoadFileThread(void* argument)
 	bool ready = true;
 	if (!block || !carry) {
 		npPostMsg(data, "err 1014 - malloc failed kNPfileBlockSize", kNPmsgErr);
-		printf("err 1010 - malloc failed at size: %d\n", (int)kNPfileBlockSize);
-		npPostMsgAllocFailedLine(data, (long long)kNPfileBlockSize * (!block + !carry),
-			"the table reading blocks");
+		npPostMsgAllocFailed(data, kNPfileBlockSize, nullptr, kNPallocAtSize);
+		npPostMsgAllocFailed(data, (long long)kNPfileBlockSize * (!block + !carry),
+			"the table reading blocks", kNPallocNamed);
 		ready = false;
 	}
 	if (!result) {
-		npPostMsg(data, "err 1010 - malloc failed default", kNPmsgErr);
-		npPostMsgAllocFailedLine(data, (long long)sizeof(NPloadResult), "the load result");
+		npPostMsgAllocFailed(data, (long long)sizeof(NPloadResult), "the load result",
+			kNPallocDefault | kNPallocNamed);
 		ready = false;
 	}
 	NPloadResult scratch = {};	// the summary still needs a type when the record is missing

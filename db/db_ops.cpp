@@ -136,8 +136,7 @@ int npdbExportCsv(NPdbTable* table, NPdata* data, const char* name)
 	}
 	char* header = (char*)malloc(1100);
 	if (!header) {
-		npPostMsg(data, "err 1010 - malloc failed default", kNPmsgErr);
-		printf("err 1010 - malloc failed at size: %d\n", 1100);
+		npPostMsgAllocFailed(data, 1100);
 		printf("Allocation of headerBuffer failed");
 		fclose(file);
 		f->free_result(result);
