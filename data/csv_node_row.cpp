@@ -19,28 +19,13 @@ int npCSVheader(char* buffer)
 	return n;
 }
 
-// The columns from ch_input_id to record_id, in file order: the writer and the reader both
-// walk this list, so the two cannot drift apart. The columns before them, and the end
-// marker, carry tree links and are written and read by hand. Both loops are unrolled, so
-// the constant table folds into straight code, as fast over a million rows as reads
-// written out one by one.
-enum NPcolumnKind : uint8_t {
-	kNPcolumnInt,
-	kNPcolumnFloat,
-	kNPcolumnByte,	// an 8-bit field, written and read as a whole number
-	kNPcolumnTruncated	// a whole number read with the float rule
-};
-
-struct NPnodeColumn {
-	uint16_t offset;
-	NPcolumnKind kind;
-};
-
+// The loops over the column list are unrolled, so the constant table folds into straight
+// code, as fast over a million rows as reads written out one by one.
 #define NP_COLUMN(field, kind) {(uint16_t)offsetof(NPnode, field), kind}
 #define NP_COLUMN3(field, kind) NP_COLUMN(field.x, kind), NP_COLUMN(field.y, kind), \
 	NP_COLUMN(field.z, kind)
 
-static constexpr NPnodeColumn kNPnodeColumns[] = {
+constexpr NPnodeColumn kNPnodeColumns[kNPnodeColumnCount] = {
 	NP_COLUMN(ch_input_id, kNPcolumnInt),
 	NP_COLUMN(ch_output_id, kNPcolumnInt),
 	NP_COLUMN(ch_last_updated, kNPcolumnInt),
@@ -92,9 +77,10 @@ static constexpr NPnodeColumn kNPnodeColumns[] = {
 #undef NP_COLUMN3
 #undef NP_COLUMN
 
-// 94 columns in all: nine before the list, the end marker after it
-constexpr int kNPnodeColumnCount = (int)(sizeof(kNPnodeColumns) / sizeof(kNPnodeColumns[0]));
-static_assert(kNPnodeColumnCount == 94 - 10, "the node row has 94 columns");
+static_assert(kNPnodeColumnFirst + kNPnodeColumnCount + 1 == 94, "the node row has 94 columns");
+// a list one entry short would still compile, its last entry writing the node's type
+static_assert(kNPnodeColumns[kNPnodeColumnCount - 1].offset == offsetof(NPnode, record_id),
+	"the column list ends with record_id");
 
 static inline char* npRowInt(char* p, int32_t value)
 {
