@@ -42,8 +42,5 @@ bool npConsoleProtectedDb(const char* name);
 NPdbItem* npConsoleMenuItem(const char* text, NPconsole* console, NPdata* data);
 void npConsoleDbDrop(NPdata* data, NPconsole* console, const char* text);
 void npConsoleDbExport(NPdata* data, NPconsole* console, const char* text);
-// The export file's name: the database name reduced to the characters a file name holds
-// safely ("_" for the others).
-void npConsoleCsvSafeName(char* out, int capacity, const char* name);
 // The menu record is freed whenever the menu leaves the screen.
 void npConsoleMenuRelease(NPconsole* console);

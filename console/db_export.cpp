@@ -6,18 +6,6 @@
 #include "db/db.h"
 #include "db/db_sql.h"
 
-void npConsoleCsvSafeName(char* out, int capacity, const char* name)
-{
-	int n = 0;
-	for (const char* p = name; *p && n < capacity - 1; p++) {
-		char c = *p;
-		bool safe = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
-			|| c == '_' || c == '$' || c == '-';
-		out[n++] = safe ? c : '_';
-	}
-	out[n] = '\0';
-}
-
 static NPdbItem* npConsoleExportItem(NPdata* data, NPconsole* console, const char* text)
 {
 	NPdbItem* item = npdbGetByName(text, data);
@@ -74,7 +62,7 @@ void npConsoleDbExport(NPdata* data, NPconsole* console, const char* text)
 		return;
 	}
 	char safe[kNPdbNameBytes];
-	npConsoleCsvSafeName(safe, sizeof(safe), item->name);
+	npdbFileSafeName(safe, sizeof(safe), item->name);
 	npPostMsgf(data, kNPmsgConsole, "Saving CSV file : %s.csv", safe);
 	npConsolePrompt(data, console);
 

@@ -87,13 +87,6 @@ void npPostMsgf(NPdata* data, int kind, const char* format, ...)
 	npPostMsg(data, text, kind);
 }
 
-void npPostMsgAllocFailed(NPdata* data, long long size, const char* what)
-{
-	npPostMsg(data, "err 1010 - malloc failed default", kNPmsgErr);
-	printf("err 1010 - malloc failed at size: %lld\n", size);
-	if (what) npPostMsgAllocFailedLine(data, size, what);
-}
-
 void npFormatByteSize(long long size, char* out, int capacity)
 {
 	static const char* kUnits[] = {"KB", "MB", "GB", "TB"};
@@ -110,8 +103,11 @@ void npFormatByteSize(long long size, char* out, int capacity)
 	snprintf(out, (size_t)capacity, "%.1f %s", value, kUnits[unit]);
 }
 
-void npPostMsgAllocFailedLine(NPdata* data, long long size, const char* what)
+void npPostMsgAllocFailed(NPdata* data, long long size, const char* what, int lines)
 {
+	if (lines & kNPallocDefault) npPostMsg(data, "err 1010 - malloc failed default", kNPmsgErr);
+	if (lines & kNPallocAtSize) printf("err 1010 - malloc failed at size: %lld\n", size);
+	if (!(lines & kNPallocNamed) || !what) return;
 	char amount[32];
 	npFormatByteSize(size, amount, (int)sizeof(amount));
 	if (size < 1024)

@@ -37,13 +37,20 @@ void npPostMsg(NPdata* data, const char* text, int kind);
 // printf-style convenience for callers that would format into a scratch buffer first.
 void npPostMsgf(NPdata* data, int kind, const char* format, ...)
 	__attribute__((format(printf, 3, 4)));
-// The allocation failure report: "err 1010 - malloc failed default" to the log and the
-// size that could not be had to standard output; given what the memory was for, then the
-// readable line of npPostMsgAllocFailedLine too.
-void npPostMsgAllocFailed(NPdata* data, long long size, const char* what = nullptr);
-// One readable line to the log and the console: what could not be allocated and how much,
-// "err 5934 - out of memory: 8.0 MB (8388608 bytes) for the table reading blocks".
-void npPostMsgAllocFailedLine(NPdata* data, long long size, const char* what);
+// The lines of the allocation failure report. A caller whose own message stands in for one
+// of them picks the others.
+enum {
+	kNPallocDefault = 1,	// "err 1010 - malloc failed default", to the log
+	kNPallocAtSize = 2,	// "err 1010 - malloc failed at size: %lld", to standard output
+	// one readable line to the log and the console, when `what` is given: what could not
+	// be allocated and how much, "err 5934 - out of memory: 8.0 MB (8388608 bytes) for the
+	// table reading blocks"
+	kNPallocNamed = 4,
+	kNPallocAll = kNPallocDefault | kNPallocAtSize | kNPallocNamed
+};
+// The allocation failure report: the chosen `lines`, in the order above.
+void npPostMsgAllocFailed(NPdata* data, long long size, const char* what = nullptr,
+	int lines = kNPallocAll);
 // The size as people read it: "512 bytes", "8.0 MB", "1.5 GB".
 void npFormatByteSize(long long size, char* out, int capacity);
 // True while the burst limit drops every post: a sender about to format a line for each

@@ -21,7 +21,7 @@ static void* npStartupAlloc(size_t size, const char* failure)
 	void* p = calloc(1, size);
 	if (!p) {
 		printf("%s", failure);
-		npPostMsgAllocFailedLine(gData, (long long)size, "the start-up tables");
+		npPostMsgAllocFailed(gData, (long long)size, "the start-up tables", kNPallocNamed);
 		fflush(stdout);
 		exit(1);
 	}
@@ -202,7 +202,7 @@ void npPostInit(NPdata* data)
 	NPio* io = &data->io;
 	io->funcTable = io->createFuncTable();
 	if (!io->funcTable) {
-		printf("err 1010 - malloc failed at size: %d\n", (int)sizeof(NPosFuncTable));
+		npPostMsgAllocFailed(data, (long long)sizeof(NPosFuncTable), nullptr, kNPallocAtSize);
 		exit(1);
 	}
 	io->fillFuncTable(io->funcTable);

@@ -19,6 +19,69 @@ int npCSVheader(char* buffer)
 	return n;
 }
 
+// The loops over the column list are unrolled, so the constant table folds into straight
+// code, as fast over a million rows as reads written out one by one.
+#define NP_COLUMN(field, kind) {(uint16_t)offsetof(NPnode, field), kind}
+#define NP_COLUMN3(field, kind) NP_COLUMN(field.x, kind), NP_COLUMN(field.y, kind), \
+	NP_COLUMN(field.z, kind)
+
+constexpr NPnodeColumn kNPnodeColumns[kNPnodeColumnCount] = {
+	NP_COLUMN(ch_input_id, kNPcolumnInt),
+	NP_COLUMN(ch_output_id, kNPcolumnInt),
+	NP_COLUMN(ch_last_updated, kNPcolumnInt),
+	NP_COLUMN(average, kNPcolumnInt),
+	NP_COLUMN(samples, kNPcolumnInt),
+	NP_COLUMN3(aux_a, kNPcolumnFloat),
+	NP_COLUMN3(aux_b, kNPcolumnFloat),
+	NP_COLUMN(color_shift, kNPcolumnFloat),
+	NP_COLUMN3(rotate_vec, kNPcolumnFloat),
+	NP_COLUMN(rotate_vec.s, kNPcolumnFloat),
+	NP_COLUMN3(scale, kNPcolumnFloat),
+	NP_COLUMN3(translate, kNPcolumnFloat),
+	NP_COLUMN3(tag_offset, kNPcolumnFloat),
+	NP_COLUMN3(rotate_rate, kNPcolumnFloat),
+	NP_COLUMN3(rotate, kNPcolumnFloat),
+	NP_COLUMN3(scale_rate, kNPcolumnFloat),
+	NP_COLUMN3(translate_rate, kNPcolumnFloat),
+	NP_COLUMN3(translate_vec, kNPcolumnFloat),
+	NP_COLUMN(shader, kNPcolumnInt),
+	NP_COLUMN(geometry, kNPcolumnInt),
+	NP_COLUMN(line_width, kNPcolumnFloat),
+	NP_COLUMN(point_size, kNPcolumnFloat),
+	NP_COLUMN(ratio, kNPcolumnFloat),
+	NP_COLUMN(color_index, kNPcolumnInt),
+	NP_COLUMN(color.r, kNPcolumnByte),
+	NP_COLUMN(color.g, kNPcolumnByte),
+	NP_COLUMN(color.b, kNPcolumnByte),
+	NP_COLUMN(color.a, kNPcolumnByte),
+	NP_COLUMN(color_fade, kNPcolumnInt),
+	NP_COLUMN(texture_id, kNPcolumnInt),
+	NP_COLUMN(hide, kNPcolumnByte),
+	NP_COLUMN(freeze, kNPcolumnByte),
+	NP_COLUMN(topo, kNPcolumnInt),
+	NP_COLUMN(facet, kNPcolumnInt),
+	NP_COLUMN3(auto_zoom, kNPcolumnInt),
+	NP_COLUMN3(trigger_hi, kNPcolumnInt),
+	NP_COLUMN3(trigger_lo, kNPcolumnInt),
+	NP_COLUMN3(set_hi, kNPcolumnFloat),
+	NP_COLUMN3(set_lo, kNPcolumnFloat),
+	NP_COLUMN3(proximity, kNPcolumnFloat),
+	NP_COLUMN3(proximity_mode, kNPcolumnTruncated),
+	NP_COLUMN3(segments, kNPcolumnTruncated),
+	NP_COLUMN(tag_mode, kNPcolumnInt),
+	NP_COLUMN(format_id, kNPcolumnInt),
+	NP_COLUMN(table_id, kNPcolumnInt),
+	NP_COLUMN(record_id, kNPcolumnInt),
+};
+
+#undef NP_COLUMN3
+#undef NP_COLUMN
+
+static_assert(kNPnodeColumnFirst + kNPnodeColumnCount + 1 == 94, "the node row has 94 columns");
+// a list one entry short would still compile, its last entry writing the node's type
+static_assert(kNPnodeColumns[kNPnodeColumnCount - 1].offset == offsetof(NPnode, record_id),
+	"the column list ends with record_id");
+
 static inline char* npRowInt(char* p, int32_t value)
 {
 	p += npFormatInt(p, value);
@@ -31,20 +94,6 @@ static inline char* npRowFloat(char* p, float value)
 	p += npFormatFloat(p, value);
 	*p = ',';
 	return p + 1;
-}
-
-static inline char* npRowFloat3(char* p, const NPfloatXYZ& v)
-{
-	p = npRowFloat(p, v.x);
-	p = npRowFloat(p, v.y);
-	return npRowFloat(p, v.z);
-}
-
-static inline char* npRowInt3(char* p, const NPintXYZ& v)
-{
-	p = npRowInt(p, v.x);
-	p = npRowInt(p, v.y);
-	return npRowInt(p, v.z);
 }
 
 int npNodeToCSVrow(NPnode* node, char* buffer, NPdata* data)
@@ -60,54 +109,16 @@ int npNodeToCSVrow(NPnode* node, char* buffer, NPdata* data)
 	p = npRowInt(p, target ? target->id : 0);
 	p = npRowInt(p, node->child_index);
 	p = npRowInt(p, npNodeChildCount(node));
-	p = npRowInt(p, node->ch_input_id);
-	p = npRowInt(p, node->ch_output_id);
-	p = npRowInt(p, node->ch_last_updated);
-	p = npRowInt(p, node->average);
-	p = npRowInt(p, node->samples);
-	p = npRowFloat3(p, node->aux_a);
-	p = npRowFloat3(p, node->aux_b);
-	p = npRowFloat(p, node->color_shift);
-	p = npRowFloat(p, node->rotate_vec.x);
-	p = npRowFloat(p, node->rotate_vec.y);
-	p = npRowFloat(p, node->rotate_vec.z);
-	p = npRowFloat(p, node->rotate_vec.s);
-	p = npRowFloat3(p, node->scale);
-	p = npRowFloat3(p, node->translate);
-	p = npRowFloat3(p, node->tag_offset);
-	p = npRowFloat3(p, node->rotate_rate);
-	p = npRowFloat3(p, node->rotate);
-	p = npRowFloat3(p, node->scale_rate);
-	p = npRowFloat3(p, node->translate_rate);
-	p = npRowFloat3(p, node->translate_vec);
-	p = npRowInt(p, node->shader);
-	p = npRowInt(p, node->geometry);
-	p = npRowFloat(p, node->line_width);
-	p = npRowFloat(p, node->point_size);
-	p = npRowFloat(p, node->ratio);
-	p = npRowInt(p, node->color_index);
-	p = npRowInt(p, node->color.r);
-	p = npRowInt(p, node->color.g);
-	p = npRowInt(p, node->color.b);
-	p = npRowInt(p, node->color.a);
-	p = npRowInt(p, node->color_fade);
-	p = npRowInt(p, node->texture_id);
-	p = npRowInt(p, node->hide);
-	p = npRowInt(p, node->freeze);
-	p = npRowInt(p, node->topo);
-	p = npRowInt(p, node->facet);
-	p = npRowInt3(p, node->auto_zoom);
-	p = npRowInt3(p, node->trigger_hi);
-	p = npRowInt3(p, node->trigger_lo);
-	p = npRowFloat3(p, node->set_hi);
-	p = npRowFloat3(p, node->set_lo);
-	p = npRowFloat3(p, node->proximity);
-	p = npRowInt3(p, node->proximity_mode);
-	p = npRowInt3(p, node->segments);
-	p = npRowInt(p, node->tag_mode);
-	p = npRowInt(p, node->format_id);
-	p = npRowInt(p, node->table_id);
-	p = npRowInt(p, node->record_id);
+	const char* fields = (const char*)node;
+#pragma GCC unroll 128
+	for (const NPnodeColumn& c : kNPnodeColumns) {
+		const char* at = fields + c.offset;
+		switch (c.kind) {
+		case kNPcolumnFloat: p = npRowFloat(p, *(const float*)at); break;
+		case kNPcolumnByte: p = npRowInt(p, *(const uint8_t*)at); break;
+		default: p = npRowInt(p, *(const int32_t*)at); break;	// truncated ones too
+		}
+	}
 	p += npFormatInt(p, kNPnodeRowSize);
 	*p++ = '\n';
 	int length = (int)(p - buffer);
@@ -115,20 +126,6 @@ int npNodeToCSVrow(NPnode* node, char* buffer, NPdata* data)
 	// a running total over every save: it wraps like the 32-bit counter it is, never traps
 	if (data) data->io.bytesWritten = (int32_t)((uint32_t)data->io.bytesWritten + (uint32_t)length);
 	return length;
-}
-
-static inline void npReadFloat3(NPfloatXYZ* v, const char** p, const char* limit)
-{
-	v->x = npCSVfloat(p, limit);
-	v->y = npCSVfloat(p, limit);
-	v->z = npCSVfloat(p, limit);
-}
-
-static inline void npReadInt3(NPintXYZ* v, const char** p, const char* limit)
-{
-	v->x = npCSVint(p, limit);
-	v->y = npCSVint(p, limit);
-	v->z = npCSVint(p, limit);
 }
 
 // Columns stored as integers but read with the float rule, truncated toward zero; values
@@ -149,6 +146,24 @@ static void npCopyTableFields(NPnode* to, const NPnode* from)
 	memcpy((char*)to + start, (const char*)from + start, end - start);
 }
 
+void npNodeRowDefaults(NPnode* node)
+{
+	if (node->type == kNPnodePin && node->topo == kNPtopoDefault) {
+		if (node->branch_level <= 0) {
+			node->topo = kNPtopoPin;
+		} else {
+			int parentTopo = node->parent ? node->parent->topo : kNPtopoDefault;
+			bool torusParent = parentTopo == kNPtopoDefault || parentTopo == kNPtopoTorus
+				|| parentTopo == kNPtopoPin;
+			node->topo = torusParent ? kNPtopoTorus : kNPtopoPin;
+		}
+	} else if (node->type == kNPnodeGrid) {
+		if (node->aux_a.x == 0.0f) node->aux_a.x = 30.0f;
+		if (node->aux_a.y == 0.0f) node->aux_a.y = 30.0f;
+		if (node->aux_a.z == 0.0f) node->aux_a.z = 30.0f;
+	}
+}
+
 NPnode* npCSVrowToNode(const char* row, const char* limit, const char** end, int* badEnd, NPdata* data)
 {
 	data = npData(data);
@@ -167,58 +182,17 @@ NPnode* npCSVrowToNode(const char* row, const char* limit, const char** end, int
 	int32_t childId = npCSVint(&p, limit);
 	v.child_index = npCSVint(&p, limit);
 	npCSVint(&p, limit);	// child_count: the children say it themselves
-	v.ch_input_id = npCSVint(&p, limit);
-	v.ch_output_id = npCSVint(&p, limit);
-	v.ch_last_updated = npCSVint(&p, limit);
-	v.average = npCSVint(&p, limit);
-	v.samples = npCSVint(&p, limit);
-	npReadFloat3(&v.aux_a, &p, limit);
-	npReadFloat3(&v.aux_b, &p, limit);
-	v.color_shift = npCSVfloat(&p, limit);
-	v.rotate_vec.x = npCSVfloat(&p, limit);
-	v.rotate_vec.y = npCSVfloat(&p, limit);
-	v.rotate_vec.z = npCSVfloat(&p, limit);
-	v.rotate_vec.s = npCSVfloat(&p, limit);
-	npReadFloat3(&v.scale, &p, limit);
-	npReadFloat3(&v.translate, &p, limit);
-	npReadFloat3(&v.tag_offset, &p, limit);
-	npReadFloat3(&v.rotate_rate, &p, limit);
-	npReadFloat3(&v.rotate, &p, limit);
-	npReadFloat3(&v.scale_rate, &p, limit);
-	npReadFloat3(&v.translate_rate, &p, limit);
-	npReadFloat3(&v.translate_vec, &p, limit);
-	v.shader = npCSVint(&p, limit);
-	v.geometry = npCSVint(&p, limit);
-	v.line_width = npCSVfloat(&p, limit);
-	v.point_size = npCSVfloat(&p, limit);
-	v.ratio = npCSVfloat(&p, limit);
-	v.color_index = npCSVint(&p, limit);
-	v.color.r = (uint8_t)npCSVint(&p, limit);
-	v.color.g = (uint8_t)npCSVint(&p, limit);
-	v.color.b = (uint8_t)npCSVint(&p, limit);
-	v.color.a = (uint8_t)npCSVint(&p, limit);
-	v.color_fade = npCSVint(&p, limit);
-	v.texture_id = npCSVint(&p, limit);
-	v.hide = (uint8_t)npCSVint(&p, limit);
-	v.freeze = (uint8_t)npCSVint(&p, limit);
-	v.topo = npCSVint(&p, limit);
-	v.facet = npCSVint(&p, limit);
-	npReadInt3(&v.auto_zoom, &p, limit);
-	npReadInt3(&v.trigger_hi, &p, limit);
-	npReadInt3(&v.trigger_lo, &p, limit);
-	npReadFloat3(&v.set_hi, &p, limit);
-	npReadFloat3(&v.set_lo, &p, limit);
-	npReadFloat3(&v.proximity, &p, limit);
-	v.proximity_mode.x = npReadTruncated(&p, limit);
-	v.proximity_mode.y = npReadTruncated(&p, limit);
-	v.proximity_mode.z = npReadTruncated(&p, limit);
-	v.segments.x = npReadTruncated(&p, limit);
-	v.segments.y = npReadTruncated(&p, limit);
-	v.segments.z = npReadTruncated(&p, limit);
-	v.tag_mode = npCSVint(&p, limit);
-	v.format_id = npCSVint(&p, limit);
-	v.table_id = npCSVint(&p, limit);
-	v.record_id = npCSVint(&p, limit);
+	char* fields = (char*)&v;
+#pragma GCC unroll 128
+	for (const NPnodeColumn& c : kNPnodeColumns) {
+		char* at = fields + c.offset;
+		switch (c.kind) {
+		case kNPcolumnInt: *(int32_t*)at = npCSVint(&p, limit); break;
+		case kNPcolumnFloat: *(float*)at = npCSVfloat(&p, limit); break;
+		case kNPcolumnByte: *(uint8_t*)at = (uint8_t)npCSVint(&p, limit); break;
+		case kNPcolumnTruncated: *(int32_t*)at = npReadTruncated(&p, limit); break;
+		}
+	}
 	int32_t marker = npCSVint(&p, limit);
 	if (end) *end = p;
 	if (marker != kNPnodeRowSize) {
@@ -229,22 +203,9 @@ NPnode* npCSVrowToNode(const char* row, const char* limit, const char** end, int
 	NPnode* node = npMapNodeAdd(data, branchLevel, id, type, parentId, kNPmapNode);
 	if (!node) return nullptr;
 	npCopyTableFields(node, &v);
-	if (node->type == kNPnodePin && node->topo == kNPtopoDefault) {
-		if (node->branch_level <= 0) {
-			node->topo = kNPtopoPin;
-		} else {
-			int parentTopo = node->parent ? node->parent->topo : kNPtopoDefault;
-			bool torusParent = parentTopo == kNPtopoDefault || parentTopo == kNPtopoTorus
-				|| parentTopo == kNPtopoPin;
-			node->topo = torusParent ? kNPtopoTorus : kNPtopoPin;
-		}
-	} else if (node->type == kNPnodeLink) {
-		node->child_index = childId;	// the far end's file id, resolved by the linking pass
-	} else if (node->type == kNPnodeGrid) {
-		if (node->aux_a.x == 0.0f) node->aux_a.x = 30.0f;
-		if (node->aux_a.y == 0.0f) node->aux_a.y = 30.0f;
-		if (node->aux_a.z == 0.0f) node->aux_a.z = 30.0f;
-	}
+	// a link's far end stays a file id until the linking pass resolves it
+	if (node->type == kNPnodeLink) node->child_index = childId;
+	npNodeRowDefaults(node);
 	data->map.loadRowCount++;
 	npMapNodePublish(data, node);	// filled: now the trees may show it
 	return node;

@@ -6,8 +6,6 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
-#include <condition_variable>
-#include <mutex>
 #include "data/file_load.h"
 #include "scene/node_id_map.h"
 #include "core/data.h"
@@ -25,25 +23,30 @@ static int sLoadStop = 0;	// shut-down asked every worker to stop
 
 // Loads run one after another in the order they were asked for ("-f a.csv -f b.csv" gives
 // a's trees, then b's). Each worker waits for its turn before it reads anything; the
-// thread that asked, usually the frame, never waits.
-static std::mutex sLoadTurnLock;
-static std::condition_variable sLoadTurnCond;
-static uint64_t sLoadTurnNext = 0;	// the turn the next request gets
-static uint64_t sLoadTurnNow = 0;	// the turn of the load that may run
+// thread that asked, usually the frame, never waits. The lock and the wake-up are the
+// platform's process-long ones: nothing tears them down at exit, so a worker still
+// waiting for its turn then cannot hold the exit up.
+struct NPloadTurns {
+	NPosLock lock;
+	NPosWake wake;
+	uint64_t next;	// the turn the next request gets
+	uint64_t now;	// the turn of the load that may run
+};
+static NPloadTurns sLoadTurns = {};
 
 static void npLoadTurnWait(uint64_t turn)
 {
-	std::unique_lock<std::mutex> hold(sLoadTurnLock);
-	sLoadTurnCond.wait(hold, [turn] { return sLoadTurnNow == turn; });
+	nposLock(&sLoadTurns.lock);
+	while (sLoadTurns.now != turn) nposWait(&sLoadTurns.wake, &sLoadTurns.lock);
+	nposUnlock(&sLoadTurns.lock);
 }
 
 static void npLoadTurnDone()
 {
-	{
-		std::lock_guard<std::mutex> hold(sLoadTurnLock);
-		sLoadTurnNow++;
-	}
-	sLoadTurnCond.notify_all();
+	nposLock(&sLoadTurns.lock);
+	sLoadTurns.now++;
+	nposUnlock(&sLoadTurns.lock);
+	nposWakeAll(&sLoadTurns.wake);
 }
 
 int npLoadRunning()
@@ -148,14 +151,14 @@ static void npLoadFileThread(void* argument)
 	bool ready = true;
 	if (!block || !carry) {
 		npPostMsg(data, "err 1014 - malloc failed kNPfileBlockSize", kNPmsgErr);
-		printf("err 1010 - malloc failed at size: %d\n", (int)kNPfileBlockSize);
-		npPostMsgAllocFailedLine(data, (long long)kNPfileBlockSize * (!block + !carry),
-			"the table reading blocks");
+		npPostMsgAllocFailed(data, kNPfileBlockSize, nullptr, kNPallocAtSize);
+		npPostMsgAllocFailed(data, (long long)kNPfileBlockSize * (!block + !carry),
+			"the table reading blocks", kNPallocNamed);
 		ready = false;
 	}
 	if (!result) {
-		npPostMsg(data, "err 1010 - malloc failed default", kNPmsgErr);
-		npPostMsgAllocFailedLine(data, (long long)sizeof(NPloadResult), "the load result");
+		npPostMsgAllocFailed(data, (long long)sizeof(NPloadResult), "the load result",
+			kNPallocDefault | kNPallocNamed);
 		ready = false;
 	}
 	NPloadResult scratch = {};	// the summary still needs a type when the record is missing
@@ -271,15 +274,13 @@ static bool npStartLoadWorker(const char* path, FILE* file, NPdata* data)
 	request->file = file;
 	request->data = data;
 	__atomic_add_fetch(&sLoadRunning, 1, __ATOMIC_ACQ_REL);
-	bool started;
-	{
-		// the turn is taken and the thread started under one lock, so a turn that never
-		// gets its thread is given back before anyone takes the next one
-		std::lock_guard<std::mutex> hold(sLoadTurnLock);
-		request->turn = sLoadTurnNext++;
-		started = nposBeginThread(npLoadFileThread, request);
-		if (!started) sLoadTurnNext--;
-	}
+	// the turn is taken and the thread started under one lock, so a turn that never gets
+	// its thread is given back before anyone takes the next one
+	nposLock(&sLoadTurns.lock);
+	request->turn = sLoadTurns.next++;
+	bool started = nposBeginThread(npLoadFileThread, request);
+	if (!started) sLoadTurns.next--;
+	nposUnlock(&sLoadTurns.lock);
 	if (!started) {
 		__atomic_sub_fetch(&sLoadRunning, 1, __ATOMIC_RELEASE);
 		npPostMsg(data, "err 4990 - cannot start loading thread", kNPmsgErr);

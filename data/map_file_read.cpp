@@ -255,8 +255,7 @@ int npMapFileReadAll(const char* path, char** text, int64_t* length, NPdata* dat
 	if (!file) return missing ? kNPmapReadMissing : kNPmapReadFailed;
 	char* buffer = (char*)malloc((size_t)kNPmapFileBufferSize);
 	if (!buffer) {
-		npPostMsg(data, "err 1010 - malloc failed default", kNPmsgErr);
-		printf("err 1010 - malloc failed at size: %d\n", (int)kNPmapFileBufferSize);
+		npPostMsgAllocFailed(data, kNPmapFileBufferSize);
 		fclose(file);
 		return kNPmapReadFailed;
 	}

@@ -108,8 +108,7 @@ int64_t npSaveMapFileTemp(const char* prefix, int mapType, NPfileReplace* replac
 
 	char* buffer = (char*)malloc((size_t)kNPmapFileBufferSize);
 	if (!buffer) {
-		npPostMsg(data, "err 1010 - malloc failed default", kNPmsgErr);
-		printf("err 1010 - malloc failed at size: %d\n", (int)kNPmapFileBufferSize);
+		npPostMsgAllocFailed(data, kNPmapFileBufferSize);
 		return 0;
 	}
 	printf("Save File: %s\n", path);

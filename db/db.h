@@ -215,3 +215,6 @@ int npdbDrop(NPdata* data, NPdbItem* item);
 int npdbUpdateSet(const char* expression, NPdata* data);
 int npdbUpdateSelected(const char* expression, NPdata* data);
 int npdbExportCsv(NPdbTable* table, NPdata* data, const char* name);
+// The export file's name: the database name reduced to the characters a file name holds
+// safely ("_" for the others).
+void npdbFileSafeName(char* out, int capacity, const char* name);

@@ -38,12 +38,8 @@ int npdbLoadNodeTbl(NPdbItem* item, NPdata* data)
 	snprintf(item->nodeTable, sizeof(item->nodeTable), "%s", table->name);
 
 	NPdbFuncSet* f = host->funcSet;
-	npdbHostLock(host);
 	void* result = npdbSelectTable(table, data, &code);
-	if (!result) {
-		npdbHostUnlock(host);
-		return code ? code : 5565;
-	}
+	if (!result) return code;
 	int rows = (int)f->num_rows(result);
 	if (rows < 1) {
 		printf("err 5567 - npdbGetList numRows < 1 \n");
@@ -113,12 +109,8 @@ int npdbLoadTagTbl(NPdbItem* item, NPdata* data)
 		return 0;
 	}
 	NPdbFuncSet* f = host->funcSet;
-	npdbHostLock(host);
 	void* result = npdbSelectTable(table, data, &code);
-	if (!result) {
-		npdbHostUnlock(host);
-		return code ? code : 5565;
-	}
+	if (!result) return code;
 	int rows = (int)f->num_rows(result);
 	if (rows < 1) printf("err 5567 - npdbGetList numRows < 1 \n");
 	printf("\nrowCount : %d\n", rows);

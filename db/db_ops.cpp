@@ -79,8 +79,7 @@ int npdbUpdateSelected(const char* expression, NPdata* data)
 	return npdbTypedUpdate("SET selected=1 WHERE ", expression, data);
 }
 
-// The characters of a database name that are safe in a file name.
-static void npdbFileSafeName(char* out, int capacity, const char* name)
+void npdbFileSafeName(char* out, int capacity, const char* name)
 {
 	int n = 0;
 	for (const char* p = name; *p && n < capacity - 1; p++) {
@@ -104,12 +103,10 @@ int npdbExportCsv(NPdbTable* table, NPdata* data, const char* name)
 	if (!item || !name) return 5581;
 	NPdbHost* host = item->host;
 	int code = 0;
-	npdbHostLock(host);
 	void* result = npdbSelectTable(table, data, &code);
 	if (!result) {
-		npdbHostUnlock(host);
 		printf("\nnew_npdbSelectTable failed");
-		return code ? code : 5565;
+		return code;
 	}
 	NPdbFuncSet* f = host->funcSet;
 	int rows = (int)f->num_rows(result);
@@ -136,8 +133,7 @@ int npdbExportCsv(NPdbTable* table, NPdata* data, const char* name)
 	}
 	char* header = (char*)malloc(1100);
 	if (!header) {
-		npPostMsg(data, "err 1010 - malloc failed default", kNPmsgErr);
-		printf("err 1010 - malloc failed at size: %d\n", 1100);
+		npPostMsgAllocFailed(data, 1100);
 		printf("Allocation of headerBuffer failed");
 		fclose(file);
 		f->free_result(result);

@@ -27,90 +27,25 @@ static float npdbFloat(const NPdbRow* row, int column)
 	return length > 0 ? npCSVfloat(&p, p + length) : 0.0f;
 }
 
-static void npdbFloat3(NPfloatXYZ* v, const NPdbRow* row, int column)
-{
-	v->x = npdbFloat(row, column);
-	v->y = npdbFloat(row, column + 1);
-	v->z = npdbFloat(row, column + 2);
-}
-
-static void npdbInt3(NPintXYZ* v, const NPdbRow* row, int column)
-{
-	v->x = npdbInt(row, column);
-	v->y = npdbInt(row, column + 1);
-	v->z = npdbInt(row, column + 2);
-}
-
 void npdbRowToNode(NPnode* node, const NPdbRow* row, bool load)
 {
 	if (!node || node->type == kNPnodeCamera) return;
 	node->selected = npdbInt(row, 3);
 	// a link's far end travels in child_id until the linking pass after a load
 	node->child_index = npdbInt(row, load && node->type == kNPnodeLink ? 6 : 7);
-	node->ch_input_id = npdbInt(row, 9);
-	node->ch_output_id = npdbInt(row, 10);
-	node->ch_last_updated = npdbInt(row, 11);
-	node->average = npdbInt(row, 12);
-	node->samples = npdbInt(row, 13);
-	npdbFloat3(&node->aux_a, row, 14);
-	npdbFloat3(&node->aux_b, row, 17);
-	node->color_shift = npdbFloat(row, 20);
-	node->rotate_vec.x = npdbFloat(row, 21);
-	node->rotate_vec.y = npdbFloat(row, 22);
-	node->rotate_vec.z = npdbFloat(row, 23);
-	node->rotate_vec.s = npdbFloat(row, 24);
-	npdbFloat3(&node->scale, row, 25);
-	npdbFloat3(&node->translate, row, 28);
-	npdbFloat3(&node->tag_offset, row, 31);
-	npdbFloat3(&node->rotate_rate, row, 34);
-	npdbFloat3(&node->rotate, row, 37);
-	npdbFloat3(&node->scale_rate, row, 40);
-	npdbFloat3(&node->translate_rate, row, 43);
-	npdbFloat3(&node->translate_vec, row, 46);
-	node->shader = npdbInt(row, 49);
-	node->geometry = npdbInt(row, 50);
-	node->line_width = npdbFloat(row, 51);
-	node->point_size = npdbFloat(row, 52);
-	node->ratio = npdbFloat(row, 53);
-	node->color_index = npdbInt(row, 54);
-	node->color.r = (uint8_t)npdbInt(row, 55);
-	node->color.g = (uint8_t)npdbInt(row, 56);
-	node->color.b = (uint8_t)npdbInt(row, 57);
-	node->color.a = (uint8_t)npdbInt(row, 58);
-	node->color_fade = npdbInt(row, 59);
-	node->texture_id = npdbInt(row, 60);
-	node->hide = (uint8_t)npdbInt(row, 61);
-	node->freeze = (uint8_t)npdbInt(row, 62);
-	node->topo = npdbInt(row, 63);
-	node->facet = npdbInt(row, 64);
-	npdbInt3(&node->auto_zoom, row, 65);
-	npdbInt3(&node->trigger_hi, row, 68);
-	npdbInt3(&node->trigger_lo, row, 71);
-	npdbFloat3(&node->set_hi, row, 74);
-	npdbFloat3(&node->set_lo, row, 77);
-	npdbFloat3(&node->proximity, row, 80);
-	npdbInt3(&node->proximity_mode, row, 83);
-	npdbInt3(&node->segments, row, 86);
-	node->tag_mode = npdbInt(row, 89);
-	node->format_id = npdbInt(row, 90);
-	node->table_id = npdbInt(row, 91);
-	node->record_id = npdbInt(row, 92);
-
-	// the defaults of the CSV reader
-	if (node->type == kNPnodePin && node->topo == kNPtopoDefault) {
-		if (node->branch_level <= 0) {
-			node->topo = kNPtopoPin;
-		} else {
-			int parentTopo = node->parent ? node->parent->topo : kNPtopoDefault;
-			bool torusParent = parentTopo == kNPtopoDefault || parentTopo == kNPtopoTorus
-				|| parentTopo == kNPtopoPin;
-			node->topo = torusParent ? kNPtopoTorus : kNPtopoPin;
+	char* fields = (char*)node;
+	for (int i = 0; i < kNPnodeColumnCount; i++) {
+		const NPnodeColumn& c = kNPnodeColumns[i];
+		char* at = fields + c.offset;
+		int column = kNPnodeColumnFirst + i;
+		// every whole number, the truncated columns too, with the integer rule
+		switch (c.kind) {
+		case kNPcolumnFloat: *(float*)at = npdbFloat(row, column); break;
+		case kNPcolumnByte: *(uint8_t*)at = (uint8_t)npdbInt(row, column); break;
+		default: *(int32_t*)at = npdbInt(row, column); break;
 		}
-	} else if (node->type == kNPnodeGrid) {
-		if (node->aux_a.x == 0.0f) node->aux_a.x = 30.0f;
-		if (node->aux_a.y == 0.0f) node->aux_a.y = 30.0f;
-		if (node->aux_a.z == 0.0f) node->aux_a.z = 30.0f;
 	}
+	npNodeRowDefaults(node);
 }
 
 static int32_t* npdbNewIdMap()

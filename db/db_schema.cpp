@@ -325,21 +325,26 @@ void* npdbSelectTable(NPdbTable* table, NPdata* data, int* code)
 {
 	*code = 0;
 	NPdbItem* item = table ? table->dbItem : nullptr;
+	NPdbHost* host = item ? item->host : nullptr;
+	npdbHostLock(host);
 	int check = npdbCheckItem(item);
 	if (check != 0) {
+		npdbHostUnlock(host);
 		printf("\nerr : %d\n", check);
 		*code = check;
 		return nullptr;
 	}
-	char* statement = item->host->funcSet->statementSelect(item->name, table->name);
+	char* statement = host->funcSet->statementSelect(item->name, table->name);
 	if (!statement) {
+		npdbHostUnlock(host);
 		*code = 2;
 		return nullptr;
 	}
 	printf("query: %s\n", statement);
-	void* result = npdbRunStore(item->host, statement);
+	void* result = npdbRunStore(host, statement);
 	free(statement);
 	if (!result) {
+		npdbHostUnlock(host);
 		printf("\nnpdbSelectTable query failed");
 		*code = kNPdbErrQuery;
 	}

@@ -55,7 +55,9 @@ NPdbTable* npdbFindNodeTbl(NPdata* data, NPdbItem* item);
 NPdbTable* npdbFindTagTbl(NPdata* data, NPdbItem* item);
 // Creates the table in the item's database; 0, or 5576 when the server refused it.
 int npdbCreateTable(NPdata* data, const char* description, NPdbItem* item, const char* name);
-// "SELECT * FROM" the table, stored; the host's lock is held on return with a result.
+// "SELECT * FROM" the table, stored, under the host's lock: still held on return with a
+// result, which the caller frees before it unlocks; released on return without one, and
+// then `*code` says why (never 0).
 void* npdbSelectTable(NPdbTable* table, NPdata* data, int* code);
 // SHOW DATABASES on a host; the result is left to store.
 int npdbShowDatabases(NPdbHost* host);

@@ -77,7 +77,7 @@ NPnode* npNodeNewUnlisted(NPdata* data, NPnode* parent, int type)
 
 	NPnode* node = (NPnode*)npPoolAlloc(kNPpoolNode);
 	if (!node) {
-		printf("err 1010 - malloc failed at size: %d\n", (int)sizeof(NPnode));
+		npPostMsgAllocFailed(data, (long long)sizeof(NPnode), nullptr, kNPallocAtSize);
 		return nullptr;
 	}
 	npNodeDefaults(node);

@@ -3,7 +3,6 @@
 // reservation of address space, asked for in huge pages and handed out by bumping a
 // pointer, with freed slots kept on a list per kind, costs a lock and a few stores.
 // Sanitizer builds use malloc so that use-after-free is still caught.
-#include <pthread.h>
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
@@ -12,6 +11,7 @@
 #include "scene/node.h"
 #include "scene/tag.h"
 #include "core/limits.h"
+#include "core/os/os.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define NP_POOL_MALLOC 1
@@ -26,7 +26,7 @@ namespace {
 struct NPpoolSlot { NPpoolSlot* next; };
 
 struct NPpool {
-	pthread_mutex_t lock;
+	NPosLock lock;
 	size_t slotSize;
 	char* base;	// this kind's part of the reservation
 	char* end;
@@ -34,8 +34,8 @@ struct NPpool {
 	NPpoolSlot* freeList;
 };
 
-pthread_once_t sPoolOnce = PTHREAD_ONCE_INIT;
-NPpool sPool[kNPpoolKinds];
+NPosOnce sPoolOnce = {};
+NPpool sPool[kNPpoolKinds] = {};
 char* sReserveBase = nullptr;
 char* sReserveEnd = nullptr;
 
@@ -53,7 +53,6 @@ void npPoolReserve()
 		sPool[k].slotSize = npPoolRound(sizes[k], k == kNPpoolNode ? 64 : 16);
 		total += (sPool[k].slotSize * slots + (2u << 20) - 1) & ~(size_t)((2u << 20) - 1);
 	}
-	for (int k = 0; k < kNPpoolKinds; k++) pthread_mutex_init(&sPool[k].lock, nullptr);
 #ifdef NP_POOL_MALLOC
 	(void)total;	// sanitizer builds take every record from malloc
 #else
@@ -78,13 +77,13 @@ void npPoolReserve()
 void* npPoolAlloc(int kind)
 {
 	if (kind < 0 || kind >= kNPpoolKinds) return nullptr;
-	pthread_once(&sPoolOnce, npPoolReserve);
+	nposOnce(&sPoolOnce, npPoolReserve);
 	NPpool* pool = &sPool[kind];
 	if (!sReserveBase) return calloc(1, pool->slotSize);
 
 	void* block = nullptr;
 	bool recycled = false;
-	pthread_mutex_lock(&pool->lock);
+	nposLock(&pool->lock);
 	if (pool->freeList) {
 		block = pool->freeList;
 		pool->freeList = pool->freeList->next;
@@ -93,7 +92,7 @@ void* npPoolAlloc(int kind)
 		block = pool->bump;	// never used: still the zero page the kernel gave us
 		pool->bump += pool->slotSize;
 	}
-	pthread_mutex_unlock(&pool->lock);
+	nposUnlock(&pool->lock);
 	if (!block) return calloc(1, pool->slotSize);
 	if (recycled) memset(block, 0, pool->slotSize);
 	return block;
@@ -111,10 +110,10 @@ void npPoolFree(void* block)
 		NPpool* pool = &sPool[k];
 		if (p >= pool->base && p < pool->end) {
 			NPpoolSlot* slot = (NPpoolSlot*)block;
-			pthread_mutex_lock(&pool->lock);
+			nposLock(&pool->lock);
 			slot->next = pool->freeList;
 			pool->freeList = slot;
-			pthread_mutex_unlock(&pool->lock);
+			nposUnlock(&pool->lock);
 			return;
 		}
 	}

@@ -20,6 +20,29 @@ static char* npGithubCopy(const char* text, NPdata* data)
 	return text ? npNewStrcpy(text, data) : nullptr;
 }
 
+// The texts of a user record, by the key that holds each in a user object; copied in this
+// order after the login.
+struct NPgithubUserText {
+	const char* key;
+	char* NPgithubUser::*field;
+};
+
+static const NPgithubUserText kNPgithubUserTexts[] = {
+	{"avatar_url", &NPgithubUser::avatar_url},
+	{"gravatar_id", &NPgithubUser::gravatar_id},
+	{"url", &NPgithubUser::url},
+	{"html_url", &NPgithubUser::html_url},
+	{"followers_url", &NPgithubUser::followers_url},
+	{"gists_url", &NPgithubUser::gists_url},
+	{"starred_url", &NPgithubUser::starred_url},
+	{"subscriptions_url", &NPgithubUser::subscriptions_url},
+	{"organizations_url", &NPgithubUser::organizations_url},
+	{"repos_url", &NPgithubUser::repos_url},
+	{"events_url", &NPgithubUser::events_url},
+	{"received_events_url", &NPgithubUser::received_events_url},
+	{"type", &NPgithubUser::type},
+};
+
 int npGithubAddUser(NPgithub* github, int index, const NPjsonObject* userObject, NPdata* data)
 {
 	const char* login = npJSONstring(userObject, "login");
@@ -34,19 +57,8 @@ int npGithubAddUser(NPgithub* github, int index, const NPjsonObject* userObject,
 	if (!user->login) return -1;
 	github->userCount++;
 	user->id = npJSONint(userObject, "id");
-	user->avatar_url = npGithubCopy(npJSONstring(userObject, "avatar_url"), data);
-	user->gravatar_id = npGithubCopy(npJSONstring(userObject, "gravatar_id"), data);
-	user->url = npGithubCopy(npJSONstring(userObject, "url"), data);
-	user->html_url = npGithubCopy(npJSONstring(userObject, "html_url"), data);
-	user->followers_url = npGithubCopy(npJSONstring(userObject, "followers_url"), data);
-	user->gists_url = npGithubCopy(npJSONstring(userObject, "gists_url"), data);
-	user->starred_url = npGithubCopy(npJSONstring(userObject, "starred_url"), data);
-	user->subscriptions_url = npGithubCopy(npJSONstring(userObject, "subscriptions_url"), data);
-	user->organizations_url = npGithubCopy(npJSONstring(userObject, "organizations_url"), data);
-	user->repos_url = npGithubCopy(npJSONstring(userObject, "repos_url"), data);
-	user->events_url = npGithubCopy(npJSONstring(userObject, "events_url"), data);
-	user->received_events_url = npGithubCopy(npJSONstring(userObject, "received_events_url"), data);
-	user->type = npGithubCopy(npJSONstring(userObject, "type"), data);
+	for (const NPgithubUserText& text : kNPgithubUserTexts)
+		user->*text.field = npGithubCopy(npJSONstring(userObject, text.key), data);
 	user->site_admin = npJSONbool(userObject, "site_admin");
 	return github->userCount - 1;
 }
@@ -78,6 +90,26 @@ void npGithubGetLabels(const NPjsonObject* issueObject, NPgithubIssue* issue)
 	}
 }
 
+// The texts of an issue record, by the key that holds each in an issue object.
+struct NPgithubIssueText {
+	const char* key;
+	const char* NPgithubIssue::*field;
+};
+
+static const NPgithubIssueText kNPgithubIssueTexts[] = {
+	{"url", &NPgithubIssue::url},
+	{"labels_url", &NPgithubIssue::labels_url},
+	{"comments_url", &NPgithubIssue::comments_url},
+	{"html_url", &NPgithubIssue::html_url},
+	{"events_url", &NPgithubIssue::events_url},
+	{"title", &NPgithubIssue::title},
+	{"state", &NPgithubIssue::state},
+	{"created_at", &NPgithubIssue::created_at},
+	{"updated_at", &NPgithubIssue::updated_at},
+	{"closed_at", &NPgithubIssue::closed_at},
+	{"body", &NPgithubIssue::body},
+};
+
 void npGithubParseIssue(NPjson* json, NPgithubIssues* issues, int index, NPdata* data)
 {
 	data = npData(data);
@@ -93,23 +125,15 @@ void npGithubParseIssue(NPjson* json, NPgithubIssues* issues, int index, NPdata*
 		return;
 	}
 	const NPjsonObject* o = (const NPjsonObject*)element->unpacked;
-	issue->url = npJSONstring(o, "url");
-	issue->labels_url = npJSONstring(o, "labels_url");
-	issue->comments_url = npJSONstring(o, "comments_url");
-	issue->html_url = npJSONstring(o, "html_url");
-	issue->events_url = npJSONstring(o, "events_url");
+	for (const NPgithubIssueText& text : kNPgithubIssueTexts)
+		issue->*text.field = npJSONstring(o, text.key);
 	issue->id = npJSONint(o, "id");
 	issue->number = npJSONint(o, "number");
-	issue->title = npJSONstring(o, "title");
+	issue->locked = npJSONbool(o, "locked");
+	// the assignee first: a new user takes the next user slot in this order
 	issue->assignee = npGithubUserOf(github, npJSONobject(o, "assignee"), index, data);
 	issue->user = npGithubUserOf(github, npJSONobject(o, "user"), index, data);
 	npGithubGetLabels(o, issue);
-	issue->state = npJSONstring(o, "state");
-	issue->locked = npJSONbool(o, "locked");
-	issue->created_at = npJSONstring(o, "created_at");
-	issue->updated_at = npJSONstring(o, "updated_at");
-	issue->closed_at = npJSONstring(o, "closed_at");
-	issue->body = npJSONstring(o, "body");
 	issue->createdValid = npGithubParseTime(issue->created_at, &issue->created) ? 1 : 0;
 	issue->closedValid = npGithubParseTime(issue->closed_at, &issue->closed) ? 1 : 0;
 }

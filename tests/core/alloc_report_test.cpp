@@ -34,4 +34,26 @@ TEST(AllocReport, OneLineNamesWhatAndHowMuch)
 	npTestFree(data);
 }
 
+// A caller whose own message takes the place of a line picks the others; the chosen ones
+// keep their order and nothing else is written.
+TEST(AllocReport, ChosenLinesOnly)
+{
+	struct Case { int lines; const char* what; const char* text; } cases[] = {
+		{kNPallocNamed, "the load result", "err 5934 - out of memory: 96 bytes for the load result\n"},
+		{kNPallocDefault | kNPallocNamed, "the load result",
+			"err 1010 - malloc failed default\nerr 5934 - out of memory: 96 bytes for the load result\n"},
+		{kNPallocAtSize, "ignored without its line", "err 1010 - malloc failed at size: 96\n"},
+		{kNPallocNamed, nullptr, ""},
+		{kNPallocAll, nullptr, "err 1010 - malloc failed default\nerr 1010 - malloc failed at size: 96\n"},
+	};
+	NPdata* data = npTestData(true);
+	for (const Case& c : cases) {
+		NPstdoutCapture out;
+		out.start();
+		npPostMsgAllocFailed(data, 96, c.what, c.lines);
+		EXPECT_EQ(out.stop(), c.text) << c.lines;
+	}
+	npTestFree(data);
+}
+
 }  // namespace

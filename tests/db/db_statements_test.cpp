@@ -8,6 +8,9 @@
 #include "db/db_rows.h"
 #include "db/db_sql.h"
 #include "db/mysql/mysql_binding.h"
+#include "data/csv_node_table.h"
+#include "scene/node_id_map.h"
+#include "tests/data/csv_test_support.h"
 
 TEST(NPdbNames, QuotedOrRefused)
 {
@@ -219,6 +222,56 @@ TEST(NPdbRows, NonFiniteValuesAreWrittenAsZero)
 	EXPECT_EQ(cells[30], "0");
 	EXPECT_EQ(cells[0], std::to_string(pin->id));
 	EXPECT_EQ(cells[93], "420");
+	npTestFree(data);
+}
+
+// A stored row and the same row in a file fill every field alike: each column carries a
+// number of its own, so one read into the wrong field shows in the rows written back.
+TEST(NPdbRows, StoredRowFillsEveryFieldAsTheFileRowDoes)
+{
+	NPdata* data = npTestData();
+	std::vector<std::string> cells(kNPdbNodeColumns);
+	for (int c = 0; c < kNPdbNodeColumns; c++) cells[(size_t)c] = std::to_string(c + 100);
+	cells[1] = std::to_string(kNPnodePin);
+	cells[4] = cells[5] = cells[6] = cells[8] = "0";	// a root, and no link
+	cells[93] = "420";
+	std::string text;
+	for (const std::string& cell : cells) text += (text.empty() ? "" : ",") + cell;
+	text += "\n";
+
+	NPstdoutCapture out;
+	out.start();
+	npMapSortReset(data);
+	const char* end = nullptr;
+	NPnode* fromFile = npCSVrowToNode(text.data(), text.data() + text.size(), &end, nullptr, data);
+	out.stop();
+	ASSERT_NE(fromFile, nullptr);
+
+	std::vector<char*> pointers;
+	std::vector<unsigned long> lengths;
+	for (std::string& cell : cells) {
+		pointers.push_back(&cell[0]);
+		lengths.push_back(cell.size());
+	}
+	NPdbRow row = {pointers.data(), lengths.data(), kNPdbNodeColumns};
+	NPnode* fromServer = npNodeNew(data, nullptr, kNPnodePin);
+	ASSERT_NE(fromServer, nullptr);
+	npdbRowToNode(fromServer, &row, false);
+
+	auto cellsOf = [&](NPnode* node) {
+		char buffer[kNPdbRowTextMax + 64];
+		return npTestSplit(std::string(buffer, (size_t)npdbNodeRowText(node, buffer, data)), ',');
+	};
+	std::vector<std::string> file = cellsOf(fromFile);
+	std::vector<std::string> server = cellsOf(fromServer);
+	ASSERT_EQ(file.size(), 94u);
+	ASSERT_EQ(server.size(), 94u);
+	// the id, the tree columns and the child count belong to each node itself
+	for (int c = 3; c < 93; c++) {
+		if (c == 4 || c == 5 || c == 6 || c == 8) continue;
+		EXPECT_EQ(atof(file[(size_t)c].c_str()), c + 100.0) << "column " << c;
+		EXPECT_EQ(server[(size_t)c], file[(size_t)c]) << "column " << c;
+	}
 	npTestFree(data);
 }
 
