@@ -415,6 +415,8 @@ static std::atomic<int> sTagRows{0};
 
 TEST_F(FileLoadTest, TagsAndNodesMeetOnce)
 {
+	sTagSyncs = 0;
+	sTagRows = 0;
 	gNPloadHooks.loadTagChunk = [](const char* text, int64_t length, NPdata*) {
 		int64_t n = 0;
 		for (int64_t i = 0; i < length; i++) n += text[i] == '\n';
