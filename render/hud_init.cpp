@@ -39,7 +39,8 @@ void npInitHud(NPdata* data)
 	memset(&hud->labels, 0, sizeof(hud->labels));
 	hud->tagDraw = (NPnode**)calloc(kNPtagDrawMax, sizeof(NPnode*));
 	if (!hud->tagDraw) {
-		printf("err 1010 - malloc failed at size: %d\n", (int)(kNPtagDrawMax * sizeof(NPnode*)));
+		npPostMsgAllocFailed(data, (long long)(kNPtagDrawMax * sizeof(NPnode*)),
+			"the list of text tags a frame draws", kNPallocAtSize | kNPallocNamed);
 		exit(1);
 	}
 	hud->tagDrawCount = 0;
