@@ -61,8 +61,7 @@ static double npBenchTimeSync(NPdata* data)
 
 static int npBenchChannels(int argc, char** argv)
 {
-	long bindings = argc > 0 ? atol(argv[0]) : 500000;
-	if (bindings < 1) bindings = 1;
+	long bindings = npBenchArg(argc, argv, 0, 500000, 1);
 	const int nodes = (int)npBenchCountArg(argc, argv, 1, 100000, 1);
 	int perNode = (int)((bindings + nodes - 1) / nodes);
 	if (perNode * 1000 > kNPchMapMax) perNode = kNPchMapMax / 1000;
@@ -109,10 +108,7 @@ static int npBenchChannels(int argc, char** argv)
 	// deleting every bound node: each removes its own bindings, no scan of the tables
 	int saved = npBenchMute();
 	double t2 = npBenchNow();
-	while (data->map.nodeRootCount > kNPnodeRootUser) {
-		data->map.nodeRootIndex = data->map.nodeRootCount - 1;
-		npNodeDelete(data, data->map.nodeRoot[data->map.nodeRootCount - 1]);
-	}
+	npBenchDeleteRoots(data);
 	double t3 = npBenchNow();
 	npBenchUnmute(saved);
 	npChBindLock();

@@ -6,14 +6,12 @@
 // zorq-bench draw-memory N [FRAMES]: N tori in 9-node trees drawn in a 1280 x 1024 window,
 // and the resident memory after building them, after the first frame and after the last.
 #include <stdio.h>
-#include <stdlib.h>
 #include <vector>
 #include <GL/freeglut.h>
 #include "bench/bench.h"
 #include "core/data.h"
 #include "core/frame.h"
 #include "render/draw.h"
-#include "render/window.h"
 #include "scene/node_motion.h"
 
 constexpr int kNPbenchOverviewFrames = 10;
@@ -135,21 +133,12 @@ static void npBenchOverview(NPdata* data)
 static int npBenchDraw(int argc, char** argv)
 {
 	long count = npBenchCountArg(argc, argv, 0, 10000, 9);
-	int frames = argc >= 2 ? atoi(argv[1]) : 200;
-	if (frames < 1) frames = 1;
-	NPdata* data = npBenchData();
-	data->io.gl.fullscreen = 0;
-	int saved = npBenchMute();	// the window's start-up lines are not figures
-	if (!npGlutInit(data)) {
-		npBenchUnmute(saved);
-		fprintf(stderr, "zorq-bench draw: needs an X display (Xvfb will do)\n");
-		npFreeData(data);
-		return 1;
-	}
-	for (int i = 0; i < 10; i++) glutMainLoopEvent();
+	int frames = (int)npBenchArg(argc, argv, 1, 200, 1);
+	int saved;
+	NPdata* data = npBenchOpenWindow("draw", 0, 0, &saved);
+	if (!data) return 1;
 	int made = npBenchBuildTrees(data, (int)count);
 	npBenchLayoutBlock(data);
-	npWindowReshape(data->io.gl.window_size_xy[0], data->io.gl.window_size_xy[1]);
 	npFrameUpdate(data);
 	data->io.gl.fullDetail = 1;
 	npDrawFrame(data);	// warm up, and every node's world position for the baseline
@@ -187,8 +176,7 @@ static int npBenchDraw(int argc, char** argv)
 	npBenchFigure("draw_fps_lod_overview", overFrames / overTime, "fps");
 	npBenchLodCounts(data, "overview_");
 	npBenchFigure("overview_pixel_diff", overDiff, "fraction");
-	glutDestroyWindow(data->io.gl.windowID);
-	npFreeData(data);
+	npBenchCloseWindow(data);
 	return 0;
 }
 
@@ -197,20 +185,10 @@ NP_BENCH_COMMAND(draw, "draw", "N [FRAMES]", npBenchDraw);
 static int npBenchDrawMemory(int argc, char** argv)
 {
 	long count = npBenchCountArg(argc, argv, 0, 1000000, 9);
-	int frames = argc >= 2 ? atoi(argv[1]) : 5;
-	if (frames < 1) frames = 1;
-	NPdata* data = npBenchData();
-	data->io.gl.fullscreen = 0;
-	data->io.gl.window_size_xy[0] = 1280;
-	data->io.gl.window_size_xy[1] = 1024;
-	int saved = npBenchMute();
-	if (!npGlutInit(data)) {
-		npBenchUnmute(saved);
-		fprintf(stderr, "zorq-bench draw-memory: needs an X display (Xvfb will do)\n");
-		npFreeData(data);
-		return 1;
-	}
-	for (int i = 0; i < 10; i++) glutMainLoopEvent();
+	int frames = (int)npBenchArg(argc, argv, 1, 5, 1);
+	int saved;
+	NPdata* data = npBenchOpenWindow("draw-memory", 1280, 1024, &saved);
+	if (!data) return 1;
 	int made = npBenchBuildTrees(data, (int)count);
 	for (int id = 1; id < kNPnodeMax; id++) {
 		NPnode* node = data->map.nodeID[id];
@@ -218,7 +196,6 @@ static int npBenchDrawMemory(int argc, char** argv)
 		node->topo = kNPtopoTorus;
 		node->geometry = kNPgeoTorus;
 	}
-	npWindowReshape(data->io.gl.window_size_xy[0], data->io.gl.window_size_xy[1]);
 	long built = npBenchRssBytes();
 
 	long first = 0;
@@ -240,8 +217,7 @@ static int npBenchDrawMemory(int argc, char** argv)
 	npBenchFigure("rss_last_frame_mb", last / mb, "MB");
 	npBenchFigure("drawing_growth_mb", (last - built) / mb, "MB");
 	npBenchFigure("frame_s", (t1 - t0) / frames, "s");
-	glutDestroyWindow(data->io.gl.windowID);
-	npFreeData(data);
+	npBenchCloseWindow(data);
 	return 0;
 }
 

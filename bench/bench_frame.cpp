@@ -44,19 +44,31 @@ static long npBenchTouch(const NPnode* root)
 	return sum;
 }
 
+// The seconds `frames` updates take, after one that is not timed: the first frame runs the
+// one-off command-line pass.
+static double npBenchUpdates(NPdata* data, int frames)
+{
+	npFrameUpdate(data);
+	double t0 = npBenchNow();
+	for (int f = 0; f < frames; f++) npFrameUpdate(data);
+	return npBenchNow() - t0;
+}
+
+static void npBenchUpdateFigures(double seconds, int frames, int nodes)
+{
+	npBenchFigure("update_ms_per_frame", seconds * 1e3 / frames, "ms");
+	npBenchFigure("update_ns_per_node", seconds * 1e9 / ((double)frames * nodes), "ns");
+}
+
 static int npBenchFrame(int argc, char** argv)
 {
 	long count = npBenchCountArg(argc, argv, 0, 1000000, 9);
-	int frames = argc >= 2 ? atoi(argv[1]) : 200;
-	if (frames < 1) frames = 1;
+	int frames = (int)npBenchArg(argc, argv, 1, 200, 1);
 	NPdata* data = npBenchData();
 	int made = npBenchBuildTrees(data, (int)count);
 	npBenchLayoutBlock(data);
 
-	npFrameUpdate(data);	// the first frame runs the one-off command-line pass
-	double t0 = npBenchNow();
-	for (int f = 0; f < frames; f++) npFrameUpdate(data);
-	double t1 = npBenchNow();
+	double updates = npBenchUpdates(data, frames);
 
 	long touched = 0;
 	double t2 = npBenchNow();
@@ -68,8 +80,7 @@ static int npBenchFrame(int argc, char** argv)
 	int nodes = data->map.nodeCount;
 	npBenchFigure("nodes", made, "nodes");
 	npBenchFigure("threads", nodes >= kNPmotionCrewNodes ? npCrewSize() : 1, "threads");
-	npBenchFigure("update_ms_per_frame", (t1 - t0) * 1e3 / frames, "ms");
-	npBenchFigure("update_ns_per_node", (t1 - t0) * 1e9 / ((double)frames * nodes), "ns");
+	npBenchUpdateFigures(updates, frames, nodes);
 	sNPbenchTouchSink = touched;	// keeps the reads from being optimised away
 	npBenchFigure("touch_ns_per_node", (t3 - t2) * 1e9 / ((double)frames * made), "ns");
 	npFreeData(data);
@@ -82,10 +93,8 @@ NP_BENCH_COMMAND(frame, "frame", "N [FRAMES]", npBenchFrame);
 // between random pins; links are stepped from both ends, in walk order.
 static int npBenchFrameLinks(int argc, char** argv)
 {
-	int roots = argc >= 1 ? atoi(argv[0]) : 2000;
-	int links = argc >= 2 ? atoi(argv[1]) : 300000;
-	if (roots < 1) roots = 1;
-	if (links < 0) links = 0;
+	int roots = (int)npBenchArg(argc, argv, 0, 2000, 1);
+	int links = (int)npBenchArg(argc, argv, 1, 300000, 0);
 	NPdata* data = npBenchData();
 	int muted = npBenchMute();
 	NPnode** pins = (NPnode**)malloc(sizeof(NPnode*) * (size_t)roots * 100);
@@ -110,15 +119,11 @@ static int npBenchFrameLinks(int argc, char** argv)
 	}
 	free(pins);
 	npBenchUnmute(muted);
-	npFrameUpdate(data);
 	const int frames = 50;
-	double t0 = npBenchNow();
-	for (int f = 0; f < frames; f++) npFrameUpdate(data);
-	double t1 = npBenchNow();
+	double updates = npBenchUpdates(data, frames);
 	int nodes = data->map.nodeCount;
 	npBenchFigure("nodes", nodes, "nodes");
-	npBenchFigure("update_ms_per_frame", (t1 - t0) * 1e3 / frames, "ms");
-	npBenchFigure("update_ns_per_node", (t1 - t0) * 1e9 / ((double)frames * nodes), "ns");
+	npBenchUpdateFigures(updates, frames, nodes);
 	npFreeData(data);
 	return 0;
 }
@@ -130,8 +135,7 @@ NP_BENCH_COMMAND(frame_links, "frame-links", "[ROOTS [LINKS]]", npBenchFrameLink
 static int npBenchFrameChain(int argc, char** argv)
 {
 	long count = npBenchCountArg(argc, argv, 0, 1000000, 1);
-	int frames = argc >= 2 ? atoi(argv[1]) : 20;
-	if (frames < 1) frames = 1;
+	int frames = (int)npBenchArg(argc, argv, 1, 20, 1);
 	NPdata* data = npBenchData();
 	NPnode* at = nullptr;
 	int made = 0;
@@ -140,13 +144,9 @@ static int npBenchFrameChain(int argc, char** argv)
 		if (!at) break;
 		at->rotate_rate.y = 0.5f;
 	}
-	npFrameUpdate(data);
-	double t0 = npBenchNow();
-	for (int f = 0; f < frames; f++) npFrameUpdate(data);
-	double t1 = npBenchNow();
+	double updates = npBenchUpdates(data, frames);
 	npBenchFigure("nodes", made, "nodes");
-	npBenchFigure("update_ms_per_frame", (t1 - t0) * 1e3 / frames, "ms");
-	npBenchFigure("update_ns_per_node", (t1 - t0) * 1e9 / ((double)frames * made), "ns");
+	npBenchUpdateFigures(updates, frames, made);
 	data->io.msgLimitCount = 1 << 30;	// the frames reset it; two report lines a node
 	double t2 = npBenchNow();
 	data->map.nodeRootIndex = kNPnodeRootUser;

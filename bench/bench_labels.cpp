@@ -5,7 +5,6 @@
 // with text drawn as bitmaps through the glyph lists (one glCallLists a label), and with a
 // GLUT call per character.
 #include <stdio.h>
-#include <stdlib.h>
 #include <string.h>
 #include <vector>
 #define GL_GLEXT_PROTOTYPES 1
@@ -14,7 +13,6 @@
 #include "bench/bench.h"
 #include "core/data.h"
 #include "render/hud.h"
-#include "render/window.h"
 
 static const int kNPlabelLength = 24;
 
@@ -101,21 +99,10 @@ static int npBenchLabels(int argc, char** argv)
 {
 	long count = npBenchCountArg(argc, argv, 0, 10000, 1);
 	if (count > kNPtagDrawMax) count = kNPtagDrawMax;	// what one frame lists at most
-	int frames = argc >= 2 ? atoi(argv[1]) : 100;
-	if (frames < 1) frames = 1;
-	NPdata* data = npBenchData();
-	data->io.gl.fullscreen = 0;
-	data->io.gl.window_size_xy[0] = 1280;
-	data->io.gl.window_size_xy[1] = 1024;
-	int saved = npBenchMute();
-	if (!npGlutInit(data)) {
-		npBenchUnmute(saved);
-		fprintf(stderr, "zorq-bench labels: needs an X display (Xvfb will do)\n");
-		npFreeData(data);
-		return 1;
-	}
-	for (int i = 0; i < 10; i++) glutMainLoopEvent();
-	npWindowReshape(data->io.gl.window_size_xy[0], data->io.gl.window_size_xy[1]);
+	int frames = (int)npBenchArg(argc, argv, 1, 100, 1);
+	int saved;
+	NPdata* data = npBenchOpenWindow("labels", 1280, 1024, &saved);
+	if (!data) return 1;
 	int width = data->io.gl.windowSize[0], height = data->io.gl.windowSize[1];
 
 	NPbenchLabels b;
@@ -159,8 +146,7 @@ static int npBenchLabels(int argc, char** argv)
 	npBenchFigure("glyph_quads_ns_per_char", quadsTime * perChar, "ns");
 	npBenchFigure("glyph_lists_ns_per_char", listsTime * perChar, "ns");
 	npBenchFigure("per_character_ns_per_char", perCharacterTime * perChar, "ns");
-	glutDestroyWindow(data->io.gl.windowID);
-	npFreeData(data);
+	npBenchCloseWindow(data);
 	return 0;
 }
 

@@ -64,10 +64,15 @@ void npBenchUnmute(int saved)
 	close(saved);
 }
 
+long npBenchArg(int argc, char** argv, int index, long fallback, long least)
+{
+	long value = argc > index ? atol(argv[index]) : fallback;
+	return value < least ? least : value;
+}
+
 long npBenchCountArg(int argc, char** argv, int index, long fallback, long least)
 {
-	long count = argc > index ? atol(argv[index]) : fallback;
-	if (count < least) count = least;
+	long count = npBenchArg(argc, argv, index, fallback, least);
 	if (count > kNPnodeMax - 64) count = kNPnodeMax - 64;
 	return count;
 }
@@ -98,6 +103,14 @@ int npBenchBuildTrees(NPdata* data, int count)
 		}
 	}
 	return made;
+}
+
+void npBenchDeleteRoots(NPdata* data)
+{
+	while (data->map.nodeRootCount > kNPnodeRootUser) {
+		data->map.nodeRootIndex = data->map.nodeRootCount - 1;
+		npNodeDelete(data, data->map.nodeRoot[data->map.nodeRootCount - 1]);
+	}
 }
 
 int main(int argc, char** argv)

@@ -14,11 +14,7 @@ static int npBenchNodes(int argc, char** argv)
 	double t1 = npBenchNow();
 	long rssAfter = npBenchRssBytes();
 
-	// delete the user roots from the last, as the user would one tree at a time
-	while (data->map.nodeRootCount > kNPnodeRootUser) {
-		data->map.nodeRootIndex = data->map.nodeRootCount - 1;
-		npNodeDelete(data, data->map.nodeRoot[data->map.nodeRootCount - 1]);
-	}
+	npBenchDeleteRoots(data);
 	double t2 = npBenchNow();
 
 	npBenchFigure("nodes", made, "nodes");

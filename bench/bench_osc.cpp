@@ -46,8 +46,7 @@ static long npBenchKernelDrops(int port)
 
 static int npBenchOsc(int argc, char** argv)
 {
-	long count = argc >= 1 ? atol(argv[0]) : 100000;
-	if (count < 1) count = 1;
+	long count = npBenchArg(argc, argv, 0, 100000, 1);
 	if (count > 100000000) count = 100000000;
 	NPdata* data = npBenchData();
 	gNPinitialized = true;

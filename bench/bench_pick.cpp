@@ -2,33 +2,21 @@
 // pixel read back and the click action on the node found) against one normal frame of the
 // same scene, N nodes in 9-node trees in a real window (Xvfb will do). Picks and frames
 // alternate, so both see the same state of a shared machine.
-#include <stdio.h>
-#include <stdlib.h>
 #include <GL/freeglut.h>
 #include "bench/bench.h"
 #include "core/data.h"
 #include "core/frame.h"
 #include "render/draw.h"
-#include "render/window.h"
 
 static int npBenchPick(int argc, char** argv)
 {
 	long count = npBenchCountArg(argc, argv, 0, 10000, 9);
-	int repeats = argc >= 2 ? atoi(argv[1]) : 10;
-	if (repeats < 1) repeats = 1;
-	NPdata* data = npBenchData();
-	data->io.gl.fullscreen = 0;
-	int saved = npBenchMute();	// the window's start-up lines are not figures
-	if (!npGlutInit(data)) {
-		npBenchUnmute(saved);
-		fprintf(stderr, "zorq-bench pick: needs an X display (Xvfb will do)\n");
-		npFreeData(data);
-		return 1;
-	}
-	for (int i = 0; i < 10; i++) glutMainLoopEvent();
+	int repeats = (int)npBenchArg(argc, argv, 1, 10, 1);
+	int saved;
+	NPdata* data = npBenchOpenWindow("pick", 0, 0, &saved);
+	if (!data) return 1;
 	int made = npBenchBuildTrees(data, (int)count);
 	npBenchLayoutBlock(data);
-	npWindowReshape(data->io.gl.window_size_xy[0], data->io.gl.window_size_xy[1]);
 	npFrameUpdate(data);
 	npDrawFrame(data);
 	glFinish();
@@ -57,8 +45,7 @@ static int npBenchPick(int argc, char** argv)
 	npBenchFigure("pick_ms", pickMs, "ms");
 	npBenchFigure("frame_ms", frameMs, "ms");
 	npBenchFigure("pick_to_frame", pickMs / frameMs, "ratio");
-	glutDestroyWindow(data->io.gl.windowID);
-	npFreeData(data);
+	npBenchCloseWindow(data);
 	return 0;
 }
 

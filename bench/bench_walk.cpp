@@ -7,8 +7,7 @@
 
 static int npBenchWalk(int argc, char** argv)
 {
-	int rounds = argc >= 1 ? atoi(argv[0]) : 5;
-	if (rounds < 1) rounds = 1;
+	int rounds = (int)npBenchArg(argc, argv, 0, 5, 1);
 	NPdata* data = npBenchData();
 	gNPinitialized = true;
 	data->ctrl.startup = 0;	// lines are queued, so they can be counted

@@ -1,14 +1,14 @@
 // The console in the real program: a person opens it with Return, types words, reads the
 // help, leaves with Escape, edits a label with the Text Tag tool and opens the database menu.
-#include "tests/e2e/console_e2e_support.h"
+#include "tests/e2e/e2e_support.h"
 
-class NPconsoleEndToEnd : public NPe2eTest {
+class NPconsoleEndToEnd : public NPprogramTest {
 protected:
 	size_t mark = 0;	// what the log held before the last step
 	// Runs a step and waits for its answer after everything earlier.
 	::testing::AssertionResult answers(const std::string& expect, double seconds = 20.0)
 	{
-		if (waitFor(expect, seconds, mark)) {
+		if (waitFor(expect, seconds, 1, mark)) {
 			mark = log().find(expect, mark) + expect.size();
 			return ::testing::AssertionSuccess();
 		}

@@ -2,8 +2,11 @@
 // data folder of a read-only or installed program.
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <atomic>
 #include <string>
 #include <thread>
@@ -13,7 +16,9 @@
 #include "tests/data/csv_test_support.h"
 #include "data/map.h"
 #include "data/map_file.h"
-#include "tests/e2e/program_under_test.h"
+#include "core/os/os.h"
+#include "tests/e2e/e2e_support.h"
+#include "tests/support.h"
 
 namespace {
 
@@ -86,7 +91,6 @@ void npSendOscNull(int port, int count)
 
 class NPdesktopTest : public NPprogramTest {
 protected:
-	std::string log() { return npReadFile(logPath); }
 	std::string savedAsan;
 	bool hadAsan = false;
 	// These runs end the program normally, so its exit leak check runs: the GL driver's own
@@ -112,20 +116,11 @@ protected:
 	{
 		std::string program = folder + "/zorq";
 		mkdir(folder.c_str(), 0755);
-		std::string binary = npReadFile(std::string(ZORQ_BINARY_DIR) + "/zorq");
-		EXPECT_FALSE(binary.empty());
-		FILE* f = fopen(program.c_str(), "wb");
-		if (!f) return program;
-		fwrite(binary.data(), 1, binary.size(), f);
-		fclose(f);
-		chmod(program.c_str(), 0755);
+		EXPECT_TRUE(npCopyProgramTo(program)) << program;
 		for (const char* sub : {"/usr", "/usr/csv", "/usr/images"}) mkdir((folder + sub).c_str(), 0755);
 		for (const char* name : {"zorqdemo.csv", "zorqch0001.csv", "zorqchmap0001.csv"}) {
 			std::string text = npReadFile(std::string(ZORQ_SOURCE_DIR) + "/usr/csv/" + name);
-			FILE* out = fopen((folder + "/usr/csv/" + name).c_str(), "wb");
-			if (!out) continue;
-			fwrite(text.data(), 1, text.size(), out);
-			fclose(out);
+			npWriteFile(folder + "/usr/csv/" + name, text);
 		}
 		return program;
 	}
@@ -135,23 +130,8 @@ protected:
 	{
 		std::vector<std::string> all = prefix;
 		for (std::string& a : args) all.push_back(a);
-		std::vector<char*> argv;
-		for (std::string& a : all) argv.push_back(&a[0]);
-		argv.push_back(nullptr);
-		std::vector<std::string> vars = env;
-		for (char** e = environ; *e; e++) vars.push_back(*e);
-		std::vector<char*> envp;
-		for (std::string& v : vars) envp.push_back(&v[0]);
-		envp.push_back(nullptr);
-		posix_spawn_file_actions_t actions;
-		posix_spawn_file_actions_init(&actions);
-		posix_spawn_file_actions_addopen(&actions, 1, logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-		posix_spawn_file_actions_adddup2(&actions, 1, 2);
-		posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-		pid_t child = -1;
-		int rc = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), envp.data());
-		posix_spawn_file_actions_destroy(&actions);
-		if (rc != 0) return -3;
+		pid_t child = npSpawnLogged(all, env, logPath, true);
+		if (child < 0) return -3;
 		return npWaitExit(child, 240.0);
 	}
 };

@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <stdio.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <X11/Xutil.h>
@@ -52,6 +54,41 @@ std::string npReadFile(const std::string& path)
 	return ss.str();
 }
 
+bool npWriteFile(const std::string& path, const std::string& text)
+{
+	FILE* f = fopen(path.c_str(), "wb");
+	if (!f) return false;
+	bool whole = fwrite(text.data(), 1, text.size(), f) == text.size();
+	return fclose(f) == 0 && whole;
+}
+
+bool npCopyProgramTo(const std::string& path)
+{
+	std::string binary = npReadFile(std::string(ZORQ_BINARY_DIR) + "/zorq");
+	return !binary.empty() && npWriteFile(path, binary) && chmod(path.c_str(), 0755) == 0;
+}
+
+pid_t npSpawnLogged(std::vector<std::string> args, std::vector<std::string> env,
+	const std::string& logPath, bool errorsToo)
+{
+	std::vector<char*> argv;
+	for (std::string& a : args) argv.push_back(&a[0]);
+	argv.push_back(nullptr);
+	for (char** e = environ; *e; e++) env.push_back(*e);
+	std::vector<char*> envp;
+	for (std::string& v : env) envp.push_back(&v[0]);
+	envp.push_back(nullptr);
+	posix_spawn_file_actions_t actions;
+	posix_spawn_file_actions_init(&actions);
+	posix_spawn_file_actions_addopen(&actions, 1, logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+	if (errorsToo) posix_spawn_file_actions_adddup2(&actions, 1, 2);
+	posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+	pid_t child = -1;
+	int rc = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), envp.data());
+	posix_spawn_file_actions_destroy(&actions);
+	return rc == 0 ? child : -1;
+}
+
 // Xlib's own handler ends the process on an error, and the program under test would be left
 // running; a request that fails (a window not yet shown) is reported by its caller instead.
 static int npIgnoreXError(Display*, XErrorEvent*)
@@ -73,35 +110,44 @@ void NPprogramTest::SetUp()
 
 void NPprogramTest::TearDown()
 {
-	if (pid > 0) {
-		kill(pid, SIGKILL);
-		waitpid(pid, nullptr, 0);
-	}
+	stop();
 	if (display) XCloseDisplay(display);
 	if (!dir.empty()) npTestRemoveTree(dir);
 }
 
-void NPprogramTest::start()
+void NPprogramTest::start(std::string program, std::vector<std::string> args)
 {
-	std::string program = std::string(ZORQ_BINARY_DIR) + "/zorq";
-	posix_spawn_file_actions_t actions;
-	posix_spawn_file_actions_init(&actions);
-	posix_spawn_file_actions_addopen(&actions, 1, logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-	posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-	char* argv[] = {&program[0], nullptr};
-	ASSERT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ), 0);
-	posix_spawn_file_actions_destroy(&actions);
+	if (program.empty()) program = std::string(ZORQ_BINARY_DIR) + "/zorq";
+	args.insert(args.begin(), program);
+	pid = npSpawnLogged(args, {}, logPath, false);
+	ASSERT_GT(pid, 0) << program;
 }
 
-bool NPprogramTest::waitFor(const std::string& text, double seconds)
+void NPprogramTest::stop()
+{
+	if (pid > 0) {
+		kill(pid, SIGKILL);
+		waitpid(pid, nullptr, 0);
+	}
+	pid = -1;
+	window = 0;
+}
+
+static bool npLogHolds(const std::string& log, const std::string& text, int times, size_t from)
+{
+	return log.size() > from && npTestCount(log.substr(from), text) >= times;
+}
+
+bool NPprogramTest::waitFor(const std::string& text, double seconds, int times, size_t from)
 {
 	double until = nposGetTime() + seconds;
 	while (nposGetTime() < until) {
-		if (npReadFile(logPath).find(text) != std::string::npos) return true;
+		if (npLogHolds(log(), text, times, from)) return true;
 		int status;
-		if (waitpid(pid, &status, WNOHANG) == pid) {
+		// never waitpid(-1): that would reap any child of the test
+		if (pid > 0 && waitpid(pid, &status, WNOHANG) == pid) {
 			pid = -1;
-			return npReadFile(logPath).find(text) != std::string::npos;
+			return npLogHolds(log(), text, times, from);
 		}
 		nposSleep(0.05);
 	}
@@ -132,6 +178,11 @@ void NPprogramTest::keys(std::vector<std::string> names)
 	std::vector<std::string> args = {"key", "--delay", "80"};
 	for (const std::string& n : names) args.push_back(n);
 	xdo(args);
+}
+
+void NPprogramTest::text(const std::string& typed)
+{
+	xdo({"type", "--delay", "80", typed});
 }
 
 bool NPprogramTest::shot(NPwindowShot* out)

@@ -11,6 +11,16 @@
 // Runs a program to its end and returns what it wrote; false when it could not run or failed.
 bool npRunTool(std::vector<std::string> args, std::string* output);
 std::string npReadFile(const std::string& path);
+// Writes `text` as the whole file; false when it cannot.
+bool npWriteFile(const std::string& path, const std::string& text);
+// Copies the build's zorq to `path`, executable: a program keeps its files beside itself.
+bool npCopyProgramTo(const std::string& path);
+// Starts args[0] (looked for on PATH unless it holds a slash) with `env` ("NAME=value")
+// before this process's own environment, so that it wins; standard input is /dev/null,
+// standard output goes to `logPath`, written afresh, and standard error with it when
+// `errorsToo`. The child's id, or -1 when it could not start.
+pid_t npSpawnLogged(std::vector<std::string> args, std::vector<std::string> env,
+	const std::string& logPath, bool errorsToo);
 
 // The window's pixels, 0xRRGGBB, row by row from the top.
 struct NPwindowShot {
@@ -28,15 +38,22 @@ protected:
 
 	void SetUp() override;
 	void TearDown() override;
-	// Starts build/zorq with its standard output in logPath.
-	void start();
-	// Waits until standard output holds `text`; false after `seconds`.
-	bool waitFor(const std::string& text, double seconds);
+	// Starts `program` (the build's zorq by default) with `args`; standard output goes to
+	// logPath, written afresh.
+	void start(std::string program = "", std::vector<std::string> args = {});
+	// Ends the program if it still runs.
+	void stop();
+	// Waits until standard output holds `text` `times` times after position `from`; false
+	// after `seconds`, or once the program has ended without it.
+	bool waitFor(const std::string& text, double seconds, int times = 1, size_t from = 0);
 	std::string log() { return npReadFile(logPath); }
+	// This program's window once it is shown.
 	bool findWindow();
 	// Focuses the window, then runs xdotool with `args` (for example {"key", "n"}).
 	void xdo(std::vector<std::string> args);
 	void keys(std::vector<std::string> names);
+	// Types the text as a person would, key by key.
+	void text(const std::string& typed);
 	// Share of sampled pixels of the window's upper right quarter that are white.
 	double whiteShare();
 	bool shot(NPwindowShot* out);

@@ -1,34 +1,14 @@
 // The real program under the test display, driven by real key events through xdotool: the
 // lines it writes to standard output and the colour of its window.
 #include <string.h>
-#include "tests/e2e/program_under_test.h"
+#include <string>
+#include "core/os/os.h"
+#include "tests/e2e/e2e_support.h"
+#include "tests/support.h"
 
 namespace {
 
-class NPkeysEndToEnd : public NPprogramTest {
-protected:
-	// Share of sampled pixels of the window's upper right quarter (away from the HUD panel,
-	// the console and the pins at the origin) that are white.
-	double whiteShare()
-	{
-		XWindowAttributes attributes;
-		if (!XGetWindowAttributes(display, (Window)window, &attributes)) return -1.0;
-		int w = attributes.width, h = attributes.height;
-		XImage* image = XGetImage(display, (Window)window, w / 2, 0, (unsigned)(w / 2),
-			(unsigned)(h / 4), AllPlanes, ZPixmap);
-		if (!image) return -1.0;
-		int white = 0, total = 0;
-		for (int y = 4; y < h / 4; y += 8) {
-			for (int x = 4; x < w / 2; x += 8) {
-				unsigned long p = XGetPixel(image, x, y);
-				total++;
-				if ((p & 0xff) > 240 && ((p >> 8) & 0xff) > 240 && ((p >> 16) & 0xff) > 240) white++;
-			}
-		}
-		XDestroyImage(image);
-		return total ? (double)white / total : -1.0;
-	}
-};
+class NPkeysEndToEnd : public NPprogramTest {};
 
 }  // namespace
 

@@ -10,7 +10,9 @@
 #include "data/map.h"
 #include "data/map_file.h"
 #include "scene/tag.h"
-#include "tests/e2e/program_under_test.h"
+#include "core/os/os.h"
+#include "tests/e2e/e2e_support.h"
+#include "tests/support.h"
 
 namespace {
 
@@ -27,13 +29,7 @@ protected:
 		ASSERT_EQ(mkdir((dir + "/usr").c_str(), 0755), 0);
 		ASSERT_EQ(mkdir(csv.c_str(), 0755), 0);
 		ASSERT_EQ(mkdir((dir + "/usr/images").c_str(), 0755), 0);
-		std::string binary = npReadFile(std::string(ZORQ_BINARY_DIR) + "/zorq");
-		ASSERT_FALSE(binary.empty());
-		FILE* f = fopen(program.c_str(), "wb");
-		ASSERT_NE(f, nullptr);
-		fwrite(binary.data(), 1, binary.size(), f);
-		fclose(f);
-		ASSERT_EQ(chmod(program.c_str(), 0755), 0);
+		ASSERT_TRUE(npCopyProgramTo(program)) << program;
 	}
 	// A node table and a tag table of three trees whose nodes mostly carry records, with
 	// titles that need quoting.
