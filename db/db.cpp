@@ -107,7 +107,7 @@ void npdbShutdown(NPdata* data)
 		NPdbHost* host = dbs->hosts[i];
 		if (!host) continue;
 		npdbCloseHost(host);
-		pthread_mutex_destroy(&host->lock);
+		nposLockDestroy(&host->lock);
 		free(host);
 		dbs->hosts[i] = nullptr;
 	}

@@ -4,8 +4,8 @@
 // built in db/mysql/.
 #pragma once
 
-#include <pthread.h>
 #include <stdint.h>
+#include "core/os/os.h"
 
 struct NPdata;
 struct NPdbFuncSet;
@@ -103,7 +103,7 @@ struct NPdbHost {
 	NPdbFuncSet* funcSet;
 	// held by every use of `conn`, from a statement to the release of its result, and by
 	// each ping pass; recursive, so an operation may run statements inside its own hold
-	pthread_mutex_t lock;
+	NPosLock lock;
 	int32_t size;
 };
 

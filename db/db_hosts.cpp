@@ -15,12 +15,12 @@ NPdbs* npdbRecord(NPdata* data)
 
 void npdbHostLock(NPdbHost* host)
 {
-	if (host) pthread_mutex_lock(&host->lock);
+	if (host) nposLock(&host->lock);
 }
 
 void npdbHostUnlock(NPdbHost* host)
 {
-	if (host) pthread_mutex_unlock(&host->lock);
+	if (host) nposUnlock(&host->lock);
 }
 
 static NPdbHost* npdbNewHost()
@@ -30,11 +30,7 @@ static NPdbHost* npdbNewHost()
 		printf("err 5513 - malloc failed to allocate NPdbHost \n");
 		return nullptr;
 	}
-	pthread_mutexattr_t attr;
-	pthread_mutexattr_init(&attr);
-	pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_RECURSIVE);
-	pthread_mutex_init(&host->lock, &attr);
-	pthread_mutexattr_destroy(&attr);
+	nposLockInit(&host->lock, true);	// an operation may run statements inside its own hold
 	host->size = (int32_t)sizeof(NPdbHost);
 	return host;
 }

@@ -1,17 +1,16 @@
 // The host pinging thread: every ten seconds it pings each connected host, which lets the
 // client library reconnect a connection the server dropped, and reports what happened.
 // Shut-down wakes it from its wait and joins it before the hosts are freed.
-#include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
-#include <time.h>
 #include "db/db_sql.h"
 #include "core/data.h"
+#include "core/os/os.h"
 
 struct NPdbPinger {
-	pthread_t thread;
-	pthread_mutex_t lock;
-	pthread_cond_t wake;
+	NPosThread thread;
+	NPosLock lock;
+	NPosWake wake;
 	bool stop;	// both under `lock`
 	bool rearm;
 };
@@ -62,37 +61,29 @@ void npdbPingHosts(NPdbs* dbs)
 	fflush(stdout);
 }
 
-static void* npdbHostPingThread(void* argument)
+static void npdbHostPingThread(void* argument)
 {
 	NPdbs* dbs = (NPdbs*)argument;
 	NPdbPinger* pinger = dbs->pinger;
-	pthread_mutex_lock(&pinger->lock);
+	nposLock(&pinger->lock);
 	for (;;) {
 		int period = __atomic_load_n(&dbs->pingPeriodMs, __ATOMIC_RELAXED);
 		if (period <= 0) period = kNPdbPingPeriodMs;
-		timespec until;
-		clock_gettime(CLOCK_MONOTONIC, &until);
-		until.tv_sec += period / 1000;
-		until.tv_nsec += (long)(period % 1000) * 1000000L;
-		if (until.tv_nsec >= 1000000000L) {
-			until.tv_sec++;
-			until.tv_nsec -= 1000000000L;
-		}
-		int rc = 0;
-		while (!pinger->stop && !pinger->rearm && rc != ETIMEDOUT)
-			rc = pthread_cond_timedwait(&pinger->wake, &pinger->lock, &until);
+		double until = nposGetTime() + (double)period / 1000.0;
+		bool due = false;
+		while (!pinger->stop && !pinger->rearm && !due)
+			due = !nposWaitUntil(&pinger->wake, &pinger->lock, until);
 		if (pinger->stop) break;
 		if (pinger->rearm) {
 			pinger->rearm = false;	// a new period: wait it from now
 			continue;
 		}
-		pthread_mutex_unlock(&pinger->lock);
+		nposUnlock(&pinger->lock);
 		// start-up sets `running` just after starting the thread
 		if (npdbRunning(dbs)) npdbPingHosts(dbs);
-		pthread_mutex_lock(&pinger->lock);
+		nposLock(&pinger->lock);
 	}
-	pthread_mutex_unlock(&pinger->lock);
-	return nullptr;
+	nposUnlock(&pinger->lock);
 }
 
 int npdbStartPing(NPdbs* dbs)
@@ -100,17 +91,13 @@ int npdbStartPing(NPdbs* dbs)
 	if (!dbs || dbs->pinger) return 0;
 	NPdbPinger* pinger = (NPdbPinger*)calloc(1, sizeof(NPdbPinger));
 	if (!pinger) return 0;
-	pthread_mutex_init(&pinger->lock, nullptr);
-	pthread_condattr_t attr;
-	pthread_condattr_init(&attr);
-	pthread_condattr_setclock(&attr, CLOCK_MONOTONIC);
-	pthread_cond_init(&pinger->wake, &attr);
-	pthread_condattr_destroy(&attr);
+	nposLockInit(&pinger->lock, false);
+	nposWakeInit(&pinger->wake);
 	dbs->pinger = pinger;
-	if (pthread_create(&pinger->thread, nullptr, npdbHostPingThread, dbs) != 0) {
+	if (!nposBeginJoinableThread(&pinger->thread, npdbHostPingThread, dbs, nullptr)) {
 		dbs->pinger = nullptr;
-		pthread_cond_destroy(&pinger->wake);
-		pthread_mutex_destroy(&pinger->lock);
+		nposWakeDestroy(&pinger->wake);
+		nposLockDestroy(&pinger->lock);
 		free(pinger);
 		printf("err 5648 - cannot start the DB host pinging thread\n");
 		return 0;
@@ -124,23 +111,23 @@ void npdbSetPingPeriod(NPdbs* dbs, int milliseconds)
 	__atomic_store_n(&dbs->pingPeriodMs, milliseconds, __ATOMIC_RELAXED);
 	NPdbPinger* pinger = dbs->pinger;
 	if (!pinger) return;
-	pthread_mutex_lock(&pinger->lock);
+	nposLock(&pinger->lock);
 	pinger->rearm = true;
-	pthread_cond_signal(&pinger->wake);
-	pthread_mutex_unlock(&pinger->lock);
+	nposWakeOne(&pinger->wake);
+	nposUnlock(&pinger->lock);
 }
 
 void npdbStopPing(NPdbs* dbs)
 {
 	if (!dbs || !dbs->pinger) return;
 	NPdbPinger* pinger = dbs->pinger;
-	pthread_mutex_lock(&pinger->lock);
+	nposLock(&pinger->lock);
 	pinger->stop = true;
-	pthread_cond_signal(&pinger->wake);
-	pthread_mutex_unlock(&pinger->lock);
-	pthread_join(pinger->thread, nullptr);
-	pthread_cond_destroy(&pinger->wake);
-	pthread_mutex_destroy(&pinger->lock);
+	nposWakeOne(&pinger->wake);
+	nposUnlock(&pinger->lock);
+	nposJoinThread(&pinger->thread);
+	nposWakeDestroy(&pinger->wake);
+	nposLockDestroy(&pinger->lock);
 	free(pinger);
 	dbs->pinger = nullptr;
 }

@@ -2,13 +2,13 @@
 // it, so one lock orders their records; it is held only for a copy of a few hundred bytes.
 // A record is laid out contiguously; where one does not fit before the end of the buffer a
 // pad record fills the rest and the record starts again at the beginning.
-#include <pthread.h>
 #include <stdlib.h>
 #include <string.h>
 #include "osc/osc_ring.h"
+#include "core/os/os.h"
 
 struct NPoscRing {
-	pthread_mutex_t lock;
+	NPosLock lock;
 	uint8_t* bytes;
 	int64_t capacity;
 	int64_t head;	// bytes ever written; the write position is head % capacity
@@ -56,14 +56,14 @@ NPoscRing* npOscRingNew(int64_t bytes)
 		free(ring);
 		return nullptr;
 	}
-	pthread_mutex_init(&ring->lock, nullptr);
+	nposLockInit(&ring->lock, false);
 	return ring;
 }
 
 void npOscRingFree(NPoscRing* ring)
 {
 	if (!ring) return;
-	pthread_mutex_destroy(&ring->lock);
+	nposLockDestroy(&ring->lock);
 	free(ring->bytes);
 	free(ring);
 }
@@ -154,11 +154,11 @@ bool npOscRingPush(NPoscRing* ring, const NPoscMessage* message)
 {
 	int addressBytes = (int)strnlen(message->address, kNPoscAddressMax - 1) + 1;
 	int64_t bytes = npOscRecordBytes(message, addressBytes);
-	pthread_mutex_lock(&ring->lock);
+	nposLock(&ring->lock);
 	int64_t at = ring->head % ring->capacity;
 	int64_t pad = ring->capacity - at < bytes ? ring->capacity - at : 0;
 	if (ring->head - ring->tail + pad + bytes > ring->capacity) {
-		pthread_mutex_unlock(&ring->lock);
+		nposUnlock(&ring->lock);
 		__atomic_add_fetch(&ring->dropped, 1, __ATOMIC_RELAXED);
 		return false;
 	}
@@ -174,13 +174,13 @@ bool npOscRingPush(NPoscRing* ring, const NPoscMessage* message)
 	ring->head += bytes;
 	ring->count++;
 	ring->pushed++;
-	pthread_mutex_unlock(&ring->lock);
+	nposUnlock(&ring->lock);
 	return true;
 }
 
 bool npOscRingPop(NPoscRing* ring, NPoscMessage* message)
 {
-	pthread_mutex_lock(&ring->lock);
+	nposLock(&ring->lock);
 	while (ring->tail < ring->head) {
 		int64_t at = ring->tail % ring->capacity;
 		uint32_t bytes;
@@ -192,10 +192,10 @@ bool npOscRingPop(NPoscRing* ring, NPoscMessage* message)
 		ring->tail += bytes;
 		if (kind == 0) continue;
 		ring->count--;
-		pthread_mutex_unlock(&ring->lock);
+		nposUnlock(&ring->lock);
 		return true;
 	}
-	pthread_mutex_unlock(&ring->lock);
+	nposUnlock(&ring->lock);
 	return false;
 }
 
@@ -206,16 +206,16 @@ int64_t npOscRingTakeDropped(NPoscRing* ring)
 
 int npOscRingCount(NPoscRing* ring)
 {
-	pthread_mutex_lock(&ring->lock);
+	nposLock(&ring->lock);
 	int count = ring->count;
-	pthread_mutex_unlock(&ring->lock);
+	nposUnlock(&ring->lock);
 	return count;
 }
 
 int64_t npOscRingPushed(NPoscRing* ring)
 {
-	pthread_mutex_lock(&ring->lock);
+	nposLock(&ring->lock);
 	int64_t pushed = ring->pushed;
-	pthread_mutex_unlock(&ring->lock);
+	nposUnlock(&ring->lock);
 	return pushed;
 }

@@ -55,7 +55,7 @@ int npOscAddListener(NPoscEndpoint* endpoint, NPdata* data)
 	return 1;
 }
 
-static void* npOscListenThread(void* argument)
+static void npOscListenThread(void* argument)
 {
 	NPoscTableEntry* entry = (NPoscTableEntry*)argument;
 	static_assert(kNPoscPacketMax < 64 * 1024, "the packet buffer lives on this thread's stack");
@@ -67,12 +67,12 @@ static void* npOscListenThread(void* argument)
 			npOscListenerPacket(entry->listener, packet, size);
 		}
 	}
-	return nullptr;
 }
 
 bool npOscListenStart(NPoscTableEntry* entry, NPdata* data)
 {
-	if (pthread_create(&entry->thread, nullptr, npOscListenThread, entry) != 0) {
+	// the name is how it shows in top and gdb
+	if (!nposBeginJoinableThread(&entry->thread, npOscListenThread, entry, "zorq-osc")) {
 		npPostMsgf(data, kNPmsgErr, "err 3234 - OSC listener thread for port %d did not start",
 			entry->socket.port);
 		// nothing hears on it: the port is given back and no later endpoint shares the entry
@@ -80,7 +80,6 @@ bool npOscListenStart(NPoscTableEntry* entry, NPdata* data)
 		entry->rxPort = -1;
 		return false;
 	}
-	pthread_setname_np(entry->thread, "zorq-osc");	// how it shows in top and gdb
 	entry->threadStarted = 1;
 	return true;
 }
@@ -93,7 +92,7 @@ void npOscTableClose(NPdata* data)
 	for (int i = 0; i < table->count; i++) npOscSocketBreak(&table->entries[i].socket);
 	for (int i = 0; i < table->count; i++) {
 		NPoscTableEntry* entry = &table->entries[i];
-		if (entry->threadStarted) pthread_join(entry->thread, nullptr);
+		if (entry->threadStarted) nposJoinThread(&entry->thread);
 		entry->threadStarted = 0;
 		npOscSocketClose(&entry->socket);
 		npOscListenerFree(entry->listener);

@@ -3,10 +3,10 @@
 // shut-down after every thread has been joined.
 #pragma once
 
-#include <pthread.h>
 #include <stdint.h>
 #include "osc/osc.h"
 #include "osc/osc_socket.h"
+#include "core/os/os.h"
 
 class OscZorqPacketListener;
 
@@ -15,7 +15,7 @@ struct NPoscTableEntry {
 	int32_t txPort;
 	OscZorqPacketListener* listener;
 	NPoscSocket socket;
-	pthread_t thread;
+	NPosThread thread;
 	int32_t threadStarted;
 };
 

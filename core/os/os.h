@@ -66,13 +66,22 @@ void nposEndThread();
 int nposThreadsReady();
 // Names the calling thread as top and gdb show it (at most 15 characters).
 void nposNameThread(const char* name);
+// Threads that are joined: the caller keeps the handle and joins the thread once it has been
+// told to end. `name` is how the thread shows in top and gdb (at most 15 characters; null
+// for none). Returns 1, or 0 when the thread did not start.
+struct NPosThread {
+	pthread_t thread;
+};
+int nposBeginJoinableThread(NPosThread* thread, NPosThreadProc procedure, void* argument,
+	const char* name);
+void nposJoinThread(NPosThread* thread);
 // Processors this process may run on (its affinity, not all the machine has); at least 1.
 int nposProcessorCount();
 // Gives the processor to another thread that is ready to run.
 void nposYield();
 
-// A lock, a wake-up and a once-only start for threads that live as long as the process (the
-// frame's crew). They are set up statically and never torn down: a condition variable torn
+// A lock, a wake-up and a once-only start. Those of threads that live as long as the process
+// (the frame's crew) are set up statically and never torn down: a condition variable torn
 // down at exit would wait for the threads still asleep on it, which never wake.
 struct NPosLock {
 	pthread_mutex_t mutex = PTHREAD_MUTEX_INITIALIZER;
@@ -91,6 +100,20 @@ void nposWait(NPosWake* wake, NPosLock* lock);
 void nposWakeAll(NPosWake* wake);
 // Runs `procedure` once, however many threads call; every caller returns after it ran.
 void nposOnce(NPosOnce* once, void (*procedure)());
+// A lock or wake-up inside a record that is allocated and freed at run time is set up with
+// the record and torn down with it, once no thread can touch it. A recursive lock may be
+// taken again by the thread that holds it, and is let go after as many unlocks.
+void nposLockInit(NPosLock* lock, bool recursive);
+void nposLockDestroy(NPosLock* lock);
+// A wake-up set up here keeps nposGetTime's clock, so a timed wait is not moved by a change
+// of the wall clock.
+void nposWakeInit(NPosWake* wake);
+void nposWakeDestroy(NPosWake* wake);
+// Wakes one of the threads asleep on `wake`, if any.
+void nposWakeOne(NPosWake* wake);
+// As nposWait, but only until nposGetTime() reaches `until` (seconds): false once it has,
+// true on a wake-up (or none, as above). Only on a wake-up set up by nposWakeInit.
+bool nposWaitUntil(NPosWake* wake, NPosLock* lock, double until);
 // True on the thread that called nposMarkMainThread (start-up).
 void nposMarkMainThread();
 bool nposIsMainThread();

@@ -1,9 +1,11 @@
-// Detached threads; nobody joins them, so each owns and frees its argument. Also the
-// thread's name, the number of processors the process may use, and the lock and wake-up of
-// threads that live as long as the process.
+// Threads: detached ones, which nobody joins, so each owns and frees its argument, and
+// joinable ones, whose starter joins them. Also the thread's name, the number of processors
+// the process may use, and locks and wake-ups, static or inside a record.
+#include <errno.h>
 #include <pthread.h>
 #include <sched.h>
 #include <stdlib.h>
+#include <time.h>
 #include <unistd.h>
 #include "core/os/os.h"
 
@@ -20,12 +22,20 @@ static void* nposThreadMain(void* p)
 	return nullptr;
 }
 
-int nposBeginThread(NPosThreadProc procedure, void* argument)
+// The thread frees it on starting, so the starter need not outlive the start.
+static NPosThreadStart* nposNewThreadStart(NPosThreadProc procedure, void* argument)
 {
 	NPosThreadStart* start = (NPosThreadStart*)malloc(sizeof(NPosThreadStart));
-	if (!start) return 0;
+	if (!start) return nullptr;
 	start->procedure = procedure;
 	start->argument = argument;
+	return start;
+}
+
+int nposBeginThread(NPosThreadProc procedure, void* argument)
+{
+	NPosThreadStart* start = nposNewThreadStart(procedure, argument);
+	if (!start) return 0;
 	pthread_attr_t attr;
 	pthread_attr_init(&attr);
 	pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
@@ -37,6 +47,24 @@ int nposBeginThread(NPosThreadProc procedure, void* argument)
 		return 0;
 	}
 	return 1;
+}
+
+int nposBeginJoinableThread(NPosThread* thread, NPosThreadProc procedure, void* argument,
+	const char* name)
+{
+	NPosThreadStart* start = nposNewThreadStart(procedure, argument);
+	if (!start) return 0;
+	if (pthread_create(&thread->thread, nullptr, nposThreadMain, start) != 0) {
+		free(start);
+		return 0;
+	}
+	if (name) pthread_setname_np(thread->thread, name);
+	return 1;
+}
+
+void nposJoinThread(NPosThread* thread)
+{
+	pthread_join(thread->thread, nullptr);
 }
 
 void nposEndThread()
@@ -91,6 +119,49 @@ void nposWakeAll(NPosWake* wake)
 void nposOnce(NPosOnce* once, void (*procedure)())
 {
 	pthread_once(&once->once, procedure);
+}
+
+void nposLockInit(NPosLock* lock, bool recursive)
+{
+	pthread_mutexattr_t attr;
+	pthread_mutexattr_init(&attr);
+	if (recursive) pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_RECURSIVE);
+	pthread_mutex_init(&lock->mutex, &attr);
+	pthread_mutexattr_destroy(&attr);
+}
+
+void nposLockDestroy(NPosLock* lock)
+{
+	pthread_mutex_destroy(&lock->mutex);
+}
+
+void nposWakeInit(NPosWake* wake)
+{
+	pthread_condattr_t attr;
+	pthread_condattr_init(&attr);
+	pthread_condattr_setclock(&attr, CLOCK_MONOTONIC);
+	pthread_cond_init(&wake->cond, &attr);
+	pthread_condattr_destroy(&attr);
+}
+
+void nposWakeDestroy(NPosWake* wake)
+{
+	pthread_cond_destroy(&wake->cond);
+}
+
+void nposWakeOne(NPosWake* wake)
+{
+	pthread_cond_signal(&wake->cond);
+}
+
+bool nposWaitUntil(NPosWake* wake, NPosLock* lock, double until)
+{
+	timespec at;
+	at.tv_sec = (time_t)until;
+	at.tv_nsec = (long)((until - (double)at.tv_sec) * 1e9);
+	if (at.tv_nsec < 0) at.tv_nsec = 0;
+	if (at.tv_nsec >= 1000000000L) at.tv_nsec = 999999999L;
+	return pthread_cond_timedwait(&wake->cond, &lock->mutex, &at) != ETIMEDOUT;
 }
 
 static pthread_t sMainThread;

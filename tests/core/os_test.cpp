@@ -1,6 +1,7 @@
 // The platform layer on Linux: the function table, app path, time-stamp names, clock,
 // threads, run-time libraries and directory listing.
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -90,6 +91,119 @@ TEST(Os, DetachedThreadsRun)
 	for (int spin = 0; spin < 5000 && ran.load() < 4; spin++) usleep(1000);
 	EXPECT_EQ(ran.load(), 4);
 	EXPECT_EQ(nposThreadsReady(), 1);
+}
+
+// A thread that holds until told to go, so its name can be read while it lives.
+struct NPosTestHeld {
+	std::atomic<int> go{0};
+	int ran = 0;	// plain: the join is what makes it visible
+};
+
+static void npTestHeldProc(void* argument)
+{
+	NPosTestHeld* held = (NPosTestHeld*)argument;
+	while (!held->go.load()) nposYield();
+	held->ran++;
+}
+
+TEST(Os, JoinableThreadIsNamedAndJoined)
+{
+	NPosTestHeld named, unnamed;
+	NPosThread a, b;
+	ASSERT_EQ(nposBeginJoinableThread(&a, npTestHeldProc, &named, "zorq-test"), 1);
+	ASSERT_EQ(nposBeginJoinableThread(&b, npTestHeldProc, &unnamed, nullptr), 1);
+	char name[16] = {0};
+	ASSERT_EQ(pthread_getname_np(a.thread, name, sizeof name), 0);
+	EXPECT_STREQ(name, "zorq-test");
+	char process[16] = {0}, other[16] = {0};
+	pthread_getname_np(pthread_self(), process, sizeof process);
+	pthread_getname_np(b.thread, other, sizeof other);
+	EXPECT_STREQ(other, process);	// no name given: it keeps the one it was born with
+	named.go.store(1);
+	unnamed.go.store(1);
+	nposJoinThread(&a);
+	nposJoinThread(&b);
+	EXPECT_EQ(named.ran, 1);
+	EXPECT_EQ(unnamed.ran, 1);
+}
+
+struct NPosTestCounted {
+	NPosLock lock;
+	bool recursive;
+	int64_t count = 0;
+};
+
+static void npTestCountProc(void* argument)
+{
+	NPosTestCounted* counted = (NPosTestCounted*)argument;
+	for (int i = 0; i < 20000; i++) {
+		nposLock(&counted->lock);
+		if (counted->recursive) nposLock(&counted->lock);
+		counted->count++;
+		if (counted->recursive) nposUnlock(&counted->lock);
+		nposUnlock(&counted->lock);
+	}
+}
+
+TEST(Os, RecordLockKeepsThreadsApartAndRecursesWhenAsked)
+{
+	for (bool recursive : {false, true}) {
+		// set up on the heap as the records that carry one are
+		NPosTestCounted* counted = (NPosTestCounted*)calloc(1, sizeof(NPosTestCounted));
+		ASSERT_NE(counted, nullptr);
+		counted->recursive = recursive;
+		nposLockInit(&counted->lock, recursive);
+		NPosThread threads[4];
+		for (NPosThread& t : threads) ASSERT_EQ(nposBeginJoinableThread(&t, npTestCountProc, counted, nullptr), 1);
+		for (NPosThread& t : threads) nposJoinThread(&t);
+		EXPECT_EQ(counted->count, 4 * 20000) << "recursive " << recursive;
+		nposLockDestroy(&counted->lock);
+		free(counted);
+	}
+}
+
+struct NPosTestSignal {
+	NPosLock lock;
+	NPosWake wake;
+	bool set = false;
+};
+
+static void npTestSignalProc(void* argument)
+{
+	NPosTestSignal* signal = (NPosTestSignal*)argument;
+	nposLock(&signal->lock);
+	signal->set = true;
+	nposWakeOne(&signal->wake);
+	nposUnlock(&signal->lock);
+}
+
+TEST(Os, TimedWaitEndsAtItsTimeOnTheFrameClockOrOnAWakeUp)
+{
+	NPosTestSignal signal;
+	nposLockInit(&signal.lock, false);
+	nposWakeInit(&signal.wake);
+	nposLock(&signal.lock);
+
+	// a time already past ends the wait at once
+	EXPECT_FALSE(nposWaitUntil(&signal.wake, &signal.lock, nposGetTime() - 1.0));
+
+	// nobody wakes it: it ends only once the frame clock has reached the time
+	double until = nposGetTime() + 0.02;
+	while (nposWaitUntil(&signal.wake, &signal.lock, until)) {}
+	EXPECT_GE(nposGetTime(), until);
+
+	// a wake-up ends it long before its time
+	NPosThread waker;
+	ASSERT_EQ(nposBeginJoinableThread(&waker, npTestSignalProc, &signal, nullptr), 1);
+	bool timedOut = false;
+	while (!signal.set && !timedOut)
+		timedOut = !nposWaitUntil(&signal.wake, &signal.lock, nposGetTime() + 600.0);
+	EXPECT_TRUE(signal.set);
+	EXPECT_FALSE(timedOut);
+	nposUnlock(&signal.lock);
+	nposJoinThread(&waker);
+	nposWakeDestroy(&signal.wake);
+	nposLockDestroy(&signal.lock);
 }
 
 TEST(Os, MissingLibraryReportsAndReturnsNull)
