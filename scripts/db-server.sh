@@ -63,7 +63,8 @@ launch() {
     --innodb-flush-log-at-trx-commit=2 --max-allowed-packet=64M --local-infile=1 \
     --skip-log-bin >/dev/null 2>&1 &
   local i
-  for i in $(seq 1 300); do
+  # a loaded two-processor machine may take long to create the InnoDB files
+  for i in $(seq 1 1200); do
     if [ -S "$sock" ] && client --password="$password" -e 'SELECT 1' >/dev/null 2>&1; then return 0; fi
     if [ -S "$sock" ] && client -e 'SELECT 1' >/dev/null 2>&1; then return 0; fi
     sleep 0.1
