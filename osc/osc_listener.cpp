@@ -4,6 +4,7 @@
 // Built with exceptions: the library throws on malformed packets and arguments, and every
 // throw ends in a catch below.
 #include <new>
+#include <stdint.h>
 #include <stdio.h>
 #include <string.h>
 #include <osc/OscPacketListener.h>
@@ -23,6 +24,7 @@ struct NPoscBundleLevel {
 class OscZorqPacketListener : public osc::OscPacketListener {
 public:
 	OscZorqPacketListener(NPoscRing* ring, int id, int port) : ring(ring), id(id), port(port) {}
+	void ProcessPacket(const char* data, int size, const IpEndpointName& from) override;
 	void ProcessMessage(const osc::ReceivedMessage& m, const IpEndpointName& from) override;
 	void ProcessBundle(const osc::ReceivedBundle& b, const IpEndpointName& from) override;
 	void BadPacket(const char* reason);
@@ -46,6 +48,89 @@ static void npOscCopyAddress(NPoscMessage* message, const osc::ReceivedMessage& 
 {
 	const char* address = m.AddressPatternIsUInt32() ? "" : m.AddressPattern();
 	snprintf(message->address, sizeof(message->address), "%s", address);
+}
+
+// The library steps over a blob by its size before it checks that the blob fits, and the
+// rounding of a size near 2^32 wraps, so its read runs far past the datagram; nor does it
+// check that four bytes for the size are left. Every blob of a message is checked here
+// before the library sees it. What else is wrong is left to the library to report.
+static const char* npOscMessageProblem(const char* contents, size_t size)
+{
+	const char* end = contents + size;
+	const char* p = contents;
+	auto skipString = [&](const char* at) -> const char* {
+		const char* zero = at < end ? (const char*)memchr(at, '\0', (size_t)(end - at)) : nullptr;
+		if (!zero) return nullptr;
+		size_t used = (size_t)(zero - at) + 1;
+		used = (used + 3) & ~(size_t)3;
+		return (size_t)(end - at) < used ? nullptr : at + used;
+	};
+	p = skipString(p);	// the address
+	if (!p || p == end || *p != ',') return nullptr;
+	const char* tags = p + 1;
+	const char* args = skipString(p);
+	if (!args) return nullptr;
+	for (const char* t = tags; *t; t++) {
+		switch (*t) {
+		case 'i': case 'f': case 'c': case 'r': case 'm': args += 4; break;
+		case 'h': case 't': case 'd': args += 8; break;
+		case 's': case 'S': args = skipString(args); break;
+		case 'b': {
+			if (end - args < 4) return "blob size past the end of the message";
+			const unsigned char* b = (const unsigned char*)args;
+			uint32_t length = ((uint32_t)b[0] << 24) | ((uint32_t)b[1] << 16) | ((uint32_t)b[2] << 8) | b[3];
+			if ((uint64_t)length > (uint64_t)(end - args - 4)) return "blob past the end of the message";
+			args += 4 + (((size_t)length + 3) & ~(size_t)3);
+			break;
+		}
+		case 'T': case 'F': case 'N': case 'I': case '[': case ']': break;
+		default: return nullptr;
+		}
+		if (!args || args > end) return nullptr;
+	}
+	return nullptr;
+}
+
+// The library walks a bundle's elements by their sizes when it opens the bundle; a size
+// below zero steps back (by exactly four it never leaves its place, and the listener would
+// hang on one datagram). Negative sizes are refused here; the rest the library checks.
+static const char* npOscBundleProblem(const char* contents, size_t size)
+{
+	const char* end = contents + size;
+	if (size < 16) return nullptr;
+	for (const char* p = contents + 16; end - p >= 4;) {
+		const unsigned char* b = (const unsigned char*)p;
+		int32_t length = (int32_t)(((uint32_t)b[0] << 24) | ((uint32_t)b[1] << 16) | ((uint32_t)b[2] << 8) | b[3]);
+		if (length < 0) return "bundle element size below zero";
+		if ((uint64_t)length > (uint64_t)(end - p - 4)) return nullptr;
+		p += 4 + length;
+	}
+	return nullptr;
+}
+
+static void npOscBundleCheck(const char* contents, size_t size)
+{
+	const char* reason = npOscBundleProblem(contents, size);
+	if (reason) throw osc::MalformedBundleException(reason);
+}
+
+// A message the library may take apart: throws the library's own exception when not.
+static void npOscMessageCheck(const char* contents, size_t size)
+{
+	const char* reason = npOscMessageProblem(contents, size);
+	if (reason) throw osc::MalformedMessageException(reason);
+}
+
+void OscZorqPacketListener::ProcessPacket(const char* data, int size, const IpEndpointName& from)
+{
+	osc::ReceivedPacket packet(data, size);
+	if (packet.IsBundle()) {
+		npOscBundleCheck(packet.Contents(), (size_t)packet.Size());
+		ProcessBundle(osc::ReceivedBundle(packet), from);
+		return;
+	}
+	npOscMessageCheck(packet.Contents(), (size_t)packet.Size());
+	ProcessMessage(osc::ReceivedMessage(packet), from);
 }
 
 void OscZorqPacketListener::ProcessMessage(const osc::ReceivedMessage& m, const IpEndpointName& from)
@@ -113,12 +198,14 @@ void OscZorqPacketListener::ProcessBundle(const osc::ReceivedBundle& b, const Ip
 		// is reported and the elements after it still count
 		try {
 			if (element.IsBundle()) {
+				npOscBundleCheck(element.Contents(), (size_t)element.Size());
 				osc::ReceivedBundle inner(element);
 				if (depth + 1 >= kNPoscBundleDepthMax) throw osc::MalformedBundleException("bundles nested too deep");
 				depth++;
 				stack[depth].at = inner.ElementsBegin();
 				stack[depth].end = inner.ElementsEnd();
 			} else {
+				npOscMessageCheck(element.Contents(), (size_t)element.Size());
 				ProcessMessage(osc::ReceivedMessage(element), from);
 			}
 		} catch (const osc::Exception& e) {

@@ -121,6 +121,20 @@ TEST_F(NPoscTest, BrokenPacketsAreDroppedAndTheListenerGoesOn)
 		{"an argument cut off", good.substr(0, good.size() - 4), "error while parsing message: /1/fader1: "},
 		{"a string without its end", npTestOscString("/np/io/browser_url") + npTestOscString(",s") + "abcd",
 			"error while parsing message: /np/io/browser_url: "},
+		// the library would step over these by a size that wraps, or read a size that is not there
+		{"a blob whose size wraps", npTestOscString("/1/fader2") + npTestOscString(",b") + npTestOscInt(-1)
+			+ "abcd", "error while parsing message: /1/fader2: blob past the end of the message"},
+		{"a blob longer than the message", npTestOscString("/1/fader2") + npTestOscString(",bf")
+			+ npTestOscInt(12) + "abcd" + npTestOscInt(0), "error while parsing message: /1/fader2: blob past"},
+		{"a blob without its size", npTestOscString("/1/fader2") + npTestOscString(",b"),
+			"error while parsing message: /1/fader2: blob size past the end of the message"},
+		// a size of minus four would keep the library on the same element for ever
+		{"a bundle element size below zero", npTestOscString("#bundle") + npTestOscInt(0) + npTestOscInt(1)
+			+ npTestOscInt(-4) + good, dropped + "bundle element size below zero"},
+		{"a nested bundle element size below zero", npTestOscBundle({npTestOscString("#bundle")
+			+ npTestOscInt(0) + npTestOscInt(1) + npTestOscInt(-4) + good}), "bundle element size below zero"},
+		{"a wrapping blob in a bundle", npTestOscBundle({npTestOscString("/1/fader2") + npTestOscString(",b")
+			+ npTestOscInt(-2) + "abcd"}), "error while parsing message: /1/fader2: blob past"},
 	};
 	for (const auto& c : cases) {
 		std::string log = deliver(c.packet);
