@@ -6,6 +6,10 @@ struct NPdata;
 
 // Returns only when the program should start; may end the process (help, version).
 void npHelpCheck(int argc, char** argv);
+// Post-init, after the globals file and before the OSC listeners start: "-p" and "-o" set
+// the first OSC endpoint over what the file gave it. Bad values are reported and leave it.
+void npFlagOscPass(NPdata* data, int argc, char** argv);
+// The end of the first frame: every other flag ("-n" sets a map item as a globals row does).
 void npFlagPass(NPdata* data, int argc, char** argv);
 
 // Flag classes of the flag pass, by their leading characters.

@@ -213,6 +213,8 @@ void npPostInit(NPdata* data)
 	npInitGlobals(data);
 	npInitCh(data);
 	npInitMouse(data);
+	// the command line wins over the globals file, and the listeners bind what it says
+	npFlagOscPass(data, io->argc, io->argv);
 	npOscStart(data);
 	npdbStart(data);
 	npPostMsg(data, "Init JANNSON", kNPmsgStatus);

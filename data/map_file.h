@@ -31,6 +31,13 @@ int npReadMapFileStatus(const char* path, NPdata* data);
 // Main thread: map file text already in memory. Each row is read by its map item's own type
 // tag, values are kept in range, and a globals map applies the window geometry after it.
 int npReadMapText(const char* text, int64_t length, NPdata* data);
+// Main thread: one setting as a globals row sets it, from the row's element, type tag and
+// value fields (each quoted or bare, as in the file); the window follows a geometry setting.
+// True when the setting took the value; why not is reported.
+bool npMapApplySetting(const char* element, const char* tag, const char* value, NPdata* data);
+// The same from one text "mapPath,item,element,type,value": a globals row without its row
+// number and the fields between type and value.
+bool npMapApplyShortRow(const char* row, NPdata* data);
 // Any thread: the whole file (at most kNPmapFileBufferSize bytes) in a new buffer the caller
 // frees; an NPmapReadStatus (Done when the file was read, NoRows when it was empty).
 int npMapFileReadAll(const char* path, char** text, int64_t* length, NPdata* data);

@@ -132,27 +132,45 @@ static void npMapStoreString(const NPmapItem* item, const char* value, int lengt
 	if (strcmp(item->element, "password") != 0) printf(" %.20s", to);
 }
 
-static void npMapApplyRow(const char* element, const char* tag, const char* value, int length,
+// True when the setting took the value.
+static bool npMapApplyRow(const char* element, const char* tag, const char* value, int length,
 	NPdata* data)
 {
 	NPmapItem* item = npMapElementToItem(element, data);
 	if (!item || !item->elementPtr) {
 		printf("warn 8324 - unknown npMapItemPtr element\n");
-		return;
+		return false;
 	}
 	char kind = npTypeTagKind(tag);
 	if (!kind) {
 		printf("err 8333 - unknown type tag: %.20s\n", tag);
-		return;
+		return false;
 	}
 	if (!item->typeTag || strcmp(tag, item->typeTag) != 0) {
 		npPostMsgf(data, kNPmsgWarn, "warn 6116 - type tag %.20s of %.40s is not %.8s, row skipped",
 			tag, element, item->typeTag ? item->typeTag : "");
-		return;
+		return false;
 	}
+	bool stored = true;
 	if (kind == 's') npMapStoreString(item, value, length);
-	else npMapStoreNumbers(item, kind, (int)strlen(tag), value, length, data);
+	else stored = npMapStoreNumbers(item, kind, (int)strlen(tag), value, length, data);
 	printf("\n");
+	return stored;
+}
+
+// The last field of a row, quoted or bare, to the end of its line: a bare value keeps its
+// commas. Returns where the field ended.
+static const char* npMapValueField(const char* p, const char* limit, char* out, int capacity,
+	int* length)
+{
+	*length = 0;
+	if (p < limit && *p == '"') return npCSVreadQuoted(p, limit, &kNPmapFieldRule, out, capacity, length);
+	while (p < limit && !npIsLineBreak(*p)) {
+		if (*length < capacity - 1 && *p) out[(*length)++] = *p;
+		p++;
+	}
+	out[*length] = '\0';
+	return p;
 }
 
 // One row from `p`; returns where the next row starts. `*read` is set when the row had
@@ -174,15 +192,7 @@ static const char* npMapReadRow(const char* p, const char* limit, NPdata* data, 
 		return npSkipLineBreak(npFindLineBreak(p, limit), limit);
 	}
 	int length = 0;
-	if (q < limit && *q == '"') {
-		q = npCSVreadQuoted(q, limit, &kNPmapFieldRule, value, kNPmapValueMax + 1, &length);
-	} else {
-		while (q < limit && !npIsLineBreak(*q)) {
-			if (length < kNPmapValueMax && *q) value[length++] = *q;
-			q++;
-		}
-		value[length] = '\0';
-	}
+	q = npMapValueField(q, limit, value, kNPmapValueMax + 1, &length);
 	*read = true;
 	npMapApplyRow(element, tag, value, length, data);
 	return npSkipLineBreak(npFindLineBreak(q, limit), limit);
@@ -276,6 +286,60 @@ int npMapFileReadAll(const char* path, char** text, int64_t* length, NPdata* dat
 	*text = buffer;
 	*length = (int64_t)got;
 	return kNPmapReadDone;
+}
+
+// The window follows a globals setting at once, as it does after a globals file.
+static bool npMapSettingApplied(bool stored, NPdata* data)
+{
+	if (stored && gNPloadHooks.applyWindowGeometry) gNPloadHooks.applyWindowGeometry(data);
+	return stored;
+}
+
+bool npMapApplySetting(const char* element, const char* tag, const char* value, NPdata* data)
+{
+	data = npData(data);
+	if (!element || !tag || !value) return false;
+	char name[kNPmapNameMax + 1];
+	char kind[kNPmapTagMax + 1];
+	int length = 0;
+	npMapValueField(element, element + strlen(element), name, (int)sizeof(name), &length);
+	npMapValueField(tag, tag + strlen(tag), kind, (int)sizeof(kind), &length);
+	char* text = (char*)malloc(kNPmapValueMax + 1);
+	if (!text) {
+		npPostMsgAllocFailed(data, kNPmapValueMax + 1);
+		return false;
+	}
+	npMapValueField(value, value + strlen(value), text, kNPmapValueMax + 1, &length);
+	bool stored = npMapApplyRow(name, kind, text, length, data);
+	free(text);
+	return npMapSettingApplied(stored, data);
+}
+
+bool npMapApplyShortRow(const char* row, NPdata* data)
+{
+	data = npData(data);
+	if (!row) return false;
+	const char* limit = row + strlen(row);
+	char name[kNPmapNameMax + 1];
+	char kind[kNPmapTagMax + 1];
+	const char* q = npMapField(row, limit, nullptr, 0);	// map_path
+	if (q) q = npMapField(q, limit, nullptr, 0);	// item_id
+	if (q) q = npMapField(q, limit, name, (int)sizeof(name));
+	if (q) q = npMapField(q, limit, kind, (int)sizeof(kind));
+	if (!q) {
+		npPostMsg(data, "warn 6115 - map file row short of fields, skipped", kNPmsgWarn);
+		return false;
+	}
+	char* text = (char*)malloc(kNPmapValueMax + 1);
+	if (!text) {
+		npPostMsgAllocFailed(data, kNPmapValueMax + 1);
+		return false;
+	}
+	int length = 0;
+	npMapValueField(q, limit, text, kNPmapValueMax + 1, &length);
+	bool stored = npMapApplyRow(name, kind, text, length, data);
+	free(text);
+	return npMapSettingApplied(stored, data);
 }
 
 int npReadMapFileStatus(const char* path, NPdata* data)
