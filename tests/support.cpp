@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <gtest/gtest.h>
 #include <atomic>
+#include <chrono>
 #include "data/file_load.h"
 #include <fstream>
 #include <sstream>
@@ -92,11 +93,21 @@ NPdata* npTestDataIn(const std::string& csvFolder, bool running, std::string* st
 void npTestFree(NPdata* data)
 {
 	// a key or command may have started loads (scene keys do): they use the record
-	for (int i = 0; i < 60000 && npLoadRunning() > 0; i++) usleep(1000);
+	npTestWaitUntil([] { return npLoadRunning() == 0; }, 300.0);
 	NPstdoutCapture capture;
 	capture.start();
 	npFreeData(data);
 	capture.stop();
+}
+
+bool npTestWaitUntil(const std::function<bool()>& done, double seconds)
+{
+	auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+	while (!done()) {
+		if (std::chrono::steady_clock::now() > until) return done();
+		usleep(1000);
+	}
+	return true;
 }
 
 int npTestCount(const std::string& text, const std::string& what)

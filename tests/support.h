@@ -1,6 +1,7 @@
 // Shared test helpers: capturing standard output and a data record started without a window.
 #pragma once
 
+#include <functional>
 #include <string>
 #include "core/data.h"
 
@@ -30,3 +31,7 @@ int npTestCount(const std::string& text, const std::string& what);
 std::string npTestTempDir();
 // Removes a folder made by npTestTempDir with everything in it, without a shell.
 void npTestRemoveTree(const std::string& dir);
+// Waits until `done` holds, looking every millisecond, for at most `seconds` of wall time;
+// true once it holds. A loaded machine or a sanitizer build may be slow, so the deadline is
+// generous, and the wait ends as soon as the condition holds: nothing measures how long.
+bool npTestWaitUntil(const std::function<bool()>& done, double seconds = 60.0);

@@ -19,10 +19,10 @@ protected:
 		NPstdoutCapture out;
 		out.start();
 		npLoadFile((std::string(ZORQ_SOURCE_DIR) + "/usr/csv/zorqdemo.csv").c_str(), data);
-		for (int i = 0; i < 6000 && npLoadRunning() > 0; i++) {
+		npTestWaitUntil([&] {
 			if (whileLoading) whileLoading();
-			usleep(2000);
-		}
+			return npLoadRunning() == 0;
+		}, 120.0);
 		EXPECT_EQ(npLoadRunning(), 0);
 		return out.stop();
 	}

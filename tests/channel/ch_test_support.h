@@ -83,7 +83,7 @@ protected:
 	}
 	void waitLoader()
 	{
-		for (int i = 0; i < 6000 && npChLoaderAlive(data->io.ch.loader) > 0; i++) usleep(5000);
+		npTestWaitUntil([&] { return npChLoaderAlive(data->io.ch.loader) <= 0; });
 		ASSERT_EQ(npChLoaderAlive(data->io.ch.loader), 0) << "the track loader did not end";
 	}
 	NPnode* pin(int channel, NPnode* parent = nullptr)

@@ -1,6 +1,7 @@
 // The loader thread and the player together, with sets reloaded while they play and
 // bindings removed on another thread; run under the thread checker too.
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include "tests/channel/ch_test_support.h"
 
@@ -41,8 +42,12 @@ TEST_F(NPchThreadTest, SetsReloadedWhilePlayingShowOnlyWholeRowsOfALoad)
 	});
 	int bad = 0, moved = 0, sinceLoad = 0, loads = 0;
 	// reloads follow the rows shown, not the ticks: on a busy machine the loader may not
-	// have read a row between two reloads, and a waiting tick gives it the time to
-	for (int i = 0; moved < 1500 && i < 200000; i++) {
+	// have read a row between two reloads, and a waiting tick gives it the time to. The
+	// remover is waited for too, the player going on meanwhile: on one processor the whole
+	// loop can pass before it first runs, and then nothing was removed while it played.
+	auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+	for (int i = 0; (moved < 1500 || removed.load() < 100)
+			&& std::chrono::steady_clock::now() < giveUp; i++) {
 		if (sinceLoad == 75) {
 			loads++;
 			data->io.ch.setNumber = 1 + loads % 2;
@@ -72,9 +77,9 @@ TEST_F(NPchThreadTest, SetsReloadedWhilePlayingShowOnlyWholeRowsOfALoad)
 	npChLoaderStop(data->io.ch.loader);
 	out.stop();
 	EXPECT_EQ(bad, 0);
-	EXPECT_EQ(moved, 1500);
+	EXPECT_GE(moved, 1500);
 	EXPECT_GT(loads, 10);
-	EXPECT_GT(removed.load(), 0);
+	EXPECT_GE(removed.load(), 100);
 }
 
 }	// namespace

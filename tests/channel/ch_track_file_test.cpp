@@ -124,12 +124,9 @@ TEST_F(NPchTrackTest, ALongTrackStreamsRoundAndRoundInOrder)
 	// row of the store holds the track, and a burst never runs past what was read.
 	NPchStore* store = data->io.ch.store;
 	auto caughtUp = [&] {
-		for (int i = 0; i < 6000; i++) {
-			if (__atomic_load_n(&store->writeIndex, __ATOMIC_ACQUIRE) == data->io.ch.readIndex)
-				return true;
-			usleep(1000);
-		}
-		return false;
+		return npTestWaitUntil([&] {
+			return __atomic_load_n(&store->writeIndex, __ATOMIC_ACQUIRE) == data->io.ch.readIndex;
+		});
 	};
 	startClock();
 	int previous = -1;

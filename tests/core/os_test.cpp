@@ -88,7 +88,7 @@ TEST(Os, DetachedThreadsRun)
 {
 	std::atomic<int> ran(0);
 	for (int i = 0; i < 4; i++) ASSERT_EQ(nposBeginThread(npTestThreadProc, &ran), 1);
-	for (int spin = 0; spin < 5000 && ran.load() < 4; spin++) usleep(1000);
+	npTestWaitUntil([&] { return ran.load() >= 4; });
 	EXPECT_EQ(ran.load(), 4);
 	EXPECT_EQ(nposThreadsReady(), 1);
 }

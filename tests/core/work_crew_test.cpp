@@ -4,6 +4,7 @@
 #include <pthread.h>
 #include <unistd.h>
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <set>
 #include <memory>
@@ -105,14 +106,28 @@ namespace {
 struct NPcrewThreads {
 	std::mutex lock;
 	std::set<pthread_t> seen;
+	std::chrono::steady_clock::time_point giveUp;
 };
 
+// A slice holds its thread until a second thread has taken one (or a generous deadline has
+// passed), so a crew that wakes late on a busy machine still gets its share, and a crew
+// that never takes part shows.
 void npCrewSlowTask(void* argument, int begin, int end)
 {
 	NPcrewThreads* threads = (NPcrewThreads*)argument;
-	usleep(2000 * (end - begin));	// long enough for the crew to wake and take a share
-	std::lock_guard<std::mutex> hold(threads->lock);
-	threads->seen.insert(pthread_self());
+	{
+		std::lock_guard<std::mutex> hold(threads->lock);
+		threads->seen.insert(pthread_self());
+	}
+	usleep(2000 * (end - begin));
+	for (;;) {
+		{
+			std::lock_guard<std::mutex> hold(threads->lock);
+			if (threads->seen.size() >= 2) return;
+		}
+		if (std::chrono::steady_clock::now() > threads->giveUp) return;
+		usleep(1000);
+	}
 }
 
 }  // namespace
@@ -121,6 +136,7 @@ TEST(NPcrew, SlowRunsAreSharedBetweenThreads)
 {
 	if (npCrewSize() < 2) GTEST_SKIP() << "one processor: the caller does every slice";
 	NPcrewThreads threads;
+	threads.giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
 	npCrewRun(64, 1, npCrewSlowTask, &threads);
 	EXPECT_GE(threads.seen.size(), 2u);
 	EXPECT_LE(threads.seen.size(), (size_t)npCrewSize());

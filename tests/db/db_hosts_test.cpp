@@ -171,7 +171,7 @@ TEST_F(NPdbHosts, ConnectionDroppedByTheServerComesBackThroughThePingThread)
 	ASSERT_NE(before, 0u);
 	npdbSetPingPeriod(dbs, 50);
 	ASSERT_EQ(npTestDbExec(other, "KILL CONNECTION " + std::to_string(before)), 0u);
-	for (int i = 0; i < 600 && npdbHostThreadId(host) == before; i++) usleep(20000);
+	npTestWaitUntil([&] { return npdbHostThreadId(host) != before; });
 	npdbSetPingPeriod(dbs, 10000);
 	EXPECT_NE(npdbHostThreadId(host), before);
 	EXPECT_EQ(npdbHostConnected(host), 1);

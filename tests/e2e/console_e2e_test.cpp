@@ -6,7 +6,7 @@ class NPconsoleEndToEnd : public NPprogramTest {
 protected:
 	size_t mark = 0;	// what the log held before the last step
 	// Runs a step and waits for its answer after everything earlier.
-	::testing::AssertionResult answers(const std::string& expect, double seconds = 20.0)
+	::testing::AssertionResult answers(const std::string& expect, double seconds = 60.0)
 	{
 		if (waitFor(expect, seconds, 1, mark)) {
 			mark = log().find(expect, mark) + expect.size();

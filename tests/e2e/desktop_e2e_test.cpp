@@ -313,8 +313,8 @@ TEST_F(NPdesktopTest, SigintWhileEverythingRunsEndsInOrder)
 		}
 	});
 	// OSC messages are being applied, then the signal comes while tables still load
-	bool oscRunning = waitFor("RX OSC : /np/null", 20.0);
-	waitFor("Loading:", 20.0);
+	bool oscRunning = waitFor("RX OSC : /np/null", 60.0);
+	waitFor("Loading:", 60.0);
 	// waitFor forgets a program that has ended: never signal pid -1, which is every process
 	bool running = pid > 0;
 	if (running) {

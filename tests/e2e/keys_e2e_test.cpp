@@ -21,9 +21,9 @@ TEST_F(NPkeysEndToEnd, KeysCreateStepTheAxesAndTurnTheBackgroundWhite)
 	EXPECT_LT(whiteShare(), 0.1) << "the background starts black";
 
 	keys({"n"});
-	ASSERT_TRUE(waitFor("New pin id: 34      level: 1\n", 20.0)) << npReadFile(logPath);
+	ASSERT_TRUE(waitFor("New pin id: 34      level: 1\n", 60.0)) << npReadFile(logPath);
 	keys({"x", "x", "x", "x", "x"});
-	ASSERT_TRUE(waitFor("axes: XYZ\n", 20.0)) << npReadFile(logPath);
+	ASSERT_TRUE(waitFor("axes: XYZ\n", 60.0)) << npReadFile(logPath);
 	std::string log = npReadFile(logPath);
 	size_t at = log.find("New pin id: 34");
 	for (const char* line : {"axes: XY\n", "axes: X\n", "axes: Y\n", "axes: Z\n", "axes: XYZ\n"}) {
@@ -33,12 +33,13 @@ TEST_F(NPkeysEndToEnd, KeysCreateStepTheAxesAndTurnTheBackgroundWhite)
 	}
 
 	keys({"b"});
-	ASSERT_TRUE(waitFor("Background White\n", 20.0)) << npReadFile(logPath);
+	ASSERT_TRUE(waitFor("Background White\n", 60.0)) << npReadFile(logPath);
 	double share = 0.0;
-	for (int tries = 0; tries < 100 && share < 0.9; tries++) {
+	npTestWaitUntil([&] {
 		nposSleep(0.1);
 		share = whiteShare();
-	}
+		return share >= 0.9;
+	});
 	EXPECT_GE(share, 0.9) << "the window shows the white background";
 	EXPECT_EQ(npTestCount(npReadFile(logPath), "Background"), 1);
 }

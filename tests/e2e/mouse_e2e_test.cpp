@@ -37,7 +37,9 @@ protected:
 	{
 		NPwindowShot last;
 		bool haveLast = false;
-		for (int tries = 0; tries < 100; tries++) {
+		// a generous deadline: a busy machine draws slowly
+		double until = nposGetTime() + 60.0;
+		while (nposGetTime() < until) {
 			nposSleep(0.2);
 			if (!shot(out)) {
 				haveLast = false;
@@ -70,16 +72,27 @@ TEST_F(NPmouseEndToEnd, TheWheelDragAndClickOfTheCreateTool)
 
 	// two forward turns: Combo, Link, Create
 	xdo({"click", "--repeat", "2", "--delay", "150", "4"});
-	ASSERT_TRUE(waitFor("tool: Create   \n", 20.0)) << log();
+	ASSERT_TRUE(waitFor("tool: Create   \n", 60.0)) << log();
 	EXPECT_NE(log().find("tool: Link     \n"), std::string::npos);
 
 	// a left drag on the background turns the camera
+	// The smoothed movement is applied over the next frames, and only while the button is
+	// held: a busy machine may draw no frame during a short drag, so the drag goes on,
+	// as a person's would, until the grid is seen to move.
 	xdo({"mousedown", "1"});
-	for (int step = 0; step < 10; step++) {
-		xdo({"mousemove_relative", "--", "15", "3"});
-		nposSleep(0.03);
+	double until = nposGetTime() + 60.0;
+	NPwindowShot moving;
+	// strokes right and back, so the pointer stays in the window; it is looked at after
+	// each stroke to the right, when the pointer is a stroke right of where it started
+	for (int stroke = 0; nposGetTime() < until; stroke++) {
+		for (int step = 0; step < 10; step++) {
+			xdo({"mousemove_relative", "--", stroke % 2 ? "-15" : "15", stroke % 2 ? "-3" : "3"});
+			nposSleep(0.03);
+		}
+		if (stroke % 2) continue;
+		nposSleep(0.4);
+		if (shot(&moving) && changed(before, moving) > 0.5) break;
 	}
-	nposSleep(0.4);	// the smoothed movement is applied over the next frames
 	xdo({"mouseup", "1"});
 	NPwindowShot after;
 	ASSERT_TRUE(steadyShot(&after));
@@ -89,7 +102,7 @@ TEST_F(NPmouseEndToEnd, TheWheelDragAndClickOfTheCreateTool)
 	// a click on the background creates a pin tree
 	pointerTo(x, y);
 	xdo({"click", "1"});
-	ASSERT_TRUE(waitFor("New pin id:     34 level: 1\n", 20.0)) << log();
-	ASSERT_TRUE(waitFor("Mouse IF\n", 20.0)) << log();
+	ASSERT_TRUE(waitFor("New pin id:     34 level: 1\n", 60.0)) << log();
+	ASSERT_TRUE(waitFor("Mouse IF\n", 60.0)) << log();
 	EXPECT_EQ(npTestCount(log(), "New pin"), 1) << log();
 }

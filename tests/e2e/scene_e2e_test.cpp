@@ -82,8 +82,8 @@ TEST_F(NPsceneEndToEnd, ShiftOneSavesAndOneLoadsTheSceneAfterARestart)
 	ASSERT_TRUE(waitFor("Sync Done!", 60.0)) << npReadFile(logPath);
 	ASSERT_TRUE(findWindow());
 	keys({"shift+1"});
-	ASSERT_TRUE(waitForFile(csv + "zorq0001tag.csv", 30.0)) << npReadFile(logPath);
-	ASSERT_TRUE(waitFor("Done writing CSV", 10.0, 2)) << npReadFile(logPath);
+	ASSERT_TRUE(waitForFile(csv + "zorq0001tag.csv", 60.0)) << npReadFile(logPath);
+	ASSERT_TRUE(waitFor("Done writing CSV", 60.0, 2)) << npReadFile(logPath);
 	std::string saveLog = npReadFile(logPath);
 	std::string firstTags = npTestReadFile(csv + "zorq0001tag.csv");
 	int firstRows = rowsOf(csv + "zorq0001node.csv");
@@ -104,8 +104,8 @@ TEST_F(NPsceneEndToEnd, ShiftOneSavesAndOneLoadsTheSceneAfterARestart)
 	EXPECT_NE(loadLog.find("Total Tags: 12\n"), std::string::npos) << loadLog;
 	// what the scene now holds, saved again under the second name, is what was saved
 	keys({"shift+2"});
-	ASSERT_TRUE(waitForFile(csv + "zorq0002tag.csv", 30.0)) << npReadFile(logPath);
-	ASSERT_TRUE(waitFor("Done writing CSV", 10.0, 2)) << npReadFile(logPath);
+	ASSERT_TRUE(waitForFile(csv + "zorq0002tag.csv", 60.0)) << npReadFile(logPath);
+	ASSERT_TRUE(waitFor("Done writing CSV", 60.0, 2)) << npReadFile(logPath);
 	EXPECT_EQ(rowsOf(csv + "zorq0002node.csv"), firstRows);
 	EXPECT_EQ(npTestReadFile(csv + "zorq0002tag.csv"), firstTags);
 }

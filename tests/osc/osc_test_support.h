@@ -186,7 +186,7 @@ protected:
 	// a loaded machine may take a while; nothing measures how long).
 	bool waitQueued(int64_t before, int records)
 	{
-		double deadline = nposGetTime() + 20.0;
+		double deadline = nposGetTime() + 60.0;
 		while (queued() < before + records) {
 			if (nposGetTime() > deadline) return false;
 			usleep(1000);

@@ -124,7 +124,7 @@ TEST_F(NPlodTest, DemonstrationTableDiffersInFewPixels)
 	NPstdoutCapture quiet;
 	quiet.start();
 	npLoadFile((std::string(ZORQ_SOURCE_DIR) + "/usr/csv/zorqdemo.csv").c_str(), data);
-	for (int i = 0; i < 6000 && npLoadRunning() > 0; i++) usleep(2000);
+	npTestWaitUntil([] { return npLoadRunning() == 0; }, 120.0);
 	quiet.stop();
 	ASSERT_EQ(npLoadRunning(), 0);
 	ASSERT_GT(data->map.nodeCount, 60);

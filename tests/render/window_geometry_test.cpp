@@ -21,6 +21,21 @@ void npPump(int rounds)
 	}
 }
 
+// The window at this place and size (full screen: x and y 0 and the screen's size); the
+// display server is another process, so events are pumped until it has answered, at least
+// the rounds given, with a generous deadline.
+void npPumpUntilGeometry(int rounds, int x, int y, int width, int height)
+{
+	npPump(rounds);
+	npTestWaitUntil([&] {
+		if (glutGet(GLUT_WINDOW_X) == x && glutGet(GLUT_WINDOW_Y) == y
+			&& glutGet(GLUT_WINDOW_WIDTH) == width && glutGet(GLUT_WINDOW_HEIGHT) == height)
+			return true;
+		npPump(1);
+		return false;
+	});
+}
+
 // Reads a globals file of the given rows into `data`; returns the log.
 std::string npReadGlobals(NPdata* data, const std::string& dir, const std::string& rows)
 {
@@ -46,7 +61,7 @@ TEST(NPwindowGeometry, LoadedGeometryMovesAndSizesTheOpenWindow)
 	NPstdoutCapture out;
 	out.start();
 	npGlutInit(data);
-	npPump(20);
+	npPumpUntilGeometry(20, 0, 0, glutGet(GLUT_SCREEN_WIDTH), glutGet(GLUT_SCREEN_HEIGHT));
 	out.stop();
 	ASSERT_EQ(glutGet(GLUT_WINDOW_WIDTH), glutGet(GLUT_SCREEN_WIDTH)) << "the window starts full screen";
 
@@ -54,7 +69,7 @@ TEST(NPwindowGeometry, LoadedGeometryMovesAndSizesTheOpenWindow)
 		"3,\"np_gl\",1,\"fullscreen\",\"i\",0,\"\",\"\",\"0\"\n"
 		"4,\"np_gl\",1,\"window_size_xy\",\"ii\",0,\"\",\"\",\"640,400\"\n"
 		"5,\"np_gl\",1,\"position_xy\",\"ii\",0,\"\",\"\",\"100,80\"\n");
-	npPump(20);
+	npPumpUntilGeometry(20, 100, 80, 640, 400);
 	EXPECT_NE(log.find("fullscreen: 0  pos_x: 100  pos_y: 80  width: 640  height: 400\n"), std::string::npos)
 		<< log;
 	EXPECT_EQ(data->io.gl.fullscreen, 0);
@@ -66,7 +81,7 @@ TEST(NPwindowGeometry, LoadedGeometryMovesAndSizesTheOpenWindow)
 	// a window that is not full screen follows a new size and position at once
 	npReadGlobals(data, dir, "4,\"np_gl\",1,\"window_size_xy\",\"ii\",0,\"\",\"\",\"500,300\"\n"
 		"5,\"np_gl\",1,\"position_xy\",\"ii\",0,\"\",\"\",\"60,50\"\n");
-	npPump(20);
+	npPumpUntilGeometry(20, 60, 50, 500, 300);
 	EXPECT_EQ(glutGet(GLUT_WINDOW_WIDTH), 500);
 	EXPECT_EQ(glutGet(GLUT_WINDOW_HEIGHT), 300);
 	EXPECT_EQ(glutGet(GLUT_WINDOW_X), 60);
@@ -77,7 +92,7 @@ TEST(NPwindowGeometry, LoadedGeometryMovesAndSizesTheOpenWindow)
 	// back to full screen; a size in the same file is kept for leaving it
 	npReadGlobals(data, dir, "3,\"np_gl\",1,\"fullscreen\",\"i\",0,\"\",\"\",\"1\"\n"
 		"4,\"np_gl\",1,\"window_size_xy\",\"ii\",0,\"\",\"\",\"720,420\"\n");
-	npPump(20);
+	npPumpUntilGeometry(20, 0, 0, glutGet(GLUT_SCREEN_WIDTH), glutGet(GLUT_SCREEN_HEIGHT));
 	EXPECT_EQ(data->io.gl.fullscreen, 1);
 	EXPECT_EQ(glutGet(GLUT_WINDOW_WIDTH), glutGet(GLUT_SCREEN_WIDTH));
 	EXPECT_EQ(glutGet(GLUT_WINDOW_HEIGHT), glutGet(GLUT_SCREEN_HEIGHT));

@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 #include <stdlib.h>
 #include <string.h>
+#include <functional>
 #include <GL/freeglut.h>
 #include <GL/glx.h>
 #include <X11/Xlib.h>
@@ -37,6 +38,18 @@ void npPumpEvents(int rounds)
 		glutMainLoopEvent();
 		nposSleep(0.01);
 	}
+}
+
+// Pumps at least `rounds` rounds and then on until `done` holds: the display server is
+// another process, and on a busy machine it may answer after any fixed number of rounds.
+void npPumpEventsUntil(int rounds, const std::function<bool()>& done)
+{
+	npPumpEvents(rounds);
+	npTestWaitUntil([&] {
+		if (done()) return true;
+		npPumpEvents(1);
+		return false;
+	});
 }
 
 }  // namespace
@@ -166,24 +179,27 @@ TEST_F(NPwindowTest, MissingCameraIsRepairedAndPendingGlErrorsAreReported)
 
 TEST_F(NPwindowTest, FrameSleepsOutItsPeriodUnlessItIsAlreadyLate)
 {
+	// A long period, so that a frame drawn slowly (a busy machine, a sanitizer build) still
+	// ends far from it: one that slept out its period takes at least that long, one that
+	// did not takes only its drawing.
 	data->io.gl.fullscreen = 0;
-	data->io.framePeriod = 0.3;
+	data->io.framePeriod = 3.0;
 	NPstdoutCapture out;
 	out.start();
 	nposUpdateTime(data);
 	double t0 = nposGetTime();
 	npFrameDisplay();
 	double onTime = nposGetTime() - t0;
-	EXPECT_GE(onTime, 0.25);
-	EXPECT_GE(data->io.timeDelta, 0.29);
+	EXPECT_GE(onTime, 2.9);
+	EXPECT_GE(data->io.timeDelta, 2.99);
 
-	data->io.timeLast = nposGetTime() - 1.0;	// the frame began a second ago
+	data->io.timeLast = nposGetTime() - 10.0;	// the frame began ten seconds ago
 	t0 = nposGetTime();
 	npFrameDisplay();
 	double late = nposGetTime() - t0;
 	out.stop();
-	EXPECT_LT(late, 0.25);
-	EXPECT_GE(data->io.timeDelta, 1.0);
+	EXPECT_LT(late, 2.5);
+	EXPECT_GE(data->io.timeDelta, 10.0);
 	// windowed: the position is kept for leaving full screen and for saving
 	EXPECT_EQ(data->io.gl.position_xy[0], glutGet(GLUT_WINDOW_X));
 	EXPECT_EQ(data->io.gl.position_xy[1], glutGet(GLUT_WINDOW_Y));
@@ -197,11 +213,20 @@ TEST(NPwindowStart, DefaultWindowGoesFullScreenAndComesBackToItsGeometry)
 	NPstdoutCapture out;
 	out.start();
 	npGlutInit(data);
-	npPumpEvents(20);
+	npPumpEventsUntil(20, [] {
+		return glutGet(GLUT_WINDOW_WIDTH) == glutGet(GLUT_SCREEN_WIDTH)
+			&& glutGet(GLUT_WINDOW_HEIGHT) == glutGet(GLUT_SCREEN_HEIGHT)
+			&& glutGet(GLUT_WINDOW_X) == 0 && glutGet(GLUT_WINDOW_Y) == 0;
+	});
 	int fullWidth = glutGet(GLUT_WINDOW_WIDTH), fullHeight = glutGet(GLUT_WINDOW_HEIGHT);
 	int fullX = glutGet(GLUT_WINDOW_X), fullY = glutGet(GLUT_WINDOW_Y);
 	npFullscreenToggle(data);
-	npPumpEvents(20);
+	npPumpEventsUntil(20, [&] {
+		return glutGet(GLUT_WINDOW_WIDTH) == 800 && glutGet(GLUT_WINDOW_HEIGHT) == 510
+			&& glutGet(GLUT_WINDOW_X) == 40 && glutGet(GLUT_WINDOW_Y) == 40
+			&& data->io.gl.window_size_xy[0] == 800 && data->io.gl.window_size_xy[1] == 510
+			&& data->io.frameCount > 0;
+	});
 	log = out.stop();
 
 	EXPECT_EQ(data->ctrl.startup, 0);

@@ -46,14 +46,14 @@ protected:
 		waitLaunches();
 		setenv("PATH", oldPath.c_str(), 1);
 		unsetenv("ZORQ_TEST_LAUNCHES");
-		for (int i = 0; i < 1000 && npLoadRunning() > 0; i++) usleep(10000);
+		npTestWaitUntil([] { return npLoadRunning() == 0; });
 		npTestFree(data);
 		npTestRemoveTree(dir);
 	}
 
 	void waitLaunches()
 	{
-		for (int i = 0; i < 1000 && npLaunchesRunning() > 0; i++) usleep(10000);
+		npTestWaitUntil([] { return npLaunchesRunning() == 0; });
 		ASSERT_EQ(npLaunchesRunning(), 0);
 	}
 
@@ -220,7 +220,7 @@ TEST_F(NPbrowseTest, OpeningANodeFileLoadsTablesAndNeverRunsPrograms)
 	NPstdoutCapture capture;
 	capture.start();
 	npOpenNodeFile(data);
-	for (int i = 0; i < 3000 && npLoadRunning() > 0; i++) usleep(10000);
+	npTestWaitUntil([] { return npLoadRunning() == 0; }, 120.0);
 	std::string log = capture.stop();
 	EXPECT_NE(log.find(table + "\n"), std::string::npos);
 	ASSERT_EQ(npLoadRunning(), 0);

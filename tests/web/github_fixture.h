@@ -15,6 +15,7 @@
 #include <unistd.h>
 #include <FreeImage.h>
 #include <jansson.h>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -215,7 +216,10 @@ struct NPfixtureServer {
 			return false;
 		}
 		stdinFd = fds[1];
-		for (int i = 0; i < 1500 && port == 0; i++) {
+		// python may take a while to start on a busy machine: a generous deadline, left as
+		// soon as the port is written
+		auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+		while (port == 0 && std::chrono::steady_clock::now() < giveUp) {
 			std::string text = npFixtureRead(portFile);
 			if (!text.empty()) {
 				port = atoi(text.c_str());

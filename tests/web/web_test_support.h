@@ -27,6 +27,12 @@ protected:
 		avatars = root + "/usr/gitviz/images";
 		snprintf(data->io.github.avatarPath, sizeof(data->io.github.avatarPath), "%s", avatars.c_str());
 		snprintf(data->io.repo, sizeof(data->io.repo), "%s", repo.c_str());
+		// the stand-in server answers at once, but on a busy machine under a sanitizer the
+		// program's own limits could run out first; a test of a limit sets its own
+		NPhttp* http = &data->io.github.http;
+		http->connectTimeoutMs = 60000;
+		http->totalTimeoutMs = 120000;
+		http->stallSeconds = 60;
 	}
 
 	void TearDown() override
