@@ -9,7 +9,9 @@
 #
 # Settings (environment):
 #   ZORQ_DB_DIR       the server's folder (default /tmp/zorq-db-$UID); data, socket, log, pid
-#   ZORQ_DB_PORT      port to listen on (default: the first free port from 33306 up)
+#   ZORQ_DB_PORT      port to listen on (default: a free port of 33306 to 33406, tried in a
+#                     random order, so that a port a stopped server frees is rarely the one
+#                     another server starting meanwhile takes)
 #   ZORQ_DB_PASSWORD  password given to root (default: the program's built-in default)
 set -uo pipefail
 
@@ -36,7 +38,7 @@ port_in_use() {
 pick_port() {
   if [ -n "${ZORQ_DB_PORT:-}" ]; then echo "$ZORQ_DB_PORT"; return; fi
   local p
-  for p in $(seq 33306 33406); do
+  for p in $(shuf -i 33306-33406); do
     if ! port_in_use "$p"; then echo "$p"; return; fi
   done
   echo ""
