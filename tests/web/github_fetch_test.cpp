@@ -357,6 +357,7 @@ TEST_F(NPwebTest, FailedDownloadLeavesTheOldImage)
 	EXPECT_NE(log.find("warn 9109 - gitviz avatar of alice answered HTTP 500"), std::string::npos);
 	EXPECT_EQ(npFixtureRead(avatars + "/alice.png"), "the old image");
 	EXPECT_EQ(npTestFolderNames(avatars), (std::set<std::string>{"alice.png", "bob.png"}));
+	ASSERT_TRUE(npTestUser(data, "alice") && npTestUser(data, "bob")) << log;
 	EXPECT_EQ(npTestUser(data, "alice")->textureId, 0);	// the old file is no image either
 	EXPECT_NE(npTestUser(data, "bob")->textureId, 0);
 }
