@@ -68,21 +68,7 @@ bool npBatchActive()
 // The GL context: a window that is created hidden and never shown.
 static int npBatchWindow(NPdata* data)
 {
-	if (!glutGet(GLUT_INIT_STATE)) {
-		Display* probe = XOpenDisplay(nullptr);
-		if (!probe) {
-			const char* name = getenv("DISPLAY");
-			npPostMsgf(data, kNPmsgErr, "err 5901 - cannot open the display: %s",
-				name && name[0] ? name : "DISPLAY is not set");
-			return 0;
-		}
-		int argc = 0;
-		char name[] = "zorq";
-		char* argv[] = {name, nullptr};
-		glutInit(&argc, argv);
-		XCloseDisplay(probe);
-	}
-	glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_GLUTMAINLOOP_RETURNS);
+	if (!npGlutStart(data)) return 0;
 	glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGBA | GLUT_DEPTH);
 	glutInitWindowSize(64, 64);
 	int window = glutCreateWindow(data->io.gl.windowTitle);

@@ -53,10 +53,8 @@ static Display* npDisplayProbe(NPdata* data)
 	return display;
 }
 
-int npGlutInit(NPdata* data)
+int npGlutStart(NPdata* data)
 {
-	data = npData(data);
-	NPgl* gl = &data->io.gl;
 	if (!glutGet(GLUT_INIT_STATE)) {
 		Display* probe = npDisplayProbe(data);
 		if (!probe) return 0;
@@ -68,6 +66,14 @@ int npGlutInit(NPdata* data)
 		XCloseDisplay(probe);
 	}
 	glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_GLUTMAINLOOP_RETURNS);
+	return 1;
+}
+
+int npGlutInit(NPdata* data)
+{
+	data = npData(data);
+	NPgl* gl = &data->io.gl;
+	if (!npGlutStart(data)) return 0;
 	npPostMsgf(data, 7, "freeglut ver: %d", glutGet(GLUT_VERSION));
 
 	// asked before the window exists: is a quad-buffered stereo visual available?

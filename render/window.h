@@ -8,6 +8,9 @@ struct NPdata;
 // tests may open further windows in one process. Returns 0, having posted err 5901, when
 // there is no display to open the window on.
 int npGlutInit(NPdata* data);
+// GLUT itself, once per process (a display is probed first), and windows that close return
+// from the main loop. Returns 0, having posted err 5901, when there is no display.
+int npGlutStart(NPdata* data);
 // Runs the GLUT main loop; returns when the window has been closed.
 void npGlutMainLoop(NPdata* data);
 // The GL resource step of npGlutInit; run once per GL context.

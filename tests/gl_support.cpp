@@ -2,33 +2,22 @@
 
 #define GL_GLEXT_PROTOTYPES 1
 
-#include <dlfcn.h>
-#include <link.h>
 #include <stdlib.h>
 #include <string.h>
 #include <GL/freeglut.h>
 #include <GL/glu.h>
 #include <GL/glext.h>
 #include "render/draw.h"
+#include "render/gl_driver_pin.h"
 #include "render/window.h"
 #include "scene/node_motion.h"
 #include "tests/support.h"
 
 static int sWindow = 0;
 
-static int npPinDriverObject(struct dl_phdr_info* info, size_t, void*)
-{
-	const char* name = info->dlpi_name;
-	if (!name || !name[0]) return 0;
-	if (strstr(name, "_dri.so") || strstr(name, "gallium") || strstr(name, "LLVM")
-		|| strstr(name, "libGLX_mesa"))
-		dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-	return 0;
-}
-
 void npTestPinGlDriver()
 {
-	dl_iterate_phdr(npPinDriverObject, nullptr);
+	npGlPinDriver();
 }
 
 // Tests draw into the window themselves; GLUT only needs a display callback to exist.

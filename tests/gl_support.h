@@ -2,6 +2,7 @@
 // whose display lists and projection live in that window's context.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <stdint.h>
 #include <vector>
 #include "core/data.h"
@@ -31,3 +32,19 @@ void npTestAimCamera(NPdata* data, float x, float y, float z, float tilt, float 
 std::vector<uint8_t> npTestReadBack();
 // Window position of world point p under the current camera (after a frame was drawn).
 void npTestProject(NPdata* data, float x, float y, float z, float* wx, float* wy);
+
+// A test with a GL window and a data record drawing into it; skipped without a display.
+class NPglTest : public ::testing::Test {
+protected:
+	NPdata* data = nullptr;
+	void SetUp() override
+	{
+		if (!npTestGlReady()) GTEST_SKIP() << "no X display for GL tests";
+		data = npTestGlData();
+	}
+	void TearDown() override
+	{
+		if (data) npTestGlFree(data);
+	}
+	NPnode* grid() { return data->map.nodeRoot[kNPnodeRootGrid]; }
+};

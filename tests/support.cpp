@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <atomic>
 #include <chrono>
+#include "core/cmd_line.h"
 #include "data/file_load.h"
 #include <fstream>
 #include <sstream>
@@ -162,4 +163,22 @@ void npTestRemoveTree(const std::string& dir)
 	}
 	if (!npTestRemoveQuietly(dir))
 		ADD_FAILURE() << "could not remove " << dir << ": " << strerror(errno);
+}
+
+std::string npTestArgsStep(NPdata* data, void (*step)(NPdata*, int, char**), std::vector<std::string> args)
+{
+	args.insert(args.begin(), "zorq");
+	std::vector<char*> argv;
+	for (auto& a : args) argv.push_back((char*)a.c_str());
+	argv.push_back(nullptr);
+	NPstdoutCapture out;
+	out.start();
+	step(data, (int)args.size(), argv.data());
+	for (int i = 0; i < 30000 && npLoadRunning() > 0; i++) usleep(10000);
+	return out.stop();
+}
+
+std::string npTestFlagPass(NPdata* data, std::vector<std::string> args)
+{
+	return npTestArgsStep(data, npFlagPass, args);
 }

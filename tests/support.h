@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 #include "core/data.h"
 
 // Captures everything written to standard output (file descriptor 1) between start and
@@ -35,3 +36,8 @@ void npTestRemoveTree(const std::string& dir);
 // true once it holds. A loaded machine or a sanitizer build may be slow, so the deadline is
 // generous, and the wait ends as soon as the condition holds: nothing measures how long.
 bool npTestWaitUntil(const std::function<bool()>& done, double seconds = 60.0);
+
+// A command-line step run over "zorq" and `args`; what it printed, once the loads it started
+// have ended. npTestFlagPass runs the flag pass of the end of the first frame.
+std::string npTestArgsStep(NPdata* data, void (*step)(NPdata*, int, char**), std::vector<std::string> args);
+std::string npTestFlagPass(NPdata* data, std::vector<std::string> args);

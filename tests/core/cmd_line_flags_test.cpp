@@ -29,16 +29,8 @@ protected:
 	// Runs `step` over "zorq" and the words; returns what it printed.
 	std::string run(void (*step)(NPdata*, int, char**), std::vector<std::string> args)
 	{
-		args.insert(args.begin(), "zorq");
-		std::vector<char*> argv;
-		for (auto& a : args) argv.push_back((char*)a.c_str());
-		argv.push_back(nullptr);
 		data->io.msgLimitCount = 0;
-		NPstdoutCapture out;
-		out.start();
-		step(data, (int)args.size(), argv.data());
-		for (int i = 0; i < 30000 && npLoadRunning() > 0; i++) usleep(10000);
-		return out.stop();
+		return npTestArgsStep(data, step, args);
 	}
 	std::string value(const char* element)
 	{

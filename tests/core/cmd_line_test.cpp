@@ -171,18 +171,7 @@ protected:
 		gNPloadHooks = {};
 	}
 	void TearDown() override { npTestFree(data); }
-	std::string pass(std::vector<std::string> args)
-	{
-		args.insert(args.begin(), "zorq");
-		std::vector<char*> argv;
-		for (auto& a : args) argv.push_back((char*)a.c_str());
-		argv.push_back(nullptr);
-		NPstdoutCapture out;
-		out.start();
-		npFlagPass(data, (int)args.size(), argv.data());
-		for (int i = 0; i < 30000 && npLoadRunning() > 0; i++) usleep(10000);
-		return out.stop();
-	}
+	std::string pass(std::vector<std::string> args) { return npTestFlagPass(data, args); }
 	NPdata* data = nullptr;
 };
 

@@ -13,17 +13,7 @@ class NPfullDetailFlagTest : public ::testing::Test {
 protected:
 	void SetUp() override { data = npTestData(false); }
 	void TearDown() override { npTestFree(data); }
-	std::string pass(std::vector<std::string> args)
-	{
-		args.insert(args.begin(), "zorq");
-		std::vector<char*> argv;
-		for (auto& a : args) argv.push_back((char*)a.c_str());
-		argv.push_back(nullptr);
-		NPstdoutCapture out;
-		out.start();
-		npFlagPass(data, (int)args.size(), argv.data());
-		return out.stop();
-	}
+	std::string pass(std::vector<std::string> args) { return npTestFlagPass(data, args); }
 	NPdata* data = nullptr;
 };
 

@@ -39,19 +39,8 @@ struct NPprimitives {
 	int points = 0, lines = 0, polygons = 0;
 };
 
-class NPlodTest : public ::testing::Test {
+class NPlodTest : public NPglTest {
 protected:
-	NPdata* data = nullptr;
-	void SetUp() override
-	{
-		if (!npTestGlReady()) GTEST_SKIP() << "no X display for GL tests";
-		data = npTestGlData();
-	}
-	void TearDown() override
-	{
-		if (data) npTestGlFree(data);
-	}
-	NPnode* grid() { return data->map.nodeRoot[kNPnodeRootGrid]; }
 	int count(int level) { return data->io.gl.lodCount[level]; }
 	// One scene pass, without the heads-up display, which is not what these tests measure.
 	std::vector<uint8_t> frame(bool fullDetail)

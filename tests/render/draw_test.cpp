@@ -51,20 +51,7 @@ NPnode* npRootPin(NPdata* data, float x, float y, float z, NPubyteRGBA color)
 	return pin;
 }
 
-class NPdrawTest : public ::testing::Test {
-protected:
-	NPdata* data = nullptr;
-	void SetUp() override
-	{
-		if (!npTestGlReady()) GTEST_SKIP() << "no X display for GL tests";
-		data = npTestGlData();
-	}
-	void TearDown() override
-	{
-		if (data) npTestGlFree(data);
-	}
-	NPnode* grid() { return data->map.nodeRoot[kNPnodeRootGrid]; }
-};
+class NPdrawTest : public NPglTest {};
 
 }  // namespace
 

@@ -13,19 +13,8 @@
 
 namespace {
 
-class NPdrawWalkTest : public ::testing::Test {
+class NPdrawWalkTest : public NPglTest {
 protected:
-	NPdata* data = nullptr;
-	void SetUp() override
-	{
-		if (!npTestGlReady()) GTEST_SKIP() << "no X display for GL tests";
-		data = npTestGlData();
-	}
-	void TearDown() override
-	{
-		if (data) npTestGlFree(data);
-	}
-	NPnode* grid() { return data->map.nodeRoot[kNPnodeRootGrid]; }
 	// A node that a walk places where its parent is, drawing nothing of its own.
 	NPnode* invisible(NPnode* parent)
 	{
