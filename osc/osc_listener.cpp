@@ -58,12 +58,12 @@ static const char* npOscMessageProblem(const char* contents, size_t size)
 {
 	const char* end = contents + size;
 	const char* p = contents;
+	// where the library takes a string to end: at the first zero that closes a four-byte
+	// word, whatever zeros stand before it, so the walk lands where the library's does
 	auto skipString = [&](const char* at) -> const char* {
-		const char* zero = at < end ? (const char*)memchr(at, '\0', (size_t)(end - at)) : nullptr;
-		if (!zero) return nullptr;
-		size_t used = (size_t)(zero - at) + 1;
-		used = (used + 3) & ~(size_t)3;
-		return (size_t)(end - at) < used ? nullptr : at + used;
+		for (const char* q = at + 3; q < end; q += 4)
+			if (*q == '\0') return q + 1;
+		return nullptr;
 	};
 	p = skipString(p);	// the address
 	if (!p || p == end || *p != ',') return nullptr;

@@ -126,6 +126,9 @@ TEST_F(NPoscTest, BrokenPacketsAreDroppedAndTheListenerGoesOn)
 			+ "abcd", "error while parsing message: /1/fader2: blob past the end of the message"},
 		{"a blob longer than the message", npTestOscString("/1/fader2") + npTestOscString(",bf")
 			+ npTestOscInt(12) + "abcd" + npTestOscInt(0), "error while parsing message: /1/fader2: blob past"},
+		// the library reads a string up to a zero that closes a four-byte word
+		{"a zero inside the address", std::string("/1 \x01@\0\x01" "fader2\0\0\0", 16) + npTestOscString(",b"),
+			"blob size past the end of the message"},
 		{"a blob without its size", npTestOscString("/1/fader2") + npTestOscString(",b"),
 			"error while parsing message: /1/fader2: blob size past the end of the message"},
 		// a size of minus four would keep the library on the same element for ever
