@@ -301,7 +301,9 @@ TEST_F(NPdbMenuTest, ExitEscapeAndAHostThatIsGone)
 	openMenu();
 	npdbCloseHost(host);
 	log = entry("save");
-	EXPECT_NE(log.find("\nHost not connected"), std::string::npos) << log;
+	// said once, where the entry was typed
+	EXPECT_EQ(npTestCount(log, "Host not connected - no database server at 127.0.0.1:"), 1) << log;
+	EXPECT_TRUE(npTestConsoleHolds(data, "Host not connected - no database server at 127.0.0.1:"));
 	EXPECT_EQ(log.find("Saving"), std::string::npos) << log;
 	EXPECT_EQ(std::string(console().input), "");
 	log = type("\x1b");
