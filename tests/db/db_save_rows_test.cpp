@@ -117,6 +117,8 @@ struct NPtestServerCharset {
 TEST_F(NPdbSaveRows, LabelsInAnyScriptOnALatin1Server)
 {
 	NPtestServerCharset latin1(host, "latin1");	// MariaDB's built-in default
+	EXPECT_EQ(npTestDbRows(host, "SELECT @@character_set_client, @@character_set_connection, @@character_set_results")[0],
+		(std::vector<std::string>{"utf8mb4", "utf8mb4", "utf8mb4"})) << "the connection speaks UTF-8";
 	const std::string titles[] = {"Fix crash in Müller's 日本語 parser ✓", "emoji 🚀 rocket", "plain"};
 	int record = 900;
 	for (const std::string& title : titles) {
