@@ -221,7 +221,8 @@ static int npdbPushScene(NPdbItem* item, NPdata* data)
 	// strict for the save: a value the server would change or drop fails the save instead
 	// of being stored changed
 	bool strict = npdbSaveStatement(host, "SET @zorq_sql_mode = @@SESSION.sql_mode", &push)
-		&& npdbSaveStatement(host, "SET SESSION sql_mode = CONCAT_WS(',', @@SESSION.sql_mode, 'STRICT_ALL_TABLES')", &push);
+		&& npdbSaveStatement(host, "SET SESSION sql_mode = IF(@@SESSION.sql_mode = '', 'STRICT_ALL_TABLES', "
+			"CONCAT(@@SESSION.sql_mode, ',STRICT_ALL_TABLES'))", &push);
 	if (!strict || !npdbSaveStatement(host, "START TRANSACTION", &push)) {
 		code = kNPdbErrCommit;
 	} else if (!npdbEmptyTable(&push, item->name, item->nodeTable)) {

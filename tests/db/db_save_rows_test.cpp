@@ -102,21 +102,22 @@ TEST_F(NPdbSaveRows, ChannelMapIsSavedAndLoadedBack)
 	EXPECT_EQ(npChGetChannelAfter(1, data), 4);
 }
 
-// The server's default character set for new databases, set for the length of a test.
+// The server's default character set for new databases, set for the length of a test; set
+// back through the fixture's host of the time (a restart replaces it).
 struct NPtestServerCharset {
-	NPdbHost* host;
+	NPdbHost** host;
 	std::string was;
-	NPtestServerCharset(NPdbHost* h, const std::string& charset) : host(h)
+	NPtestServerCharset(NPdbHost** h, const std::string& charset) : host(h)
 	{
-		was = npTestDbRows(host, "SELECT @@GLOBAL.character_set_server")[0][0];
-		EXPECT_EQ(npTestDbExec(host, "SET GLOBAL character_set_server = " + charset), 0u);
+		was = npTestDbRows(*host, "SELECT @@GLOBAL.character_set_server")[0][0];
+		EXPECT_EQ(npTestDbExec(*host, "SET GLOBAL character_set_server = " + charset), 0u);
 	}
-	~NPtestServerCharset() { npTestDbExec(host, "SET GLOBAL character_set_server = " + was); }
+	~NPtestServerCharset() { npTestDbExec(*host, "SET GLOBAL character_set_server = " + was); }
 };
 
 TEST_F(NPdbSaveRows, LabelsInAnyScriptOnALatin1Server)
 {
-	NPtestServerCharset latin1(host, "latin1");	// MariaDB's built-in default
+	NPtestServerCharset latin1(&host, "latin1");	// MariaDB's built-in default
 	EXPECT_EQ(npTestDbRows(host, "SELECT @@character_set_client, @@character_set_connection, @@character_set_results")[0],
 		(std::vector<std::string>{"utf8mb4", "utf8mb4", "utf8mb4"})) << "the connection speaks UTF-8";
 	const std::string titles[] = {"Fix crash in Müller's 日本語 parser ✓", "emoji 🚀 rocket", "plain"};
@@ -156,7 +157,10 @@ TEST_F(NPdbSaveRows, FailedSaveAsLeavesNoDatabaseAndNeverSaysDone)
 	pin->tag->record_id = 4242;
 	npSetTagTitle(pin->tag, "bad \xff\xfe byte");
 	std::string name = npTestDbName("refused");
+	// a server that would store such a value changed, with a warning, rather than refuse it
+	ASSERT_EQ(npTestDbExec(host, "SET SESSION sql_mode = ''"), 0u);
 	EXPECT_EQ(npdbSaveAs(data, host, name.c_str()), nullptr);
+	EXPECT_EQ(npTestDbRows(host, "SELECT @@SESSION.sql_mode")[0][0], "") << "the session's own mode is back";
 	std::string log = out.stop();
 	EXPECT_NE(log.find("err 5635 - save rolled back, INSERT failed: 1366"), std::string::npos) << log;
 	EXPECT_NE(log.find("database " + name + " removed again"), std::string::npos) << log;
