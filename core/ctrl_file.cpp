@@ -13,16 +13,6 @@
 #include "web/browse.h"
 #include "web/github.h"
 
-// A dialog would open behind a full-screen window: leave full screen around it.
-static int npCtrlDialog(NPdata* data, char* path, const char* folder, int kind)
-{
-	bool wasFullscreen = data->io.gl.fullscreen != 0;
-	if (wasFullscreen) npFullscreenToggle(data);
-	int chosen = nposFileDialog(path, folder, kind, data);
-	if (wasFullscreen) npFullscreenToggle(data);
-	return chosen;
-}
-
 static void npCtrlScene(int command, NPdata* data)
 {
 	char name[16];
@@ -43,11 +33,10 @@ static void npCtrlChannel(NPdata* data)
 
 void npCtrlFile(int command, NPdata* data)
 {
-	char path[kNPmaxPath] = {0};
 	switch (command) {
 	case kNPcmdOpenDialog:
 		// the dialog posts the chosen path; opening it is left to the user
-		npCtrlDialog(data, path, data->io.file.csvPath, 1);
+		npFileDialogBegin(data, kNPfileDialogShow, 1, data->io.file.csvPath);
 		break;
 	case kNPcmdLoadDialog:
 		npOpenFileDialog(data);
@@ -55,7 +44,7 @@ void npCtrlFile(int command, NPdata* data)
 	case kNPcmdSaveDialog:
 	case kNPcmdSaveDialog5:
 	case kNPcmdSaveDialog7:
-		npCtrlDialog(data, path, nullptr, 3);
+		npFileDialogBegin(data, kNPfileDialogShow, 3, nullptr);
 		break;
 	case kNPcmdSaveTimestamp: {
 		char name[64];
