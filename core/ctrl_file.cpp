@@ -1,6 +1,7 @@
 // The file group of the control commands: dialogs, scene files, the channel set, the views
 // of outside data and the database keys.
 #include <stdio.h>
+#include <string.h>
 #include "core/command.h"
 #include "core/ctrl_group.h"
 #include "core/data.h"
@@ -24,7 +25,12 @@ static void npCtrlScene(int command, NPdata* data)
 static void npCtrlChannel(NPdata* data)
 {
 	if (data->io.key.shift) {
-		npChSaveMap(data->io.file.csvPath, data);	// as "zorqchmap0001.csv" in that folder
+		// as "zorqchmap0001.csv" in that folder; a failure has said why
+		const char* folder = data->io.file.csvPath;
+		size_t length = strlen(folder);
+		if (npChSaveMap(folder, data) == 0)
+			npPostMsgf(data, kNPmsgStatus, "Saved the channel map to %.261s%szorqchmap0001.csv",
+				folder, length && folder[length - 1] != '/' ? "/" : "");
 	} else {
 		npChLoadSet(data);
 	}

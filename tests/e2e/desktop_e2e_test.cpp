@@ -314,6 +314,37 @@ TEST_F(NPdesktopTest, AnInstalledTreeRuns)
 	EXPECT_EQ(npCountPicture(picture).width, 300);
 }
 
+// The sanitizer options of this process for a child that runs as another user: a
+// suppressions file they name is copied into `folder`, readable by all, so the child never
+// depends on the permissions of the folders above the checkout. "NAME=value" entries.
+std::vector<std::string> npSanitizerOptionsFor(const std::string& folder)
+{
+	std::vector<std::string> env;
+	int copies = 0;
+	for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "TSAN_OPTIONS", "UBSAN_OPTIONS"}) {
+		const char* value = getenv(name);
+		if (!value) continue;
+		std::string options = value, out;
+		size_t at = 0;
+		while (at <= options.size()) {
+			size_t end = options.find(':', at);
+			if (end == std::string::npos) end = options.size();
+			std::string option = options.substr(at, end - at);
+			const std::string key = "suppressions=";
+			if (option.compare(0, key.size(), key) == 0) {
+				std::string copy = folder + "/sanitizer" + std::to_string(copies++) + ".supp";
+				npWriteFile(copy, npReadFile(option.substr(key.size())));
+				chmod(copy.c_str(), 0644);
+				option = key + copy;
+			}
+			if (!option.empty()) out += (out.empty() ? "" : ":") + option;
+			at = end + 1;
+		}
+		env.push_back(std::string(name) + "=" + out);
+	}
+	return env;
+}
+
 // A program folder that cannot be written: the data folder goes under XDG_DATA_HOME, once.
 // As root every folder can be written, so the program then runs as nobody.
 TEST_F(NPdesktopTest, AReadOnlyProgramFolderUsesTheXdgDataFolder)
@@ -333,7 +364,9 @@ TEST_F(NPdesktopTest, AReadOnlyProgramFolderUsesTheXdgDataFolder)
 	// the whole tree is read-only now
 	for (const char* sub : {"/usr/csv", "/usr/images", "/usr", ""}) chmod((app + sub).c_str(), 0555);
 	std::string picture = xdg + "/out.png";
-	std::vector<std::string> env = {"XDG_DATA_HOME=" + xdg, "HOME=/nonexistent"};
+	std::vector<std::string> env = npSanitizerOptionsFor(dir);
+	env.push_back("XDG_DATA_HOME=" + xdg);
+	env.push_back("HOME=/nonexistent");
 	ASSERT_EQ(runToEnd({program, "--render", picture, "-f", "zorqdemo.csv", "--size", "100x80"},
 		env, prefix), 0) << log();
 	std::string text = log();
