@@ -41,7 +41,8 @@ static const char* npSkipBlankLines(const char* p, const char* limit)
 //    CSV quoting.
 // 2. Inside a title read by 1, quotes that all come in pairs, beside other text, read as
 //    one quote each; a title with a lone quote, or of nothing but quotes, reads as it stands.
-// The writer picks, per title, the form that reads back the same under this rule.
+// The writer doubles quotes, except in a title of quotes alone, so its titles read back the
+// same under this rule.
 
 static bool npIsCommaOrEnd(const char* p, const char* limit)
 {
@@ -215,16 +216,13 @@ int64_t npLoadTagChunk(const char* text, int64_t length, NPdata* data)
 }
 
 // --- writing ---------------------------------------------------------------------------
-// A title goes out as it stands when that reads back the same (see the reading rule above):
-// no quote before a comma or a line break, and its quotes not all in pairs. Otherwise every
-// quote is doubled.
+// Quotes in a title are doubled, as CSV has it; a title of nothing but quotes goes out as it
+// stands, since doubled it would read back as that many quotes (see the reading rule above).
 static int npWriteTagTitle(char* out, const char* title)
 {
 	int length = (int)strlen(title);
-	bool asItStands = !npQuotesDoubled(title, length);
-	for (int i = 0; asItStands && i + 1 < length; i++)
-		if (title[i] == '"' && npIsCommaOrEnd(title + i + 1, title + length)) asItStands = false;
-	if (!asItStands) return npCSVquoteText(out, title);
+	bool quotesAlone = length > 0 && strspn(title, "\"") == (size_t)length;
+	if (!quotesAlone) return npCSVquoteText(out, title);
 	memcpy(out, title, (size_t)length);
 	return length;
 }
