@@ -1,6 +1,7 @@
 // The file group of the control commands: dialogs, scene files, the channel set, the views
 // of outside data and the database keys.
 #include <stdio.h>
+#include <string.h>
 #include "core/command.h"
 #include "core/ctrl_group.h"
 #include "core/data.h"
@@ -13,16 +14,6 @@
 #include "web/browse.h"
 #include "web/github.h"
 
-// A dialog would open behind a full-screen window: leave full screen around it.
-static int npCtrlDialog(NPdata* data, char* path, const char* folder, int kind)
-{
-	bool wasFullscreen = data->io.gl.fullscreen != 0;
-	if (wasFullscreen) npFullscreenToggle(data);
-	int chosen = nposFileDialog(path, folder, kind, data);
-	if (wasFullscreen) npFullscreenToggle(data);
-	return chosen;
-}
-
 static void npCtrlScene(int command, NPdata* data)
 {
 	char name[16];
@@ -34,7 +25,12 @@ static void npCtrlScene(int command, NPdata* data)
 static void npCtrlChannel(NPdata* data)
 {
 	if (data->io.key.shift) {
-		npChSaveMap(data->io.file.csvPath, data);	// as "zorqchmap0001.csv" in that folder
+		// as "zorqchmap0001.csv" in that folder; a failure has said why
+		const char* folder = data->io.file.csvPath;
+		size_t length = strlen(folder);
+		if (npChSaveMap(folder, data) == 0)
+			npPostMsgf(data, kNPmsgStatus, "Saved the channel map to %.261s%szorqchmap0001.csv",
+				folder, length && folder[length - 1] != '/' ? "/" : "");
 	} else {
 		npChLoadSet(data);
 	}
@@ -57,11 +53,10 @@ static void npCtrlDbUpdate(NPdata* data)
 
 void npCtrlFile(int command, NPdata* data)
 {
-	char path[kNPmaxPath] = {0};
 	switch (command) {
 	case kNPcmdOpenDialog:
 		// the dialog posts the chosen path; opening it is left to the user
-		npCtrlDialog(data, path, data->io.file.csvPath, 1);
+		npFileDialogBegin(data, kNPfileDialogShow, 1, data->io.file.csvPath);
 		break;
 	case kNPcmdLoadDialog:
 		npOpenFileDialog(data);
@@ -69,7 +64,7 @@ void npCtrlFile(int command, NPdata* data)
 	case kNPcmdSaveDialog:
 	case kNPcmdSaveDialog5:
 	case kNPcmdSaveDialog7:
-		npCtrlDialog(data, path, nullptr, 3);
+		npFileDialogBegin(data, kNPfileDialogShow, 3, nullptr);
 		break;
 	case kNPcmdSaveTimestamp: {
 		char name[64];

@@ -43,8 +43,13 @@ static void npCtrlNew(NPdata* data)
 		else
 			made = npCtrlNewTree(data);
 	}
-	// links and HUD items get nothing; a refusal has posted its own line
-	if (!made) return;
+	// a link or a HUD item gets nothing: the line names the node itself, without a kind, so
+	// the key is seen to have been taken
+	if (node && !made && (node->type == kNPnodeLink || node->type == kNPnodeHUD)) {
+		npPostMsgf(data, kNPmsgStatus, "id: %-7d level: %d", node->id, node->branch_level + 1);
+		return;
+	}
+	if (!made) return;	// a refusal has posted its own line
 	const char* prefix = made->type == kNPnodeCamera ? "New camera "
 		: made->type == kNPnodeGrid ? "New grid " : "New pin ";
 	npPostMsgf(data, kNPmsgStatus, "%sid: %-7d level: %d", prefix, made->id, made->branch_level + 1);

@@ -7,6 +7,7 @@
 #include "scene/node_motion.h"
 #include "scene/node_id_map.h"
 #include "scene/tag.h"
+#include "data/file_load.h"
 #include "data/map_file.h"
 #include "core/window_geometry.h"
 
@@ -43,6 +44,7 @@ void npFrameUpdate(NPdata* data)
 	npChTick(data);
 	npdbUpdate(data);
 	npGithubUpdate(data);
+	npFileDialogStep(data);
 
 	npNodeUpdate(data);
 	// a globals file or OSC message may have set it between frames

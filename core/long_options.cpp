@@ -22,6 +22,8 @@ const NPlongOption kNPlongOptions[] = {
 	{"--size", 1, "WxH", "the size of the --render picture (800x600)", npBatchOptionSize, nullptr},
 	{"--frames", 1, "N", "frames --render draws once loading has ended (1)", npBatchOptionFrames,
 		nullptr},
+	{"--hud-level", 1, "N", "the HUD level of the --render picture, 0 to 3 (0: the scene alone, "
+		"no panel, frame rate or log lines)", npBatchOptionHudLevel, nullptr},
 	{"--fileviz", 1, "DIR", "show the directory tree of DIR", nullptr, nullptr},
 	{"--full-detail", 0, "", "draw every node at full detail, none culled", nullptr, npFullDetailOption},
 	{nullptr, 0, nullptr, nullptr, nullptr, nullptr}};
@@ -53,7 +55,7 @@ static int npOptionVersion(char** params)
 void npLongOptionUsage()
 {
 	printf("Usage: zorq [-f FILE]... [-u URL] [options]\n"
-		"       zorq --render OUT.png [-f FILE]... [--size WxH] [--frames N]\n\n"
+		"       zorq --render OUT.png [-f FILE]... [--size WxH] [--frames N] [--hud-level N]\n\n"
 		"Zorq shows tables of nodes as glyphs on a 3D grid.\n\n"
 		"  -f FILE              load a node, tag, channel or globals table (.csv)\n"
 		"  -u URL               the address record ids are appended to\n"

@@ -231,6 +231,7 @@ void npFreeData(NPdata* data)
 	if (!data) return;
 	// listener threads queue into the record's ring: they stop before it goes
 	npOscShutdown(data);
+	npFileDialogStop();	// a chooser still open goes with the program
 	NPmap* map = &data->map;
 	// the database's ping thread reads the record: it stops before anything is freed
 	npdbShutdown(data);

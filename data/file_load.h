@@ -52,6 +52,16 @@ bool npIsFolder(const char* path);
 int npLoadFile(const char* path, NPdata* data);
 void npOpenFileDialog(NPdata* data);
 
+// File dialogs beside the frame loop (data/file_dialog.cpp), main thread. Begin starts one
+// (kinds as nposFileDialog's); what the answer does is its purpose: load the chosen file, or
+// nothing beyond the dialog's own lines. The frame step acts on the answer once it is there;
+// Stop ends a dialog still open at shut-down. One dialog is open at a time.
+enum { kNPfileDialogLoad = 1, kNPfileDialogShow = 2 };
+void npFileDialogBegin(NPdata* data, int purpose, int kind, const char* folder);
+void npFileDialogStep(NPdata* data);
+bool npFileDialogOpen();
+void npFileDialogStop();
+
 // One load's outcome: the table type and the rows the last chunk gave.
 struct NPloadResult {
 	int32_t type;

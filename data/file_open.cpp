@@ -39,16 +39,7 @@ static bool sDialogUsed = false;
 void npOpenFileDialog(NPdata* data)
 {
 	data = npData(data);
-	bool wasFullscreen = data->io.gl.fullscreen != 0;
-	if (wasFullscreen && gNPloadHooks.ctrlCommand) gNPloadHooks.ctrlCommand(kNPcmdFullscreen, data);
-	char path[kNPmaxPath] = {0};
 	const char* folder = sDialogUsed ? nullptr : data->io.file.csvPath;
 	sDialogUsed = true;
-	int chosen = nposFileDialog(path, folder, 1, data);
-	if (wasFullscreen && gNPloadHooks.ctrlCommand) gNPloadHooks.ctrlCommand(kNPcmdFullscreen, data);
-	if (!chosen) {
-		npPostMsg(data, "File Dialog Cancelled", kNPmsgStatus);
-		return;
-	}
-	npLoadFile(path, data);
+	npFileDialogBegin(data, kNPfileDialogLoad, 1, folder);
 }

@@ -55,18 +55,43 @@ static bool npConsoleOpen(NPdata* data)
 	return data->io.hud.console.mode != kNPconsoleModeOff;
 }
 
+// A press issues its command and remembers that it did, and whether Alt was held: with Alt
+// the move keys turn, and their release must stop the turn even when Alt is let go first.
+static void npKeyPress(NPdata* data, int index)
+{
+	if (index < 0 || index >= kNPkeyIndexMax) return;
+	NPkey* key = &data->io.key;
+	key->pressState[index] = key->alt ? kNPkeyPressedAlt : kNPkeyPressed;
+	npKeyCommand(data, kNPkeyBankPress, index);
+}
+
+// A release stops what its press started. The release tables hold only stops, so a release
+// acts while the console is open too, but only for a press that issued a command: a key
+// typed into the console stops nothing.
+static void npKeyRelease(NPdata* data, int index)
+{
+	if (index < 0 || index >= kNPkeyIndexMax) return;
+	NPkey* key = &data->io.key;
+	uint8_t pressed = key->pressState[index];
+	key->pressState[index] = 0;
+	if (!pressed && npConsoleOpen(data)) return;
+	uint8_t alt = key->alt;
+	if (pressed) key->alt = pressed == kNPkeyPressedAlt;
+	npKeyCommand(data, kNPkeyBankRelease, index);
+	key->alt = alt;
+}
+
 void npKeyDownEvent(NPdata* data, unsigned char key, int modifiers)
 {
 	npKeyModifiers(data, modifiers);
 	if (npConsoleOpen(data)) npConsoleKey(key, kNPconsoleKeyTyped, data);
-	else npKeyCommand(data, kNPkeyBankPress, npKeyIndex(kNPkeyKindChar, key));
+	else npKeyPress(data, npKeyIndex(kNPkeyKindChar, key));
 }
 
 void npKeyUpEvent(NPdata* data, unsigned char key, int modifiers)
 {
 	npKeyModifiers(data, modifiers);
-	if (!npConsoleOpen(data))
-		npKeyCommand(data, kNPkeyBankRelease, npKeyIndex(kNPkeyKindChar, key));
+	npKeyRelease(data, npKeyIndex(kNPkeyKindChar, key));
 }
 
 // The arrow keys while the console is open: caret, command history and menu pages.
@@ -105,15 +130,14 @@ void npSpecialDownEvent(NPdata* data, int key, int modifiers)
 	npKeyModifiers(data, modifiers);
 	if (npKeyModifierEvent(&data->io.key, key, 1)) return;
 	if (npConsoleOpen(data)) npConsoleArrow(data, key);
-	else npKeyCommand(data, kNPkeyBankPress, npKeyIndex(kNPkeyKindSpecial, key));
+	else npKeyPress(data, npKeyIndex(kNPkeyKindSpecial, key));
 }
 
 void npSpecialUpEvent(NPdata* data, int key, int modifiers)
 {
 	npKeyModifiers(data, modifiers);
 	if (npKeyModifierEvent(&data->io.key, key, 0)) return;
-	if (!npConsoleOpen(data))
-		npKeyCommand(data, kNPkeyBankRelease, npKeyIndex(kNPkeyKindSpecial, key));
+	npKeyRelease(data, npKeyIndex(kNPkeyKindSpecial, key));
 }
 
 void npKeyDown(unsigned char key, int x, int y)

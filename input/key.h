@@ -11,6 +11,9 @@ constexpr int kNPkeyIndexMax = 256;
 // Banks of keyMap that are consulted; the others stay 0.
 constexpr int kNPkeyBankPress = 1;
 constexpr int kNPkeyBankRelease = 3;
+// NPkey::pressState values
+constexpr uint8_t kNPkeyPressed = 1;
+constexpr uint8_t kNPkeyPressedAlt = 2;
 // npKeyIndex kinds
 constexpr int kNPkeyKindChar = 1;
 constexpr int kNPkeyKindSpecial = 2;
@@ -32,6 +35,9 @@ struct NPkey {
 	uint8_t ctrlLeft, ctrlRight;
 	int32_t navRepeat;	// Shift-accelerated navigation steps in a row
 	int32_t keyMap[kNPkeyBanks][kNPkeyIndexMax];	// command code per bank and key index
+	// What each key's press did, for its release: 0 nothing (or it went to the console),
+	// kNPkeyPressed a command, kNPkeyPressedAlt a command with Alt held.
+	uint8_t pressState[kNPkeyIndexMax];
 	int32_t size;
 };
 

@@ -105,6 +105,7 @@ void npKeyMapInit(NPdata* data)
 		for (int i = 0; i < kNPkeyIndexMax; i++) key->keyMap[bank][i] = 0;
 	for (const NPkeyPair& k : kNPkeyPress) key->keyMap[kNPkeyBankPress][k.code] = k.value;
 	for (const NPkeyPair& k : kNPkeyRelease) key->keyMap[kNPkeyBankRelease][k.code] = k.value;
+	for (int i = 0; i < kNPkeyIndexMax; i++) key->pressState[i] = 0;
 	key->shift = key->alt = key->ctrl = 0;
 	key->shiftLeft = key->shiftRight = 0;
 	key->altLeft = key->altRight = 0;

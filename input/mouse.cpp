@@ -26,6 +26,10 @@ void npInitMouse(NPdata* data)
 	NPmouse* mouse = &data->io.mouse;
 	mouse->cursorDirty = 0;
 	mouse->cam_mode = kNPcamModeNone;
+	// the globals file read at start-up may hold other values: every start begins here,
+	// which is what the HUD's tool item shows
+	mouse->pick_mode = kNPpickPin;
+	mouse->tool = kNPtoolCombo;
 	mouse->buttonLeft = mouse->buttonRight = 0;
 	mouse->click = 0;
 	mouse->mouseX = mouse->mouseY = 0;

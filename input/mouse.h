@@ -48,10 +48,11 @@ enum { kNPbuttonDown = 0, kNPbuttonUp = 1 };
 // drag-cancel sum (squared pixels, summed over the motion events) in between.
 constexpr double kNPclickSeconds = 0.45;
 constexpr float kNPdragCancelSum = 20.0f;
-// The HUD button column, in window pixels from the top left: a Select press there shows
-// no region box.
-constexpr int kNPhudColumnLeft = 6, kNPhudColumnRight = 149;
-constexpr int kNPhudColumnTop = 21, kNPhudColumnBottom = 379;
+// The HUD panel's column, in window pixels from the top left: a Select press there shows
+// no region box. The panel's 21 items are drawn kNPhudItemHeight (21) apart from 5 pixels
+// below the top, so the column ends 5 + 21 x 21 pixels down.
+constexpr int kNPhudColumnLeft = 5, kNPhudColumnRight = 150;
+constexpr int kNPhudColumnTop = 5, kNPhudColumnBottom = 5 + 21 * 21;
 
 // Post-init, after the globals file (main thread): the record's defaults, and the press
 // times, drag-cancel sum and smoothing ring beside it.

@@ -62,7 +62,9 @@ static void npMouseRegion(NPdata* data, bool press, int x, int y)
 	if (press) {
 		bool column = x >= kNPhudColumnLeft && x <= kNPhudColumnRight && y >= kNPhudColumnTop
 			&& y <= kNPhudColumnBottom;
-		npRegionBoxStart(data, x, h - y, !column);
+		// shown only once the pointer has moved: a click never runs the region test
+		npRegionBoxStart(data, x, h - y, false);
+		npMouseGesture()->regionArmed = !column;
 		printf("%d  %d \n", x, y);
 		npPostMsgf(data, kNPmsgStatus, "Origin X: %4d  Y: %d", x, (int)box->translate.y);
 		return;
@@ -126,6 +128,8 @@ static void npMouseButtonState(NPmouse* mouse, NPmouseGesture* g, bool right, bo
 		if (!mouse->buttonLeft && !mouse->buttonRight) {
 			g->cancelSum = 0.0f;
 			g->dragged = false;
+			g->pressTool = mouse->tool;
+			g->regionArmed = false;
 		}
 		*held = 1;
 		*pressTime = seconds;
@@ -160,7 +164,9 @@ void npMouseButtonEvent(NPdata* data, int button, int state, int x, int y, int m
 	// the pixel under the pointer: rows count upward from 0 at the bottom
 	int row = h - 1 - y;
 	bool picked = false;
-	if (mouse->tool == kNPtoolSelect) {
+	// a click whose press chose the Select tool (a HUD item) has acted already
+	bool selectGesture = mouse->tool == kNPtoolSelect && (press || g->pressTool == kNPtoolSelect);
+	if (selectGesture) {
 		if (!mouse->click) {
 			npMouseRegion(data, press, x, y);
 			return;

@@ -21,5 +21,8 @@ void npMouseDragEvent(NPdata* data, int x, int y, int modifiers)
 		mouse->click = 0;
 		mouse->createPending = 0;
 	}
-	if (mouse->tool == kNPtoolSelect) npRegionBoxSpan(data, x, data->io.gl.windowSize[1] - y);
+	if (mouse->tool != kNPtoolSelect) return;
+	npRegionBoxSpan(data, x, data->io.gl.windowSize[1] - y);
+	NPnode* box = npRegionBox(data);
+	if (box && g->dragged && g->regionArmed) box->hide = 0;
 }

@@ -9,6 +9,9 @@ struct NPmouseGesture {
 	bool dragged;	// the sum passed kNPdragCancelSum: the release is no click
 	int rightPickId;	// the node the last right press picked, 0 for none
 	bool pickRight;	// the click being handled is a right one (a Select click on release)
+	int pressTool;	// the tool of the gesture's first press: a tool the press chose does not
+			// act on the release of the same click
+	bool regionArmed;	// a Select press outside the HUD panel: a drag shows the region box
 };
 
 // The one gesture record (main thread).

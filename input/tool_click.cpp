@@ -48,7 +48,10 @@ static void npToolTag(NPdata* data, NPnode* node, bool right)
 		npConsoleClose(console);
 		return;
 	}
-	if (console->mode != kNPconsoleModeTag) npToolTagEditStart(data);
+	// a click on another node while a label is edited: the pick has committed that label,
+	// and the editor moves on to this node's
+	if (console->mode != kNPconsoleModeTag || console->tagNode != map->currentNode)
+		npToolTagEditStart(data);
 	if (map->currentNode == map->previousNode) node->tag_mode++;
 	if (node->tag_mode <= 0 || node->tag_mode >= 3) node->tag_mode = 1;
 }

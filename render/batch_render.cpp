@@ -13,13 +13,14 @@
 #include "render/gl_driver_pin.h"
 #include "render/window.h"
 #include "render/draw.h"
+#include "render/hud.h"
 #include "core/data.h"
 #include "core/frame.h"
 #include "core/os/os.h"
 #include "core/stop_signal.h"
 #include "data/file_load.h"
 
-NPbatch gNPbatch = {0, "", 800, 600, 1};
+NPbatch gNPbatch = {0, "", 800, 600, 1, 0};
 
 int npBatchOptionRender(char** params)
 {
@@ -57,6 +58,19 @@ int npBatchOptionFrames(char** params)
 		return 2;
 	}
 	gNPbatch.frames = frames;
+	return 0;
+}
+
+int npBatchOptionHudLevel(char** params)
+{
+	int level = -1;
+	char rest = 0;
+	if (sscanf(params[0], "%d%c", &level, &rest) != 1 || level < 0 || level > kNPhudLevelMax) {
+		fprintf(stderr, "err 5938 - --hud-level expects a number from 0 to %d: %.64s\n",
+			kNPhudLevelMax, params[0]);
+		return 2;
+	}
+	gNPbatch.hudLevel = level;
 	return 0;
 }
 
@@ -151,6 +165,9 @@ int npBatchRender(NPdata* data)
 			// starts the loads
 			bool busy = frames == 0 || npBatchBusy(data);
 			npFrameUpdate(data);
+			// the picture is the scene: no panel, frame rate or log lines unless asked for,
+			// whatever a loaded globals file says
+			data->io.hud.console.hud_level = gNPbatch.hudLevel;
 			glBindFramebuffer(GL_FRAMEBUFFER, target.frame);
 			npDrawFrame(data);
 			glFinish();

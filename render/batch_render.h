@@ -11,6 +11,7 @@ struct NPbatch {
 	int width;
 	int height;
 	int frames;	// frames drawn once loading has ended, the last one written
+	int hudLevel;	// the HUD level the picture is drawn at: 0, none, unless asked
 };
 extern NPbatch gNPbatch;
 constexpr int kNPbatchSizeMax = 8192;
@@ -20,6 +21,7 @@ constexpr int kNPbatchFramesMax = 100000;
 int npBatchOptionRender(char** params);
 int npBatchOptionSize(char** params);
 int npBatchOptionFrames(char** params);
+int npBatchOptionHudLevel(char** params);
 bool npBatchActive();
 // Runs the batch; the exit status: 0 when the picture was written.
 int npBatchRender(NPdata* data);

@@ -1,4 +1,5 @@
 // Writing the framebuffer to a picture file.
+#include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -42,12 +43,26 @@ int npFrameImageWrite(NPdata* data, const char* path, int width, int height)
 
 	char part[kNPmaxPath + 8];
 	snprintf(part, sizeof(part), "%s.part", path);
+	// the picture library says nothing of why a file cannot be made: find out first
+	FILE* probe = fopen(part, "wb");
+	if (!probe) {
+		npPostMsgf(data, kNPmsgErr, "err 5937 - cannot write the frame to %.200s: %s", path,
+			strerror(errno));
+		FreeImage_Unload(image);
+		return 0;
+	}
+	fclose(probe);
 	FREE_IMAGE_FORMAT fif = format == 1 ? FIF_PNG : FIF_JPEG;
 	bool saved = FreeImage_Save(fif, image, part, format == 1 ? PNG_DEFAULT : JPEG_QUALITYSUPERB);
 	FreeImage_Unload(image);
-	if (!saved || rename(part, path) != 0) {
+	const char* why = "the picture could not be encoded";
+	if (saved && rename(part, path) != 0) {
+		why = strerror(errno);
+		saved = false;
+	}
+	if (!saved) {
 		remove(part);
-		npPostMsgf(data, kNPmsgErr, "err 5937 - cannot write the frame to %.200s", path);
+		npPostMsgf(data, kNPmsgErr, "err 5937 - cannot write the frame to %.200s: %s", path, why);
 		return 0;
 	}
 	npPostMsgf(data, kNPmsgStatus, "Frame written: %.200s (%dx%d)", path, width, height);

@@ -1,15 +1,16 @@
 // The window and the frame loop: GLUT set-up and callbacks, frame pacing, reshape and the
 // full-screen toggle. All of it runs on the main thread.
-// Xlib is used here, not through the platform layer, for two things GLUT cannot do: probing
-// the display before GLUT would end the process on failure, and moving a full-screen window
-// to the origin without a window manager. Both act on GLUT's own X connection and window,
-// which only this file holds.
+// Xlib is used here, not through the platform layer, for three things GLUT cannot do:
+// probing the display before GLUT would end the process on failure, moving a full-screen
+// window to the origin without a window manager, and reading Shift+Tab. They act on GLUT's
+// own X connection and window, which only this file holds.
 #include <stdio.h>
 #include <stdlib.h>
 #include <GL/freeglut.h>
 #include <GL/glu.h>
 #include <GL/glx.h>
 #include <X11/Xlib.h>
+#include <X11/keysym.h>
 #include "render/window.h"
 #include "core/data.h"
 #include "core/frame.h"
@@ -43,6 +44,16 @@ void npGlutCallbacks()
 // so that the program can say so in its log and shut down in order. The probe connection
 // is kept until GLUT has its own: an X server with no clients left resets itself and
 // refuses connections for a moment.
+// X turns Tab with Shift into ISO_Left_Tab, which GLUT drops as a key without a character;
+// bound to the Tab character on GLUT's connection it arrives as Tab with Shift held.
+static void npWindowBindShiftTab()
+{
+	Display* display = glXGetCurrentDisplay();
+	if (!display) return;
+	static const unsigned char kTab[] = "\t";
+	XRebindKeysym(display, XK_ISO_Left_Tab, nullptr, 0, kTab, 1);
+}
+
 static Display* npDisplayProbe(NPdata* data)
 {
 	const char* name = getenv("DISPLAY");
@@ -88,6 +99,7 @@ int npGlutInit(NPdata* data)
 	glutSetWindow(gl->windowID);
 	glutHideWindow();	// hidden until every display list and texture is built
 	nposWindowReady(1);
+	npWindowBindShiftTab();
 
 	npGlutCallbacks();
 	npInitGLResources(data);

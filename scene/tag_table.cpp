@@ -32,12 +32,113 @@ static const char* npSkipBlankLines(const char* p, const char* limit)
 	return p;
 }
 
-// The title field: quoted (see npCSVreadQuoted) or bare up to its comma; neither kind ever
-// runs past its line's break. Leaves the position after the field and its comma.
+// --- quoted titles ---------------------------------------------------------------------
+// Tag tables come with quotes inside titles written in two ways: as they stand (say "hi")
+// or doubled (say ""hi""). One rule reads both:
+// 1. A quoted title ends at its first quote directly followed by a comma, a line break or
+//    the end, provided that what follows is the row's last field, the description.
+//    Otherwise (a doubled title holding a quote and then a comma) it is read as doubled
+//    CSV quoting.
+// 2. Inside a title read by 1, quotes that all come in pairs, beside other text, read as
+//    one quote each; a title with a lone quote, or of nothing but quotes, reads as it stands.
+// The writer doubles quotes, except in a title of quotes alone, so its titles read back the
+// same under this rule.
+
+static bool npIsCommaOrEnd(const char* p, const char* limit)
+{
+	return p >= limit || *p == ',' || npIsLineBreak(*p);
+}
+
+// True when the text from `p` to its line's end is a single field: quoted, with a lone
+// quote only at its end, or bare without a comma.
+static bool npIsLastField(const char* p, const char* limit)
+{
+	if (p >= limit || npIsLineBreak(*p)) return true;
+	if (*p != '"') {
+		while (p < limit && !npIsLineBreak(*p)) {
+			if (*p == ',') return false;
+			p++;
+		}
+		return true;
+	}
+	for (p++; p < limit && !npIsLineBreak(*p); p++) {
+		if (*p != '"') continue;
+		if (p + 1 < limit && p[1] == '"') {
+			p++;
+			continue;
+		}
+		p++;
+		while (p < limit && npIsSpace(*p)) p++;
+		return p >= limit || npIsLineBreak(*p);
+	}
+	return false;
+}
+
+// Every run of quotes in the text has an even length, and the text is not quotes alone.
+static bool npQuotesDoubled(const char* text, int length)
+{
+	bool other = false, any = false;
+	for (int i = 0; i < length;) {
+		if (text[i] != '"') {
+			other = true;
+			i++;
+			continue;
+		}
+		int run = 0;
+		while (i < length && text[i] == '"') {
+			run++;
+			i++;
+		}
+		if (run % 2) return false;
+		any = true;
+	}
+	return any && other;
+}
+
+// Rule 1 above for the quoted title whose opening quote is at `at`; null when the title
+// is no such field and is read as doubled CSV quoting instead.
+static const char* npReadTitleAsWritten(const char* at, const char* limit, NPtagRecord* tag,
+	int* stored)
+{
+	const char* open = at + 1;
+	const char* close = open;
+	for (; close < limit && !(*close == '"' && npIsCommaOrEnd(close + 1, limit)); close++) {
+		if (!npIsLineBreak(*close)) continue;
+		// a blank line or one that begins like a row ends a title that lacks its quote
+		const char* next = npSkipLineBreak(close, limit);
+		const char* q = next;
+		while (q < limit && npIsSpace(*q)) q++;
+		if (q >= limit || npIsLineBreak(*q) || npCSVtagRowStart(next, limit)) return nullptr;
+		close = next - 1;
+	}
+	if (close >= limit) return nullptr;
+	const char* after = close + 1;
+	if (after < limit && *after == ',' && !npIsLastField(after + 1, limit)) return nullptr;
+	bool doubled = npQuotesDoubled(open, (int)(close - open));
+	int n = 0;
+	for (const char* p = open; p < close; p++) {
+		if (doubled && *p == '"') p++;	// one quote of each pair
+		char c = *p;
+		if (npIsLineBreak(c)) {
+			c = '\r';	// a line break is kept as one carriage return
+			p = npSkipLineBreak(p, close) - 1;
+		}
+		if (n < kNPtagTitleMax && c) tag->title[n++] = c;
+	}
+	tag->title[n] = '\0';
+	*stored = n;
+	return after;
+}
+
+// The title field: quoted (the rule above) or bare up to its comma; a bare one never runs
+// past its line's break. Leaves the position after the field and its comma.
 static const char* npReadTitle(const char* p, const char* limit, NPtagRecord* tag)
 {
 	int stored = 0;
-	if (p < limit && *p == '"') {
+	const char* after = nullptr;
+	if (p < limit && *p == '"' && (after = npReadTitleAsWritten(p, limit, tag, &stored))) {
+		p = after;
+	} else if (p < limit && *p == '"') {
 		p = npCSVreadQuoted(p, limit, &kNPtagTitleRule, tag->title, kNPtagTitleMax + 1, &stored);
 	} else {
 		while (p < limit && *p != ',' && !npIsLineBreak(*p)) {
@@ -115,6 +216,17 @@ int64_t npLoadTagChunk(const char* text, int64_t length, NPdata* data)
 }
 
 // --- writing ---------------------------------------------------------------------------
+// Quotes in a title are doubled, as CSV has it; a title of nothing but quotes goes out as it
+// stands, since doubled it would read back as that many quotes (see the reading rule above).
+static int npWriteTagTitle(char* out, const char* title)
+{
+	int length = (int)strlen(title);
+	bool quotesAlone = length > 0 && strspn(title, "\"") == (size_t)length;
+	if (!quotesAlone) return npCSVquoteText(out, title);
+	memcpy(out, title, (size_t)length);
+	return length;
+}
+
 static int npWriteTagRow(char* out, int row, const NPnode* node)
 {
 	char* p = out;
@@ -125,7 +237,7 @@ static int npWriteTagRow(char* out, int row, const NPnode* node)
 	p += npFormatInt(p, node->table_id);
 	*p++ = ',';
 	*p++ = '"';
-	p += npCSVquoteText(p, node->tag->title);
+	p += npWriteTagTitle(p, node->tag->title);
 	*p++ = '"';
 	*p++ = ',';
 	*p++ = '"';

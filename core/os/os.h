@@ -46,6 +46,24 @@ void nposNoOp();
 // File dialogs: kinds 1, 2, 5 open; 3, 4, 6, 7 save. Returns 1 with a path, 0 when cancelled.
 int nposFileDialog(char* buffer, const char* initialFolder, int kind, NPdata* data);
 
+// A chooser that runs beside the frame loop: started, then polled once a frame without
+// waiting, and stopped at shut-down. Main thread.
+struct NPosDialog {
+	int pid;	// the chooser's process, 0 when none runs
+	int fd;	// the read end of its output, non-blocking
+	int kind;	// as nposFileDialog's
+	int got;	// bytes of `answer` read so far
+	char answer[4096];
+};
+// Starts the graphical chooser; 0 when there is none (no display, or zenity missing):
+// nposFileDialog then asks on the console instead.
+int nposDialogStart(NPosDialog* dialog, const char* initialFolder, int kind);
+// -1 while the chooser is open; 1 with the chosen path in `buffer` (posted as
+// nposFileDialog posts it); 0 when it was cancelled or failed.
+int nposDialogPoll(NPosDialog* dialog, char* buffer, int bufferSize, NPdata* data);
+// Ends a chooser that is still open and reaps it.
+void nposDialogStop(NPosDialog* dialog);
+
 // Cursor, through GLUT once a window exists
 void nposShowCursor(int flag);
 void nposSetCursorPos(int x, int y);

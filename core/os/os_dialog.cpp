@@ -1,5 +1,8 @@
 // Open and save dialogs: a graphical chooser (zenity) when one is installed and a display
-// is there, otherwise a prompt on the console. The chooser is spawned without a shell.
+// is there, otherwise a prompt on the console. The chooser is spawned without a shell,
+// either waited for (nposFileDialog) or left to run beside the frame loop and polled.
+#include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -120,4 +123,97 @@ int nposFileDialog(char* buffer, const char* initialFolder, int kind, NPdata* da
 	default:
 		return 0;
 	}
+}
+
+// --- the chooser beside the frame loop --------------------------------------------------
+
+static const char* const kNPosSaveKinds = "\3\4\6\7";
+
+static bool nposDialogSaves(int kind)
+{
+	return kind > 0 && strchr(kNPosSaveKinds, kind) != nullptr;
+}
+
+int nposDialogStart(NPosDialog* dialog, const char* initialFolder, int kind)
+{
+	if (!dialog || dialog->pid > 0) return 0;
+	char zenity[4096];
+	const char* display = getenv("DISPLAY");
+	if (!display || !display[0] || !nposFindProgram("zenity", zenity, sizeof(zenity))) return 0;
+	bool save = nposDialogSaves(kind);
+	char start[4200];
+	const char* argv[8];
+	int argc = 0;
+	argv[argc++] = "zenity";
+	argv[argc++] = "--file-selection";
+	if (save) argv[argc++] = "--save";
+	if (initialFolder && initialFolder[0]) {
+		snprintf(start, sizeof(start), "--filename=%s", initialFolder);
+		argv[argc++] = start;
+	}
+	argv[argc] = nullptr;
+
+	int pipes[2];
+	if (pipe2(pipes, O_CLOEXEC) != 0) return 0;
+	posix_spawn_file_actions_t actions;
+	posix_spawn_file_actions_init(&actions);
+	posix_spawn_file_actions_adddup2(&actions, pipes[1], 1);
+	pid_t pid;
+	int rc = posix_spawn(&pid, zenity, &actions, nullptr, (char* const*)argv, environ);
+	posix_spawn_file_actions_destroy(&actions);
+	close(pipes[1]);
+	if (rc != 0) {
+		close(pipes[0]);
+		return 0;
+	}
+	fcntl(pipes[0], F_SETFL, fcntl(pipes[0], F_GETFL) | O_NONBLOCK);
+	dialog->pid = (int)pid;
+	dialog->fd = pipes[0];
+	dialog->kind = kind;
+	dialog->got = 0;
+	dialog->answer[0] = '\0';
+	if (save) printf("\nSave File Dialog Function Called\n");
+	return 1;
+}
+
+int nposDialogPoll(NPosDialog* dialog, char* buffer, int bufferSize, NPdata* data)
+{
+	if (!dialog || dialog->pid <= 0) return 0;
+	int room = (int)sizeof(dialog->answer) - 1;
+	ssize_t n;
+	while (dialog->fd >= 0 && (n = read(dialog->fd, dialog->answer + dialog->got,
+		(size_t)(room - dialog->got))) > 0) {
+		dialog->got += (int)n;
+		if (dialog->got >= room) break;	// the rest of a longer answer is no path
+	}
+	int status = 0;
+	if (waitpid((pid_t)dialog->pid, &status, WNOHANG) != (pid_t)dialog->pid) return -1;
+	// the chooser has ended: what it wrote is all in the pipe
+	while (dialog->fd >= 0 && dialog->got < room
+		&& (n = read(dialog->fd, dialog->answer + dialog->got, (size_t)(room - dialog->got))) > 0)
+		dialog->got += (int)n;
+	if (dialog->fd >= 0) close(dialog->fd);
+	dialog->fd = -1;
+	dialog->pid = 0;
+	dialog->answer[dialog->got] = '\0';
+	dialog->answer[strcspn(dialog->answer, "\r\n")] = '\0';
+	bool chosen = WIFEXITED(status) && WEXITSTATUS(status) == 0 && dialog->answer[0];
+	bool save = nposDialogSaves(dialog->kind);
+	if (!chosen || !buffer || bufferSize <= 0 || (int)strlen(dialog->answer) >= bufferSize) {
+		if (save) printf("\nSave Returned False\n");
+		return 0;
+	}
+	strcpy(buffer, dialog->answer);
+	if (!save) npPostMsgf(data, kNPmsgStatus, "Open: %.300s", buffer);
+	return 1;
+}
+
+void nposDialogStop(NPosDialog* dialog)
+{
+	if (!dialog || dialog->pid <= 0) return;
+	kill((pid_t)dialog->pid, SIGTERM);
+	waitpid((pid_t)dialog->pid, nullptr, 0);
+	if (dialog->fd >= 0) close(dialog->fd);
+	dialog->fd = -1;
+	dialog->pid = 0;
 }

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <fstream>
 #include <sstream>
+#include "core/command.h"
 #include "tests/channel/ch_test_support.h"
 
 namespace {
@@ -166,3 +167,28 @@ TEST_F(NPchMapTest, LinesPastTheLimitAreCountedOnce)
 }
 
 }	// namespace
+
+// Shift+P saves the channel map and says where; with nothing to save only the refusal shows.
+TEST_F(NPchMapTest, TheSaveKeySaysWhereTheMapWent)
+{
+	std::string log = quiet([&] {
+		data->io.key.shift = 1;
+		npCtrlCommand(kNPcmdChannel, data);
+	});
+	EXPECT_NE(log.find("warn 7661"), std::string::npos) << log;
+	EXPECT_EQ(log.find("Saved the channel map"), std::string::npos) << log;
+	std::string source = write("in.csv",
+		"id,channel_id,track_id,attribute,track_table_id,ch_map_table_id,record_id\n"
+		"9,2,4,scale_z,1,1,9\n");
+	quiet([&] { npLoadChMap(source.c_str(), data); });
+	log = quiet([&] {
+		data->io.key.shift = 1;
+		npCtrlCommand(kNPcmdChannel, data);
+		data->io.key.shift = 0;
+	});
+	std::string folder = data->io.file.csvPath;
+	if (!folder.empty() && folder.back() != '/') folder += "/";
+	EXPECT_NE(log.find("Saved the channel map to " + folder + "zorqchmap0001.csv\n"),
+		std::string::npos) << log;
+	EXPECT_TRUE(Exists(folder + "zorqchmap0001.csv"));
+}

@@ -147,6 +147,36 @@ TEST_F(NPtagEditTest, AnotherCurrentNodeEndsTheEditBeforeItsLabelChanges)
 	EXPECT_NE(log.find("New pin id:"), std::string::npos) << "keys are commands again: " << log;
 }
 
+// A click on another node with the Text Tag tool commits the label being edited and moves
+// the editor to the clicked node's label; the keys typed next are still label text.
+TEST_F(NPtagEditTest, AClickOnAnotherNodeCommitsTheLabelAndEditsTheClickedOnesLabel)
+{
+	NPstdoutCapture out;
+	out.start();
+	data->io.mouse.buttonLeft = 1;
+	npPickNode(data, a->id);
+	data->io.mouse.buttonLeft = 0;
+	out.stop();
+	ASSERT_EQ(console().mode, kNPconsoleModeTag);
+	type("for a");
+	std::string before = title(b);
+	out.start();
+	data->io.mouse.buttonLeft = 1;
+	npPickNode(data, b->id);
+	data->io.mouse.buttonLeft = 0;
+	std::string log = out.stop();
+	EXPECT_EQ(log.find("warn 7895"), std::string::npos) << log;
+	EXPECT_EQ(title(a), "for a");
+	EXPECT_EQ(a->tag->record_id, a->id) << "the label was committed";
+	EXPECT_EQ(console().mode, kNPconsoleModeTag) << log;
+	EXPECT_EQ(console().tagNode, b);
+	EXPECT_EQ(input(), before) << "the editor holds the clicked node's label";
+	log = type("for b");
+	EXPECT_EQ(title(b), "for b") << log;
+	EXPECT_EQ(title(a), "for a");
+	EXPECT_EQ(log.find("New pin"), std::string::npos) << "typed letters are no commands: " << log;
+}
+
 TEST_F(NPtagEditTest, DeletingTheEditedNodeEndsTheEdit)
 {
 	edit();

@@ -74,12 +74,21 @@ TEST_F(NPctrlNodeTest, NewByTheCurrentNodesType)
 
 TEST_F(NPctrlNodeTest, NewPostsOnlyForANodeThatExists)
 {
-	tree(0);
-	NPnode* item = npNodeChild(root(kNPnodeRootHUD), 3);
-	data->map.currentNode = item;	// as a HUD or link node can be current
+	NPnode* a = tree(0);
+	NPnode* b = tree(0);
+	NPstdoutCapture quiet;
+	quiet.start();
+	NPnode* link = npNodeNewLink(b, data, a);
+	quiet.stop();
+	ASSERT_NE(link, nullptr);
+	// a HUD item or a link makes nothing: the line names it, without a kind
+	for (NPnode* current : {npNodeChild(root(kNPnodeRootHUD), 3), link}) {
+		data->map.currentNode = current;	// as a click or OSC can make them current
+		int count = data->map.nodeCount;
+		EXPECT_EQ(run(kNPcmdNew), npNewLine("", current->id, current->branch_level + 1));
+		EXPECT_EQ(data->map.nodeCount, count);
+	}
 	int before = data->map.nodeCount;
-	EXPECT_EQ(run(kNPcmdNew), "");
-	EXPECT_EQ(data->map.nodeCount, before);
 
 	// at the node limit: the refusal alone, no id line and no child made as a root
 	select(root(4));

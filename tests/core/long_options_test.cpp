@@ -88,7 +88,7 @@ TEST(LongOptions, HelpShowsTheUsageAndExits)
 		}
 		EXPECT_EQ(run.status, 0) << run.err;
 		EXPECT_EQ(run.out.rfind("Usage: zorq", 0), 0u) << run.out;
-		for (const char* part : {"--render OUT.png", "--size WxH", "--frames N", "--version",
+		for (const char* part : {"--render OUT.png", "--size WxH", "--frames N", "--hud-level N", "--version",
 				 "--fileviz DIR", "--full-detail", "-f FILE", "Keys:", "usr/csv/"})
 			EXPECT_NE(run.out.find(part), std::string::npos) << part;
 		EXPECT_EQ(run.out.find("err 5901"), std::string::npos) << "no window was tried";

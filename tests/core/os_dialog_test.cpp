@@ -2,6 +2,7 @@
 // read back; without a display the path is asked for on the console.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -117,6 +118,56 @@ TEST_F(DialogTest, WithoutDisplayThePathIsAskedOnTheConsole)
 	EXPECT_EQ(chosen, "usr/csv/scene.csv");
 	EXPECT_EQ(second, 0);
 	EXPECT_EQ(third, 0);
+}
+
+// The chooser beside the frame loop: starting it returns at once, polling says it is still
+// open until it has answered, and the answer is the chosen path, or 0 when cancelled.
+TEST_F(DialogTest, AChooserBesideTheCallerIsPolledUntilItAnswers)
+{
+	std::string go = dir + "/go";
+	fakeChooser("while [ ! -e " + go + " ]; do sleep 0.02; done\necho /tmp/picked.csv\n");
+	NPosDialog dialog = {};
+	ASSERT_EQ(nposDialogStart(&dialog, "/start/", 1), 1);
+	EXPECT_EQ(nposDialogStart(&dialog, "/start/", 1), 0) << "one chooser at a time";
+	char buffer[4096] = {0};
+	NPstdoutCapture out;
+	out.start();
+	EXPECT_EQ(nposDialogPoll(&dialog, buffer, sizeof(buffer), data), -1) << "still open";
+	std::ofstream(go) << "";
+	int answer = -1;
+	npTestWaitUntil([&] {
+		answer = nposDialogPoll(&dialog, buffer, sizeof(buffer), data);
+		return answer != -1;
+	});
+	std::string log = out.stop();
+	EXPECT_EQ(answer, 1);
+	EXPECT_STREQ(buffer, "/tmp/picked.csv");
+	EXPECT_NE(log.find("Open: /tmp/picked.csv"), std::string::npos) << log;
+	EXPECT_EQ(dialog.pid, 0);
+
+	fakeChooser("exit 1\n");
+	ASSERT_EQ(nposDialogStart(&dialog, nullptr, 3), 1);
+	out.start();
+	answer = -1;
+	npTestWaitUntil([&] {
+		answer = nposDialogPoll(&dialog, buffer, sizeof(buffer), data);
+		return answer != -1;
+	});
+	log = out.stop();
+	EXPECT_EQ(answer, 0);
+	EXPECT_NE(log.find("Save Returned False"), std::string::npos) << log;
+	EXPECT_EQ(readArgs(), "--file-selection --save");
+
+	// a chooser left open at shut-down is ended and reaped
+	fakeChooser("sleep 600\n");
+	ASSERT_EQ(nposDialogStart(&dialog, nullptr, 1), 1);
+	int pid = dialog.pid;
+	nposDialogStop(&dialog);
+	EXPECT_EQ(dialog.pid, 0);
+	EXPECT_NE(kill(pid, 0), 0) << "the chooser is gone";
+	// without a display there is no chooser to start: the caller asks on the console
+	unsetenv("DISPLAY");
+	EXPECT_EQ(nposDialogStart(&dialog, nullptr, 1), 0);
 }
 
 TEST_F(DialogTest, UnknownKindIsRefused)

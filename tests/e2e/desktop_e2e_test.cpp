@@ -217,6 +217,66 @@ TEST_F(NPdesktopTest, RenderWritesThePictureOfTheAskedSize)
 	EXPECT_EQ(runToEnd({program, "--render"}), 2);
 }
 
+// The pixels of a picture, row by row; empty when it cannot be read.
+std::vector<uint8_t> npPicturePixels(const std::string& path)
+{
+	std::vector<uint8_t> pixels;
+	FIBITMAP* image = FreeImage_Load(FreeImage_GetFileType(path.c_str(), 0), path.c_str(), 0);
+	if (!image) return pixels;
+	FIBITMAP* rgb = FreeImage_ConvertTo24Bits(image);
+	int width = (int)FreeImage_GetWidth(rgb), height = (int)FreeImage_GetHeight(rgb);
+	for (int y = 0; y < height; y++) {
+		BYTE* line = FreeImage_GetScanLine(rgb, y);
+		pixels.insert(pixels.end(), line, line + 3 * width);
+	}
+	FreeImage_Unload(rgb);
+	FreeImage_Unload(image);
+	return pixels;
+}
+
+// A render is the scene alone: two renders of one scene are the same picture, and the
+// panel's corner shows the background, unless --hud-level asks for the heads-up display.
+TEST_F(NPdesktopTest, RenderDrawsTheSceneWithoutTheHudUnlessAsked)
+{
+	std::string program = copyProgram(dir + "/app");
+	std::string first = dir + "/first.png", second = dir + "/second.png", hud = dir + "/hud.png";
+	for (const std::string& out : {first, second})
+		ASSERT_EQ(runToEnd({program, "--render", out, "-f", "zorqdemo.csv", "--size", "400x300",
+			"--frames", "2"}), 0) << log();
+	ASSERT_EQ(runToEnd({program, "--render", hud, "-f", "zorqdemo.csv", "--size", "400x300",
+		"--hud-level", "2"}), 0) << log();
+	std::vector<uint8_t> a = npPicturePixels(first), b = npPicturePixels(second);
+	ASSERT_EQ(a.size(), (size_t)400 * 300 * 3);
+	EXPECT_TRUE(a == b) << "two renders of one scene differ";
+	// the panel's first items at the top left, rows bottom-up in the file: grey boxes and
+	// white text over the blue grid
+	auto litTop = [](const std::vector<uint8_t>& pixels) {
+		int lit = 0;
+		for (int y = 300 - 48; y < 300; y++)
+			for (int x = 0; x < 150; x++) {
+				const uint8_t* p = &pixels[((size_t)y * 400 + x) * 3];
+				lit += p[0] > 100 && p[1] > 100;	// text and grey boxes; the grid is blue
+			}
+		return lit;
+	};
+	EXPECT_EQ(litTop(a), 0) << "no panel or frame rate";
+	EXPECT_GT(litTop(npPicturePixels(hud)), 200) << "--hud-level 2 draws the panel";
+	EXPECT_EQ(runToEnd({program, "--render", hud, "--hud-level", "4"}), 2);
+}
+
+// A picture that cannot be written says why, on a line of its own, and the run fails.
+TEST_F(NPdesktopTest, RenderSaysWhyThePictureCannotBeWritten)
+{
+	std::string program = copyProgram(dir + "/app");
+	std::string out = dir + "/no/such/folder/x.png";
+	EXPECT_EQ(runToEnd({program, "--render", out, "--size", "64x48"}), 1) << log();
+	std::string text = log();
+	std::string line = "err 5937 - cannot write the frame to " + out + ": No such file or directory\n";
+	EXPECT_NE(text.find(line), std::string::npos) << text;
+	ASSERT_FALSE(text.empty());
+	EXPECT_EQ(text.back(), '\n') << text;
+}
+
 // An installed program: the tree cmake --install writes under DESTDIR runs from there,
 // makes its data folder under XDG_DATA_HOME with the shipped files and reads its tables there.
 TEST_F(NPdesktopTest, AnInstalledTreeRuns)
@@ -254,6 +314,37 @@ TEST_F(NPdesktopTest, AnInstalledTreeRuns)
 	EXPECT_EQ(npCountPicture(picture).width, 300);
 }
 
+// The sanitizer options of this process for a child that runs as another user: a
+// suppressions file they name is copied into `folder`, readable by all, so the child never
+// depends on the permissions of the folders above the checkout. "NAME=value" entries.
+std::vector<std::string> npSanitizerOptionsFor(const std::string& folder)
+{
+	std::vector<std::string> env;
+	int copies = 0;
+	for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "TSAN_OPTIONS", "UBSAN_OPTIONS"}) {
+		const char* value = getenv(name);
+		if (!value) continue;
+		std::string options = value, out;
+		size_t at = 0;
+		while (at <= options.size()) {
+			size_t end = options.find(':', at);
+			if (end == std::string::npos) end = options.size();
+			std::string option = options.substr(at, end - at);
+			const std::string key = "suppressions=";
+			if (option.compare(0, key.size(), key) == 0) {
+				std::string copy = folder + "/sanitizer" + std::to_string(copies++) + ".supp";
+				npWriteFile(copy, npReadFile(option.substr(key.size())));
+				chmod(copy.c_str(), 0644);
+				option = key + copy;
+			}
+			if (!option.empty()) out += (out.empty() ? "" : ":") + option;
+			at = end + 1;
+		}
+		env.push_back(std::string(name) + "=" + out);
+	}
+	return env;
+}
+
 // A program folder that cannot be written: the data folder goes under XDG_DATA_HOME, once.
 // As root every folder can be written, so the program then runs as nobody.
 TEST_F(NPdesktopTest, AReadOnlyProgramFolderUsesTheXdgDataFolder)
@@ -273,7 +364,9 @@ TEST_F(NPdesktopTest, AReadOnlyProgramFolderUsesTheXdgDataFolder)
 	// the whole tree is read-only now
 	for (const char* sub : {"/usr/csv", "/usr/images", "/usr", ""}) chmod((app + sub).c_str(), 0555);
 	std::string picture = xdg + "/out.png";
-	std::vector<std::string> env = {"XDG_DATA_HOME=" + xdg, "HOME=/nonexistent"};
+	std::vector<std::string> env = npSanitizerOptionsFor(dir);
+	env.push_back("XDG_DATA_HOME=" + xdg);
+	env.push_back("HOME=/nonexistent");
 	ASSERT_EQ(runToEnd({program, "--render", picture, "-f", "zorqdemo.csv", "--size", "100x80"},
 		env, prefix), 0) << log();
 	std::string text = log();

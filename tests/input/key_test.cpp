@@ -109,6 +109,69 @@ TEST_F(NPkeyTest, AHeldThenDKeepsDsMotion)
 	EXPECT_FLOAT_EQ(pin->translate_rate.x, -0.5f);
 }
 
+// Alt and a move key turn the node; the letter's release stops the turn in whichever order
+// the two keys are let go (key alt+d of xdotool lets Alt go first), and Alt pressed while a
+// move is under way does not change what the release stops.
+TEST_F(NPkeyTest, AReleaseStopsWhatItsPressStartedWhicheverKeyGoesFirst)
+{
+	NPnode* pin = tree(0);
+	select(pin);
+	struct Case {
+		unsigned char letter;
+		bool altAtPress, altAtRelease;
+		float NPfloatXYZ::*field;
+		bool turn;
+	} cases[] = {
+		{'d', true, false, &NPfloatXYZ::y, true},	// Alt let go first
+		{'d', true, true, &NPfloatXYZ::y, true},	// the letter first
+		{'a', true, false, &NPfloatXYZ::y, true},
+		{'s', true, false, &NPfloatXYZ::x, true},
+		{'w', true, false, &NPfloatXYZ::x, true},
+		{'q', true, false, &NPfloatXYZ::z, true},
+		{'e', true, false, &NPfloatXYZ::z, true},
+		{'d', false, true, &NPfloatXYZ::x, false},	// Alt pressed during a move
+		{'w', false, true, &NPfloatXYZ::y, false},
+	};
+	for (const Case& c : cases) {
+		npKeyDownEvent(data, c.letter, c.altAtPress ? kNPmodAlt : 0);
+		const NPfloatXYZ& rate = c.turn ? pin->rotate_rate : pin->translate_rate;
+		ASSERT_NE(rate.*c.field, 0.0f) << c.letter << ": the press started a motion";
+		npKeyUpEvent(data, c.letter, c.altAtRelease ? kNPmodAlt : 0);
+		npKeyModifiers(data, 0);
+		EXPECT_EQ(rate.*c.field, 0.0f) << c.letter << " alt at press " << c.altAtPress
+			<< ", at release " << c.altAtRelease;
+		EXPECT_EQ(pin->rotate_rate.x + pin->rotate_rate.y + pin->rotate_rate.z, 0.0f) << c.letter;
+		EXPECT_EQ(pin->translate_rate.x + pin->translate_rate.y + pin->translate_rate.z, 0.0f)
+			<< c.letter;
+	}
+}
+
+// A move key held while Return opens the console: its release still stops the move, while
+// the keys typed into the console stop nothing.
+TEST_F(NPkeyTest, AReleaseWithTheConsoleOpenStillStopsTheMotionItsPressStarted)
+{
+	NPnode* pin = tree(0);
+	select(pin);
+	NPstdoutCapture out;
+	out.start();
+	npKeyDownEvent(data, 'd', 0);
+	npSpecialDownEvent(data, GLUT_KEY_RIGHT, 0);
+	npKeyDownEvent(data, 13, 0);
+	npKeyUpEvent(data, 13, 0);
+	ASSERT_EQ(data->io.hud.console.mode, kNPconsoleModeCmd);
+	npKeyUpEvent(data, 'd', 0);
+	EXPECT_FLOAT_EQ(pin->translate_rate.x, 0.0f) << "the move stops";
+	pin->translate_rate.x = -0.05f;	// a motion of another key, then 'a' typed into the console
+	npKeyDownEvent(data, 'a', 0);
+	npKeyUpEvent(data, 'a', 0);
+	EXPECT_FLOAT_EQ(pin->translate_rate.x, -0.05f) << "a typed letter stops nothing";
+	EXPECT_EQ(std::string(data->io.hud.console.input), "a") << "the letter went to the console";
+	npSpecialUpEvent(data, GLUT_KEY_RIGHT, 0);
+	out.stop();
+	EXPECT_EQ(data->io.hud.console.mode, kNPconsoleModeCmd);
+	data->io.hud.console.mode = kNPconsoleModeOff;
+}
+
 TEST_F(NPkeyTest, ModifierKeysTrackEachSide)
 {
 	NPkey& k = data->io.key;

@@ -77,7 +77,7 @@ TEST_F(NPmouseEventTest, TheSelectToolDragsARegionBox)
 	std::string log = button(kNPbuttonLeft, kNPbuttonDown, 300, 200, 10.0);
 	EXPECT_NE(log.find("300  200 \n"), std::string::npos) << log;
 	EXPECT_NE(log.find("Origin X:  300  Y: 400"), std::string::npos) << log;
-	EXPECT_EQ(box()->hide, 0);
+	EXPECT_EQ(box()->hide, 1) << "a press alone may be a click: no region yet";
 	EXPECT_FLOAT_EQ(box()->translate.x, 300.0f);
 	EXPECT_FLOAT_EQ(box()->translate.y, 400.0f);
 	EXPECT_FLOAT_EQ(box()->set_lo.x, 300.0f) << "the last region's corners are gone";
@@ -85,6 +85,7 @@ TEST_F(NPmouseEventTest, TheSelectToolDragsARegionBox)
 	EXPECT_EQ(mouse()->cam_mode, kNPcamModeNone) << "no camera drag with the Select tool";
 
 	move(250, 260);
+	EXPECT_EQ(box()->hide, 0) << "the drag shows the box";
 	EXPECT_FLOAT_EQ(box()->translate_vec.x, -50.0f);
 	EXPECT_FLOAT_EQ(box()->translate_vec.y, -60.0f);
 	EXPECT_FLOAT_EQ(box()->set_lo.x, 250.0f);
@@ -103,21 +104,24 @@ TEST_F(NPmouseEventTest, TheSelectToolDragsARegionBox)
 	EXPECT_EQ(mouse()->click, 0) << "a drag is no click, however quick";
 }
 
-TEST_F(NPmouseEventTest, APressInTheHudColumnShowsNoRegionBox)
+// The panel's 21 items, 21 pixels apart from 5 pixels below the top: its column ends 446
+// pixels down, past the lower buttons (Color, Texture, Hide, Text Tag).
+TEST_F(NPmouseEventTest, ADragFromTheHudColumnShowsNoRegionBox)
 {
 	mouse()->tool = kNPtoolSelect;
 	struct Case {
 		int x, y;
 		bool shown;
 	} cases[] = {
-		{6, 21, false}, {149, 379, false}, {80, 200, false},
-		{5, 200, true}, {150, 200, true}, {80, 20, true}, {80, 380, true},
+		{5, 5, false}, {150, 446, false}, {80, 200, false}, {80, 390, false}, {80, 440, false},
+		{4, 200, true}, {151, 200, true}, {80, 4, true}, {80, 447, true},
 	};
 	for (const Case& c : cases) {
 		box()->hide = 1;
 		button(kNPbuttonLeft, kNPbuttonDown, c.x, c.y, 0.0);
+		move(c.x + 40, c.y + 40);
 		EXPECT_EQ(box()->hide == 0, c.shown) << c.x << ", " << c.y;
-		button(kNPbuttonLeft, kNPbuttonUp, c.x, c.y, 1.0);
+		button(kNPbuttonLeft, kNPbuttonUp, c.x + 40, c.y + 40, 1.0);
 	}
 }
 

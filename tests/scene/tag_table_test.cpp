@@ -105,6 +105,28 @@ TEST_F(TagTable, RowsReadWhateverTheirTitles)
 	}
 }
 
+// Quotes inside titles, written as they stand or doubled: both read as written.
+TEST_F(TagTable, QuotesInsideTitlesReadAsTheyWereWritten)
+{
+	const struct { const char* name; std::string text; std::string title; } cases[] = {
+		{"a closing quote as it stands", "1,5,0,\"ends with quote\"\",\"\"\n", "ends with quote\""},
+		{"two quotes as they stand", "1,5,0,\"\"\"\",\"\"\n", "\"\""},
+		{"one quote as it stands", "1,5,0,\"\"\",\"\"\n", "\""},
+		{"quotes as they stand", "1,5,0,\"say \"hi\"\",\"\"\n", "say \"hi\""},
+		{"doubled", "1,5,0,\"say \"\"hi\"\"\",\"\"\n", "say \"hi\""},
+		{"doubled, with a quote before a comma", "1,5,0,\"a\"\",b\",\"\"\n", "a\",b"},
+		{"doubled at the end", "1,5,0,\"x\"\"\"\"\",\"\"\n", "x\"\""},
+		{"no quotes", "1,5,0,\"plain\",\"\"\n", "plain"},
+		{"a description with quotes", "1,5,0,\"t\",\"d\"\"q\"\n", "t"},
+		{"the title the last field", "1,5,0,\"last \"one\"\"\n", "last \"one\""},
+	};
+	for (const auto& c : cases) {
+		std::vector<TagRow> rows = readChunk(c.text);
+		ASSERT_EQ(rows.size(), 1u) << c.name << "\n" << log;
+		EXPECT_EQ(rows[0].title, c.title) << c.name;
+	}
+}
+
 TEST_F(TagTable, ProgressShowsTheFirstThreeAndTheLast)
 {
 	std::string text;
@@ -120,7 +142,8 @@ TEST_F(TagTable, ProgressShowsTheFirstThreeAndTheLast)
 TEST_F(TagTable, WrittenTitlesReadBackTheSame)
 {
 	const char* titles[] = {"plain", "Columbus, Ohio", "quote \", comma", "\"", "ends with \"",
-		"\",\",\"", "<a href=\"https://x.org\">Docs</a>"};
+		"\",\",\"", "<a href=\"https://x.org\">Docs</a>", "\"\"", "a\"\"b", "say \"hi\"",
+		"two\rlines \"q\"", "\"\"\"\", \"", "x\"\"\""};
 	int record = 100;
 	for (const char* t : titles) pin(record++, 2, t);
 	pin(0, 0, "no record: not written");

@@ -388,10 +388,11 @@ TEST_F(NPmouseGlTest, TheSelectToolSelectsByRegionAndByClick)
 	// a box around a and b, dragged from below left of a to above right of b
 	NPpoint from = {at(a).x - 15, at(a).y + 15}, to = {at(b).x + 15, at(b).y - 15};
 	press(from);
-	EXPECT_EQ(npRegionBox(data)->hide, 0);
+	EXPECT_EQ(npRegionBox(data)->hide, 1) << "shown once the pointer moves";
 	NPpoint p = from;
 	int steps = 5;
 	dragBy(&p, (to.x - from.x) / steps, (to.y - from.y) / steps, steps);
+	EXPECT_EQ(npRegionBox(data)->hide, 0);
 	frame();
 	EXPECT_EQ(a->selected, 1);
 	EXPECT_EQ(b->selected, 1);
@@ -475,4 +476,63 @@ TEST_F(NPmouseGlTest, APressOnANodeWithTheRightButtonDragsWithTheRightButton)
 	EXPECT_EQ(mouse()->cam_mode, kNPcamModeDragRight);
 	release(at(a), kNPbuttonRight);
 	EXPECT_EQ(mouse()->cam_mode, kNPcamModeNone);
+}
+
+// A click on the tool item, or on Select Region, steps the tool once: the press acts, and
+// the release of the same click does not act again with the tool the press chose.
+TEST_F(NPmouseGlTest, OneClickOnAHudItemStepsTheToolOnce)
+{
+	struct Case {
+		int tool;
+		int item;	// place under the HUD root
+		int expected;
+	} cases[] = {
+		{kNPtoolSetLow, 11, kNPtoolSelect},	// the tool item: Set Low wraps to Select
+		{kNPtoolCombo, 13, kNPtoolSelect},	// Select Region
+		{kNPtoolSelect, 11, kNPtoolCreate},	// with Select itself the release acts, once
+	};
+	data->io.hud.drawHUD = 1;
+	data->io.hud.console.hud_level = 2;	// the panel is drawn, and picked
+	for (const Case& c : cases) {
+		mouse()->tool = c.tool;
+		frame();
+		log.clear();
+		// the panel's items stand 21 pixels apart from 5 pixels below the top
+		NPpoint item = {60, 5 + (c.item - 5) * 21 + 10};
+		clickAt(item);
+		frame();
+		EXPECT_EQ(mouse()->tool, c.expected) << "from tool " << c.tool << ", item " << c.item << ":\n"
+			<< log;
+		EXPECT_EQ(npTestCount(log, "tool: "), 1) << "one label per click:\n" << log;
+	}
+}
+
+// A right click with the Select tool at a person's speed, with frames drawn between press and
+// release, toggles the clicked node and leaves the rest of the selection alone.
+TEST_F(NPmouseGlTest, ASelectRightClickWithFramesBetweenTogglesOnlyTheClickedNode)
+{
+	mouse()->tool = kNPtoolSelect;
+	NPnode* a = pin(4.0f, 0.0f);
+	NPnode* b = pin(18.0f, 0.0f);
+	NPnode* c = pin(11.0f, 12.0f);
+	frame();
+	a->selected = c->selected = 1;
+	NPpoint p = at(b);
+	press(p, kNPbuttonRight);
+	for (int f = 0; f < 10; f++) frame();	// about 0.17 s at 60 frames a second
+	release(p, kNPbuttonRight, 0.17);
+	frame();
+	EXPECT_EQ(b->selected, 1) << log;
+	EXPECT_EQ(a->selected, 1) << "a click runs no region test";
+	EXPECT_EQ(c->selected, 1);
+	now += 1.0;
+	cam()->proximity.x = 0.0f;	// the pick aimed the orbit: keep the camera where it is
+	frame();
+	p = at(b);
+	press(p, kNPbuttonRight);
+	for (int f = 0; f < 10; f++) frame();
+	release(p, kNPbuttonRight, 0.17);
+	frame();
+	EXPECT_EQ(b->selected, 0) << "a second right click takes it out again";
+	EXPECT_EQ(a->selected + c->selected, 2);
 }
