@@ -1,8 +1,9 @@
 // The message log. Posting never blocks and never allocates; several threads may post at
 // once. The slot index is claimed with a compare-and-swap so it always stays within
-// 1 .. kNPmsgQueMax - 1, and slot bytes are written and read as relaxed atomics so a drain
-// that overlaps a post sees a mixture of old and new characters but never a torn index or
-// an unterminated slot.
+// 1 .. kNPmsgQueMax - 1; a post marks its slot ready once the text is stored, and the drain
+// keeps its own read position, so a line posted while a drain runs waits for the next one
+// instead of being lost. Slot bytes are relaxed atomics: only a wrap (which discards lines
+// and says so) can let a drain see a mixture of old and new characters.
 #include <stdarg.h>
 #include <stdio.h>
 #include <string.h>
@@ -13,7 +14,9 @@ void npInitMessage(NPdata* data)
 {
 	NPmessage* msg = &data->io.message;
 	msg->queIndex = 0;
+	msg->queRead = 0;
 	msg->queOverflow = 0;
+	memset(msg->queReady, 0, sizeof(msg->queReady));
 	memset(msg->que, 0, sizeof(msg->que));
 	msg->size = (int32_t)sizeof(NPmessage);
 }
@@ -69,6 +72,7 @@ void npPostMsg(NPdata* data, const char* text, int kind)
 	if (strnlen(text, kNPmsgLengthMax) >= kNPmsgLengthMax)
 		printf("err 8889 - kNPmsgLengthMax exceeded: %.30s\n", text);
 	npMsgStoreSlot(msg->que[slot], text);
+	__atomic_store_n(&msg->queReady[slot], 1, __ATOMIC_RELEASE);
 }
 
 bool npMsgLimited(NPdata* data)
@@ -122,10 +126,19 @@ void npMsgDrain(NPdata* data)
 	data = npData(data);
 	NPmessage* msg = &data->io.message;
 	NPconsole* console = &data->io.hud.console;
-	int count = __atomic_load_n(&msg->queIndex, __ATOMIC_ACQUIRE);
-	if (count < 1) return;
-	if (count >= kNPmsgQueMax) count = kNPmsgQueMax - 1;
-	for (int i = 1; i <= count; i++) {
+	int last = __atomic_load_n(&msg->queIndex, __ATOMIC_ACQUIRE);
+	if (last >= kNPmsgQueMax) last = kNPmsgQueMax - 1;
+	int read = msg->queRead;
+	// after a wrap the lines before the claimed slot are the newest: the older ones were
+	// overwritten or are being overwritten, as the wrap warning said
+	if (__atomic_load_n(&msg->queOverflow, __ATOMIC_ACQUIRE) || last < read) {
+		for (int i = last + 1; i < kNPmsgQueMax; i++) __atomic_store_n(&msg->queReady[i], 0, __ATOMIC_RELAXED);
+		read = 0;
+	}
+	int i = read + 1;
+	for (; i <= last; i++) {
+		// a slot claimed but not yet stored ends this drain; it and those after it wait
+		if (!__atomic_load_n(&msg->queReady[i], __ATOMIC_ACQUIRE)) break;
 		console->lineIndex++;
 		if (console->lineIndex >= kNPconsoleLineMax) console->lineIndex = 0;
 		char* line = console->line[console->lineIndex];
@@ -137,7 +150,14 @@ void npMsgDrain(NPdata* data)
 			line[c] = ch;
 		}
 		memset(line + c, 0, (size_t)(kNPconsoleCharPerLine + 1 - c));
+		__atomic_store_n(&msg->queReady[i], 0, __ATOMIC_RELAXED);
 	}
-	__atomic_store_n(&msg->queIndex, 0, __ATOMIC_RELEASE);
+	read = i - 1;
+	msg->queRead = read;
 	__atomic_store_n(&msg->queOverflow, 0, __ATOMIC_RELAXED);
+	// all taken: the queue starts again at slot 1, unless a post claimed a slot meanwhile,
+	// which the next drain takes from where this one stopped
+	int expected = read;
+	if (read > 0 && __atomic_compare_exchange_n(&msg->queIndex, &expected, 0, false, __ATOMIC_ACQ_REL, __ATOMIC_RELAXED))
+		msg->queRead = 0;
 }

@@ -26,8 +26,10 @@ enum NPmsgKind {
 };
 
 struct NPmessage {
-	int32_t queIndex;	// slot last written; 0 = empty
+	int32_t queIndex;	// slot last claimed by a post; 0 = empty
+	int32_t queRead;	// slot last drained (main thread); the drain goes on from there
 	uint8_t queOverflow;	// the queue wrapped during this frame
+	uint8_t queReady[kNPmsgQueMax];	// the slot's text is stored; the drain takes only those
 	char que[kNPmsgQueMax][kNPmsgLengthMax + 1];
 	int32_t size;
 };
