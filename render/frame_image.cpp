@@ -6,6 +6,7 @@
 #include <GL/gl.h>
 #include <FreeImage.h>
 #include "render/frame_image.h"
+#include "render/image_write.h"
 #include "core/data.h"
 
 int npFrameImageFormat(const char* path)
@@ -40,13 +41,10 @@ int npFrameImageWrite(NPdata* data, const char* path, int width, int height)
 		memcpy(FreeImage_GetScanLine(image, y), pixels + rowBytes * (size_t)y, rowBytes);
 	free(pixels);
 
-	char part[kNPmaxPath + 8];
-	snprintf(part, sizeof(part), "%s.part", path);
 	FREE_IMAGE_FORMAT fif = format == 1 ? FIF_PNG : FIF_JPEG;
-	bool saved = FreeImage_Save(fif, image, part, format == 1 ? PNG_DEFAULT : JPEG_QUALITYSUPERB);
+	bool saved = npImageWriteWhole(data, image, fif, format == 1 ? PNG_DEFAULT : JPEG_QUALITYSUPERB, path);
 	FreeImage_Unload(image);
-	if (!saved || rename(part, path) != 0) {
-		remove(part);
+	if (!saved) {
 		npPostMsgf(data, kNPmsgErr, "err 5937 - cannot write the frame to %.200s", path);
 		return 0;
 	}
