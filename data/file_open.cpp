@@ -45,9 +45,14 @@ FILE* npOpenFile(const char* path, const char* mode, NPdata* data)
 		return nullptr;
 	}
 	if (!mode) mode = "r";
-	int fd = open(path, npOpenFlags(mode) | O_NONBLOCK | O_CLOEXEC, 0666);
+	int flags = npOpenFlags(mode);
+	int fd = open(path, flags | O_NONBLOCK | O_CLOEXEC, 0666);
 	struct stat st;
-	if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+	// a device written to never waits (a test of a full disk writes to /dev/full); one read
+	// from may never end (/dev/zero), so reading takes regular files only
+	bool writes = (flags & O_ACCMODE) != O_RDONLY;
+	if (fd >= 0 && (fstat(fd, &st) != 0
+			|| !(S_ISREG(st.st_mode) || (writes && (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)))))) {
 		npPostNotRegular(path, st.st_mode, data);
 		close(fd);
 		return nullptr;

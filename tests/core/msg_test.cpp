@@ -180,6 +180,7 @@ TEST_F(MsgTest, DrainsThatOverlapPostsLoseNone)
 {
 	const int threadCount = 4, postsEach = 3000, waitingMax = 24;
 	std::atomic<int> posted(0), drained(0), finished(0);
+	const double giveUp = nposGetTime() + 30.0;
 	std::vector<int> seen(threadCount * postsEach, 0);
 	out.start();
 	std::vector<std::thread> threads;
@@ -187,8 +188,7 @@ TEST_F(MsgTest, DrainsThatOverlapPostsLoseNone)
 		threads.emplace_back([&, t] {
 			char text[64];
 			for (int i = 0; i < postsEach; i++) {
-				// a lost line would keep the gap open: the wait gives up after a moment
-				double giveUp = nposGetTime() + 0.0002;
+				// a lost line keeps the gap open for good: the posters then give up waiting
 				while (posted.load() - drained.load() >= waitingMax && nposGetTime() < giveUp)
 					std::this_thread::yield();
 				posted++;
@@ -223,4 +223,29 @@ TEST_F(MsgTest, DrainsThatOverlapPostsLoseNone)
 	}
 	EXPECT_EQ(missing, 0) << "lines posted during a drain never reached the console";
 	EXPECT_EQ(twice, 0);
+}
+
+// Lines carry names and values read from files and the network: control characters are
+// shown escaped on standard output and in the console, so no text acts on the terminal.
+TEST_F(MsgTest, ControlCharactersAreShownEscaped)
+{
+	const struct { const char* text; const char* shown; } cases[] = {
+		{"tag \x1b[31mred", "tag \\e[31mred"},
+		{"a\tb\rc\nd", "a\\tb\\rc\\nd"},
+		{"bell\x07 del\x7f", "bell\\x07 del\\x7f"},
+		{"pause: 1\n", "pause: 1\n"},	// a line end closing the line is the caller's own
+		{"plain \xc3\xa9t\xc3\xa9", "plain \xc3\xa9t\xc3\xa9"},	// UTF-8 is left alone
+	};
+	for (const auto& c : cases) {
+		npMsgDrain(data);
+		out.start();
+		npPostMsg(data, c.text, 7);
+		std::string log = out.stop();
+		EXPECT_EQ(log, std::string(c.shown) + "\n") << c.shown;
+		npMsgDrain(data);
+		std::string line = data->io.hud.console.line[data->io.hud.console.lineIndex];
+		std::string shown = c.shown;
+		if (!shown.empty() && shown.back() == '\n') shown.pop_back();
+		EXPECT_EQ(line.substr(0, shown.size()), shown.substr(0, kNPconsoleCharPerLine)) << c.shown;
+	}
 }
