@@ -94,18 +94,24 @@ static int npUpload(FIBITMAP* image, const char* path, NPdata* data)
 
 // The header alone says how large the decoded image would be; a format that cannot be read
 // without its pixels is decoded and measured as before.
-static bool npImageTooLarge(FREE_IMAGE_FORMAT format, const char* path, NPdata* data)
+static bool npImageOverLimit(FIBITMAP* image, const char* path, NPdata* data)
 {
-	if (!FreeImage_FIFSupportsNoPixels(format)) return false;
-	FIBITMAP* header = FreeImage_Load(format, path, FIF_LOAD_NOPIXELS);
-	if (!header) return false;	// the full load reports what is wrong
-	unsigned width = FreeImage_GetWidth(header), height = FreeImage_GetHeight(header);
-	FreeImage_Unload(header);
+	unsigned width = FreeImage_GetWidth(image), height = FreeImage_GetHeight(image);
 	long long pixels = (long long)width * (long long)height;
 	if (pixels <= kNPimagePixelMax) return false;
 	npPostMsgf(data, kNPmsgErr, "err 4906 - image %ux%u not loaded, more than %lld pixels: %.200s", width, height,
 		kNPimagePixelMax, path);
 	return true;
+}
+
+static bool npImageTooLarge(FREE_IMAGE_FORMAT format, const char* path, NPdata* data)
+{
+	if (!FreeImage_FIFSupportsNoPixels(format)) return false;
+	FIBITMAP* header = FreeImage_Load(format, path, FIF_LOAD_NOPIXELS);
+	if (!header) return false;	// the full load reports what is wrong
+	bool over = npImageOverLimit(header, path, data);
+	FreeImage_Unload(header);
+	return over;
 }
 
 int npImageToTexture(const char* path, NPdata* data)
@@ -118,6 +124,11 @@ int npImageToTexture(const char* path, NPdata* data)
 	if (npImageTooLarge(format, path, data)) return -1;
 	FIBITMAP* image = FreeImage_Load(format, path, 0);
 	if (!image) return 0;	// recognised but unreadable: no texture, no number
+	// a format without a header-only read is measured once decoded, before it is converted
+	if (npImageOverLimit(image, path, data)) {
+		FreeImage_Unload(image);
+		return -1;
+	}
 	FIBITMAP* converted = npStandardBitmap(image);
 	int number = 0;
 	if (converted && glXGetCurrentContext()) {
