@@ -212,7 +212,7 @@ void npMsgDrain(NPdata* data)
 			line[c] = ch;
 		}
 		memset(line + c, 0, (size_t)(kNPconsoleCharPerLine + 1 - c));
-		// a post may have claimed the slot again meanwhile (a full queue): it stays its
+		// a post may have claimed the slot again meanwhile (a full queue): it stays that post's
 		uint8_t stored = kNPmsgSlotStored;
 		__atomic_compare_exchange_n(&msg->queState[i], &stored, (uint8_t)kNPmsgSlotFree, false,
 			__ATOMIC_ACQ_REL, __ATOMIC_RELAXED);
