@@ -153,9 +153,16 @@ static int npChBindNode(NPch* ch, NPnode* node, int first, int end, bool verbose
 	for (int k = first; k < end; k++) {
 		NPchMapEntry* e = &ch->map->entries[ch->map->order[k]];
 		if (e->form == kNPchFormNone) {
-			// once per entry, not once per node of its channel
-			if (!e->reported) printf("unknown property '%s'\n", e->attribute);
-			e->reported = 1;
+			// once per name, not once per node of its channel nor per row naming it
+			NPchMapEntry* first = &ch->map->entries[e->nameFirst];
+			if (!first->reported) {
+				NPmsgEscapedText name = npMsgEscaped(e->attribute, kNPmsgLengthMax);
+				printf("unknown property '%s'\n", name.text);
+				if (first->nameRows > 1)
+					printf("warn 7669 - channel map: property '%s' is unknown in %d rows, reported once\n",
+						name.text, first->nameRows);
+			}
+			first->reported = 1;
 			continue;
 		}
 		if (!npChBindAdd(ch->bindings, node, e->form, e->offset, e->track)) continue;
@@ -164,7 +171,7 @@ static int npChBindNode(NPch* ch, NPnode* node, int first, int end, bool verbose
 		char* field = (char*)node + e->offset;
 		if (!low || field < low) low = field;
 		if (!high || field > high) high = field;
-		printf("Map trackOffset %d to property %s\n", e->track, e->attribute);
+		printf("Map trackOffset %d to property %s\n", e->track, npMsgEscaped(e->attribute, kNPmsgLengthMax).text);
 		printf("mapping %s trackOffset %d to memory address %p\n", kNPchFormNames[e->form],
 			e->track, (void*)field);
 	}
@@ -206,10 +213,11 @@ bool npChMapAttribute(NPnode* node, const char* attribute, int track, NPdata* da
 	data = npData(data);
 	NPch* ch = &data->io.ch;
 	if (!node || !ch->bindings) return false;
-	printf("Map trackOffset %d to property %s\n", track, attribute ? attribute : "");
+	NPmsgEscapedText shown = npMsgEscaped(attribute, kNPmsgLengthMax);
+	printf("Map trackOffset %d to property %s\n", track, shown.text);
 	int form, offset;
 	if (!npChAttributeLookup(attribute, &form, &offset)) {
-		printf("unknown property '%s'\n", attribute ? attribute : "");
+		printf("unknown property '%s'\n", shown.text);
 		return false;
 	}
 	npChBindLock();

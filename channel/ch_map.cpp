@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <algorithm>
+#include <vector>
 #include "channel/ch_internal.h"
 #include "core/data.h"
 #include "data/file_load.h"
@@ -69,6 +70,8 @@ bool npChMapAppend(NPchMapTable* map, int channel, int track, const char* attrib
 	entry->track = track;
 	entry->attribute = copy;
 	entry->reported = 0;
+	entry->nameFirst = map->count - 1;
+	entry->nameRows = 1;
 	int form = kNPchFormNone, offset = 0;
 	npChAttributeLookup(copy, &form, &offset);
 	entry->form = form;
@@ -96,6 +99,22 @@ void npChMapIndex(NPchMapTable* map)
 	}
 	map->channelFirst[distinct] = map->count;
 	map->channelCount = distinct;
+
+	// rows of one unknown name share one report (a map may name it in a thousand rows)
+	std::vector<int32_t> unknown;
+	for (int i = 0; i < map->count; i++)
+		if (map->entries[i].form == kNPchFormNone) unknown.push_back(i);
+	NPchMapEntry* all = map->entries;
+	std::stable_sort(unknown.begin(), unknown.end(), [all](int32_t a, int32_t b) {
+		return strcmp(all[a].attribute, all[b].attribute) < 0;
+	});
+	for (size_t i = 0; i < unknown.size();) {
+		size_t j = i + 1;
+		while (j < unknown.size() && strcmp(all[unknown[j]].attribute, all[unknown[i]].attribute) == 0) j++;
+		for (size_t k = i; k < j; k++) all[unknown[k]].nameFirst = unknown[i];
+		all[unknown[i]].nameRows = (int32_t)(j - i);
+		i = j;
+	}
 }
 
 void npChMapFind(const NPchMapTable* map, int channel, int* first, int* end)
@@ -134,7 +153,7 @@ static void npChMapLine(NPchMapTable* map, char* line, int length, NPdata* data)
 	for (;;) {
 		char* comma = (char*)memchr(p, ',', (size_t)(end - p));
 		if (comma) *comma = '\0';
-		printf("token %s\n", p);
+		printf("token %s\n", npMsgEscaped(p, kNPmsgLengthMax).text);
 		if (count < kNPchMapColumns) values[count] = p;
 		count++;
 		if (!comma) break;
@@ -151,7 +170,7 @@ static void npChMapLine(NPchMapTable* map, char* line, int length, NPdata* data)
 	npChParseValue(values[2], values[2] + strlen(values[2]), &f, &track, &b);
 	const char* attribute = count > 3 ? values[3] : "";
 	if (npChMapAppend(map, channel, track, attribute, data))
-		printf("Mapped track offset %d to attribute %s\n", track, attribute);
+		printf("Mapped track offset %d to attribute %s\n", track, npMsgEscaped(attribute, kNPmsgLengthMax).text);
 }
 
 int npLoadChMap(const char* path, NPdata* data)

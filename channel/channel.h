@@ -27,6 +27,10 @@ struct NPchMapEntry {
 	int32_t form;	// kNPchForm..., kNPchFormNone for an unknown property
 	int32_t offset;	// of the field within NPnode
 	uint8_t reported;	// the unknown property has been reported
+	// an unknown name is reported once for the whole map: the entry that holds `reported`
+	// for every row of that name, and (on it) how many rows name it
+	int32_t nameFirst;
+	int32_t nameRows;
 };
 
 struct NPchStore;

@@ -20,6 +20,16 @@
 #define NP_VERSION_PATCH 4
 #endif
 
+// An image is measured from its header before it is decoded and refused above this many
+// pixels: 8192 x 8192 at four bytes a pixel is 256 MB, and the decode and any scaling to
+// the GL's limit double that. A small file can claim far more (a 48 KB PNG of 20000 x 20000).
+#ifndef NP_IMAGE_PIXEL_MAX
+#define NP_IMAGE_PIXEL_MAX 67108864
+#endif
+
+#if NP_IMAGE_PIXEL_MAX < 1048576 || NP_IMAGE_PIXEL_MAX > 1073741824
+#error "NP_IMAGE_PIXEL_MAX out of range"
+#endif
 #if NP_NODE_MAX < 64 || NP_NODE_MAX > 16777216
 #error "NP_NODE_MAX out of range: the picking colour holds 24 bits of id"
 #endif
@@ -31,6 +41,7 @@
 // Where record ids are appended to open a node's page; the "-u" flag replaces it.
 #define kNPbrowserURLdefault "https://zorq.dev/docs/id.html?id="
 
+constexpr long long kNPimagePixelMax = NP_IMAGE_PIXEL_MAX;
 constexpr int kNPversionMajor = NP_VERSION_MAJOR;
 constexpr int kNPversionMinor = NP_VERSION_MINOR;
 constexpr int kNPversionPatch = NP_VERSION_PATCH;

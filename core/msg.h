@@ -25,12 +25,28 @@ enum NPmsgKind {
 	kNPmsgOscEcho = 14	// echo of received OSC addresses
 };
 
+// The slots form a ring: a post claims the one after queIndex and marks it stored once its
+// text is in; the drain takes stored slots in order from queRead and frees them, and stops
+// at one still being written, so a line posted during a drain waits for the next drain.
+enum NPmsgSlotState { kNPmsgSlotFree = 0, kNPmsgSlotClaimed = 1, kNPmsgSlotStored = 2 };
+
 struct NPmessage {
-	int32_t queIndex;	// slot last written; 0 = empty
-	uint8_t queOverflow;	// the queue wrapped during this frame
+	int32_t queIndex;	// slot last claimed by a post, 1 .. kNPmsgQueMax - 1; 0 = empty
+	int32_t queRead;	// slot last drained (main thread); the next drain goes on after it
+	uint8_t queOverflow;	// a post overwrote a line not yet drained, during this frame
+	int32_t queOverflowAt;	// the slot of the first such post
+	uint8_t queState[kNPmsgQueMax];	// kNPmsgSlotFree, kNPmsgSlotClaimed or kNPmsgSlotStored
 	char que[kNPmsgQueMax][kNPmsgLengthMax + 1];
 	int32_t size;
 };
+
+// Text from a file or the network made safe to show: control characters (an escape sequence
+// would recolour or move the user's terminal) written as \e, \t, \r, \n or \xNN. Takes at
+// most `length` bytes, fewer at a zero; any thread.
+struct NPmsgEscapedText {
+	char text[4 * 256 + 1];
+};
+NPmsgEscapedText npMsgEscaped(const char* text, int length);
 
 void npInitMessage(NPdata* data);
 void npPostMsg(NPdata* data, const char* text, int kind);

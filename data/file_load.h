@@ -47,6 +47,10 @@ int npGetTableType(const char* text, int64_t length, int* format, int64_t* heade
 // The one file opener; a folder is refused like a file that cannot be opened.
 FILE* npOpenFile(const char* path, const char* mode, NPdata* data);
 bool npIsFolder(const char* path);
+// 1 when `path` names a regular file, 0 when nothing can be opened there; anything else (a
+// named pipe, a device, a folder) is -1, refused with a message, without waiting on it.
+// Any thread.
+int npCheckRegularFile(const char* path, NPdata* data);
 // Classifies the path and loads it: images as textures at once, tables on a worker.
 // Tables load one after another in the order they were asked for.
 int npLoadFile(const char* path, NPdata* data);

@@ -5,6 +5,9 @@
 #include <stdio.h>
 #include <string.h>
 #include <unistd.h>
+#include <dirent.h>
+#include <sys/stat.h>
+#include <time.h>
 #include "data/file_replace.h"
 #include "data/file_load.h"
 #include "core/data.h"
@@ -103,4 +106,30 @@ void npReplaceAbort(NPfileReplace* replace)
 	}
 	if (replace->ready) unlink(replace->temp);
 	replace->ready = false;
+}
+
+int npReplaceRemoveStale(const char* folder, NPdata* data)
+{
+	data = npData(data);
+	DIR* dir = folder && folder[0] ? opendir(folder) : nullptr;
+	if (!dir) return 0;
+	int removed = 0;
+	time_t now = time(nullptr);
+	size_t suffix = sizeof(kNPreplaceSuffix) - 1;
+	while (struct dirent* entry = readdir(dir)) {
+		size_t length = strlen(entry->d_name);
+		if (length <= suffix || strcmp(entry->d_name + length - suffix, kNPreplaceSuffix) != 0) continue;
+		char path[kNPmaxPath * 2];
+		if (snprintf(path, sizeof(path), "%s%s", folder, entry->d_name) >= (int)sizeof(path)) continue;
+		struct stat st;
+		if (lstat(path, &st) != 0 || !S_ISREG(st.st_mode)) continue;
+		if (difftime(now, st.st_mtime) < kNPreplaceStaleSeconds) continue;
+		if (unlink(path) != 0) continue;
+		char amount[32];
+		npFormatByteSize((long long)st.st_size, amount, (int)sizeof(amount));
+		npPostMsgf(data, kNPmsgWarn, "warn 6125 - removed %s an unfinished save left: %.240s", amount, path);
+		removed++;
+	}
+	closedir(dir);
+	return removed;
 }

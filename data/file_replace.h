@@ -31,3 +31,9 @@ bool npReplaceSync(NPfileReplace* replace, NPdata* data);
 bool npReplaceCommit(NPfileReplace* replace, NPdata* data);
 // Removes the temporary file; whatever is under the file's own name stays as it was.
 void npReplaceAbort(NPfileReplace* replace);
+// Start-up (main thread): removes, from `folder` (ending in "/"), the temporary files a save
+// that never finished left there (the program was killed, the machine went down), each
+// reported. Only those untouched for kNPreplaceStaleSeconds go: a second copy of the
+// program may be writing one right now. Returns how many were removed.
+constexpr double kNPreplaceStaleSeconds = 120.0;
+int npReplaceRemoveStale(const char* folder, NPdata* data);

@@ -3,6 +3,8 @@
 // they carry (the window above all) belong to the main thread.
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
+#include "data/file_replace.h"
 #include "data/map_file.h"
 #include "data/map.h"
 #include "core/data.h"
@@ -18,6 +20,10 @@ struct NPmapPending {
 void npInitGlobals(NPdata* data)
 {
 	data = npData(data);
+	// what saves killed half-way left in the folders the program writes
+	NPfile* file = &data->io.file;
+	npReplaceRemoveStale(file->csvPath, data);
+	if (strcmp(file->imagePath, file->csvPath) != 0) npReplaceRemoveStale(file->imagePath, data);
 	npInitMapItems(data);
 	char path[kNPmaxPath];
 	if (!npMapFilePath(path, (int)sizeof(path), "zorq", kNPmapGlobals, data)) return;

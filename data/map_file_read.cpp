@@ -2,6 +2,8 @@
 // read by the type tag of the setting's own map item, never by the one the file claims, so
 // no file can write past a setting; values that settings cannot hold are kept in range.
 #include <errno.h>
+#include <float.h>
+#include <math.h>
 #include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -76,6 +78,36 @@ static const char* npMapField(const char* p, const char* limit, char* out, int c
 	return p + 1;
 }
 
+// One component's text, up to its comma or the end of the value.
+static void npMapComponentText(const char* p, const char* end, char* out, int capacity)
+{
+	int n = 0;
+	while (p < end && *p != ',' && n < capacity - 1) out[n++] = *p++;
+	out[n] = '\0';
+}
+
+// An integer component the integer rule would wrap: more than an int32 holds.
+static bool npMapIntTooLarge(const char* text)
+{
+	const char* p = text;
+	while (*p == ' ' || *p == '\t' || *p == '+') p++;
+	uint64_t value = 0;
+	for (; *p >= '0' && *p <= '9'; p++) {
+		value = value * 10u + (uint64_t)(*p - '0');
+		if (value > (uint64_t)INT32_MAX) return true;
+	}
+	return false;
+}
+
+// A float component that is no finite float: "nan", "inf", or beyond the largest float.
+static bool npMapFloatNotFinite(const char* text)
+{
+	char* after = nullptr;
+	double value = strtod(text, &after);
+	if (after == text) return false;	// not a number at all: the float rule reads it as 0
+	return !isfinite(value) || fabs(value) > (double)FLT_MAX;
+}
+
 static bool npMapStoreNumbers(const NPmapItem* item, char kind, int count, const char* value,
 	int length, NPdata* data)
 {
@@ -83,6 +115,12 @@ static bool npMapStoreNumbers(const NPmapItem* item, char kind, int count, const
 	const char* end = value + length;
 	int32_t ints[kNPmapComponentMax] = {};
 	float floats[kNPmapComponentMax] = {};
+	if (count > kNPmapComponentMax || (int64_t)count * 4 > item->elementSize) {
+		npPostMsgf(data, kNPmsgWarn, "warn 6129 - %.40s does not hold %d values, row skipped",
+			item->element, count);
+		return false;
+	}
+	const NPmapRange* range = kind == 'i' ? npMapRangeOf(item->element) : nullptr;
 	for (int k = 0; k < count; k++) {
 		// a component after the first starts after a comma; a value short of its commas
 		// would leave the rest of the setting as whatever the next field read
@@ -91,11 +129,30 @@ static bool npMapStoreNumbers(const NPmapItem* item, char kind, int count, const
 				item->element, count);
 			return false;
 		}
+		char text[64];
+		npMapComponentText(p, end, text, (int)sizeof(text));
+		if (kind == 'i' && npMapIntTooLarge(text)) {
+			// the integer rule would wrap it to some other number
+			if (!range || !range->clamp) {
+				npPostMsgf(data, kNPmsgWarn, "warn 6119 - %.40s %.24s out of range, row skipped",
+					item->element, text);
+				return false;
+			}
+			npPostMsgf(data, kNPmsgWarn, "warn 6118 - %.40s %.24s out of range, set to %d",
+				item->element, text, range->most);
+			ints[k] = range->most;
+			while (p < end && *p != ',') p++;
+			if (p < end) p++;
+			continue;
+		}
+		if (kind == 'f' && npMapFloatNotFinite(text)) {
+			npPostMsgf(data, kNPmsgWarn, "warn 6128 - %.40s %.24s is no finite number, row skipped",
+				item->element, text);
+			return false;
+		}
 		if (kind == 'i') ints[k] = npCSVint(&p, end);
 		else floats[k] = npCSVfloat(&p, end);
 	}
-	if ((int64_t)count * 4 > item->elementSize) return false;
-	const NPmapRange* range = kind == 'i' ? npMapRangeOf(item->element) : nullptr;
 	for (int k = 0; range && k < count; k++) {
 		if (ints[k] >= range->least && ints[k] <= range->most) continue;
 		if (!range->clamp) {
@@ -129,7 +186,7 @@ static void npMapStoreString(const NPmapItem* item, const char* value, int lengt
 	memcpy(to, value, (size_t)n);
 	to[n] = '\0';
 	// the password never reaches the log
-	if (strcmp(item->element, "password") != 0) printf(" %.20s", to);
+	if (strcmp(item->element, "password") != 0) printf(" %s", npMsgEscaped(to, 20).text);
 }
 
 // True when the setting took the value.
@@ -176,11 +233,12 @@ static const char* npMapValueField(const char* p, const char* limit, char* out, 
 // One row from `p`; returns where the next row starts. `*read` is set when the row had
 // all its fields.
 static const char* npMapReadRow(const char* p, const char* limit, NPdata* data, bool* read,
-	char* value)
+	bool* stored, char* value)
 {
 	char element[kNPmapNameMax + 1];
 	char tag[kNPmapTagMax + 1];
 	*read = false;
+	*stored = false;
 	const char* q = npMapField(p, limit, nullptr, 0);	// row number
 	if (q) q = npMapField(q, limit, nullptr, 0);	// map_path
 	if (q) q = npMapField(q, limit, nullptr, 0);	// item_id
@@ -194,13 +252,18 @@ static const char* npMapReadRow(const char* p, const char* limit, NPdata* data, 
 	int length = 0;
 	q = npMapValueField(q, limit, value, kNPmapValueMax + 1, &length);
 	*read = true;
-	npMapApplyRow(element, tag, value, length, data);
+	*stored = npMapApplyRow(element, tag, value, length, data);
 	return npSkipLineBreak(npFindLineBreak(q, limit), limit);
 }
 
-int npReadMapText(const char* text, int64_t length, NPdata* data)
+// The rows set and refused are counted in `counts` when it is given.
+struct NPmapRowCounts {
+	int set;
+	int refused;
+};
+
+static int npReadMapTextCounted(const char* text, int64_t length, NPdata* data, NPmapRowCounts* counts)
 {
-	data = npData(data);
 	if (!text || length <= 0) {
 		printf(" warn 7218 - empty file\n");
 		return kNPmapReadNoRows;
@@ -231,6 +294,12 @@ int npReadMapText(const char* text, int64_t length, NPdata* data)
 		printf("err 8312 - no EOL in file chunk\n");
 		return kNPmapReadNoRows;
 	}
+	// a file cut short (a full disk, a copy that stopped) ends inside its last row
+	const char* cut = end;
+	while (cut < limit && (*cut == ' ' || *cut == '\t')) cut++;
+	if (cut < limit)
+		npPostMsgf(data, kNPmsgWarn, "warn 6127 - map file cut short: its last row has no line end, not read: %.60s",
+			npMsgEscaped(cut, (int)(limit - cut < 60 ? limit - cut : 60)).text);
 	// text after the last line break is a row cut off: it is not read
 	p = npSkipLineBreak(npFindLineBreak(p, end), end);
 	char* value = (char*)malloc(kNPmapValueMax + 1);
@@ -238,17 +307,23 @@ int npReadMapText(const char* text, int64_t length, NPdata* data)
 		npPostMsgAllocFailed(data, kNPmapValueMax + 1);
 		return kNPmapReadFailed;
 	}
-	int rows = 0;
+	int rows = 0, set = 0, refused = 0;
 	while (p < end) {
 		if (npIsLineBreak(*p)) {
 			p = npSkipLineBreak(p, end);
 			continue;
 		}
-		bool read = false;
-		p = npMapReadRow(p, end, data, &read, value);
+		bool read = false, stored = false;
+		p = npMapReadRow(p, end, data, &read, &stored, value);
 		if (read) rows++;
+		if (stored) set++;
+		else refused++;
 	}
 	free(value);
+	if (counts) {
+		counts->set = set;
+		counts->refused = refused;
+	}
 	if (mapType == kNPmapGlobals && gNPloadHooks.applyWindowGeometry)
 		gNPloadHooks.applyWindowGeometry(data);
 	return rows > 0 ? kNPmapReadDone : kNPmapReadNoRows;
@@ -272,6 +347,14 @@ int npMapFileReadAll(const char* path, char** text, int64_t* length, NPdata* dat
 	size_t got = fread(buffer, 1, (size_t)kNPmapFileBufferSize, file);
 	bool failed = ferror(file) != 0;
 	int error = errno;
+	// no map file is near the buffer's size; one past it loses its later rows, and says so
+	if (!failed && got == (size_t)kNPmapFileBufferSize && fgetc(file) != EOF) {
+		struct stat whole;
+		long long size = fstat(fileno(file), &whole) == 0 ? (long long)whole.st_size : -1;
+		npPostMsgf(data, kNPmsgWarn, "warn 6131 - map file %.200s is over %lld bytes (%lld): the rows after "
+			"its first %lld bytes are not read", path, (long long)kNPmapFileBufferSize, size,
+			(long long)kNPmapFileBufferSize);
+	}
 	fclose(file);
 	if (failed) {
 		npPostMsgf(data, kNPmsgErr, "err 6113 - cannot read %.200s: %s", path, strerror(error));
@@ -293,6 +376,11 @@ static bool npMapSettingApplied(bool stored, NPdata* data)
 {
 	if (stored && gNPloadHooks.applyWindowGeometry) gNPloadHooks.applyWindowGeometry(data);
 	return stored;
+}
+
+int npReadMapText(const char* text, int64_t length, NPdata* data)
+{
+	return npReadMapTextCounted(text, length, npData(data), nullptr);
 }
 
 bool npMapApplySetting(const char* element, const char* tag, const char* value, NPdata* data)
@@ -349,7 +437,12 @@ int npReadMapFileStatus(const char* path, NPdata* data)
 	int64_t length = 0;
 	int status = npMapFileReadAll(path, &text, &length, data);
 	if (status != kNPmapReadDone) return status;
-	status = npReadMapText(text, length, data);
+	NPmapRowCounts counts = {};
+	status = npReadMapTextCounted(text, length, data, &counts);
 	free(text);
+	// each refused row said why; the count says how many settings the file did not set
+	if (counts.refused > 0)
+		npPostMsgf(data, kNPmsgWarn, "warn 6130 - %.200s: %d rows set, %d rows refused", path, counts.set,
+			counts.refused);
 	return status;
 }

@@ -15,7 +15,6 @@ long long npSaveScene(NPdata* data, const char* name)
 {
 	data = npData(data);
 	if (!name || !name[0]) return -1;
-	npThumbnailRequest(name, data);
 	// a node table being read holds this until its trees are linked: the save waits rather
 	// than walk half-built trees
 	npLoadSyncLock();
@@ -42,6 +41,8 @@ long long npSaveScene(NPdata* data, const char* name)
 	}
 	data->io.file.saving = 0;
 	npLoadSyncUnlock();
+	// the thumbnail shows the scene saved: a save that failed keeps the earlier one too
+	if (whole) npThumbnailRequest(name, data);
 	return whole ? total : -1;
 }
 

@@ -25,6 +25,7 @@ void npOscInitRecord(NPdata* data)
 	osc->xyPrevious[0] = osc->xyPrevious[1] = 0.5f;
 	osc->table = nullptr;
 	osc->ring = nullptr;
+	osc->refusalReportTime = 0.0;
 	osc->size = (int32_t)sizeof(NPosc);
 }
 
@@ -59,15 +60,29 @@ void npOscApply(NPdata* data, const NPoscMessage* m)
 				m->address, m->argTotal, m->argCount);
 		npOscDispatch(data, m->address, m->tags, m->args);
 		break;
-	case kNPoscRecordParseError:
-		printf("error while parsing message: %s: %s\n", m->address, m->text);
-		break;
-	case kNPoscRecordBadPacket:
-		npPostMsgf(data, kNPmsgErr, "err 3235 - OSC packet on port %d dropped: %.200s", m->port, m->text);
-		break;
 	default:
 		break;
 	}
+}
+
+// The first packet refused since the last report is printed as the listener saw it; the
+// others of the same second are a count. A first refusal after a quiet second shows at once.
+static void npOscReportRefused(NPdata* data, NPoscRing* ring)
+{
+	NPosc* osc = &data->io.osc;
+	double now = nposGetTime();
+	if (now - osc->refusalReportTime < kNPoscRefusalReportSeconds) return;
+	NPoscRefusal first;
+	int64_t refused = npOscRingTakeRefused(ring, &first);
+	if (refused == 0) return;
+	osc->refusalReportTime = now;
+	if (first.kind == kNPoscRecordParseError)
+		printf("error while parsing message: %s: %s\n", first.address, first.reason);
+	else
+		npPostMsgf(data, kNPmsgErr, "err 3235 - OSC packet on port %d dropped: %.200s", first.port, first.reason);
+	if (refused > 1)
+		npPostMsgf(data, kNPmsgWarn, "warn 3241 - OSC input: %lld malformed packets refused in the last second, "
+			"the first shown above", (long long)refused);
 }
 
 void npOscUpdate(NPdata* data)
@@ -79,6 +94,7 @@ void npOscUpdate(NPdata* data)
 	if (dropped > 0)
 		npPostMsgf(data, kNPmsgWarn, "warn 3236 - OSC input: %lld messages dropped, the queue was full",
 			(long long)dropped);
+	npOscReportRefused(data, ring);
 	NPoscMessage message;
 	double start = nposGetTime();
 	for (int n = 0; n < kNPoscFrameMessageMax; n++) {

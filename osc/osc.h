@@ -28,6 +28,7 @@ struct NPosc {
 	float xyPrevious[2];	// the XY pad's last position: a far step is a new touch, not a drag
 	struct NPoscTable* table;	// listeners, sockets, threads; main thread, null until started
 	struct NPoscRing* ring;	// filled by the listener threads under its lock, drained by the frame
+	double refusalReportTime;	// when refused packets were last reported (main thread)
 	int32_t size;
 };
 

@@ -12,6 +12,7 @@
 #include <ip/IpEndpointName.h>
 #include "osc/osc_listener.h"
 #include "osc/osc_ring.h"
+#include "osc/osc_packet_check.h"
 
 // Each nested bundle takes at least 20 bytes of the packet, which bounds the depth.
 constexpr int kNPoscBundleDepthMax = kNPoscPacketMax / 20 + 1;
@@ -38,74 +39,10 @@ public:
 	NPoscBundleLevel bundles[kNPoscBundleDepthMax];
 };
 
-static int npOscReasonLength(const char* reason)
-{
-	size_t length = strlen(reason);
-	return length > 200 ? 200 : (int)length;
-}
-
 static void npOscCopyAddress(NPoscMessage* message, const osc::ReceivedMessage& m)
 {
 	const char* address = m.AddressPatternIsUInt32() ? "" : m.AddressPattern();
 	snprintf(message->address, sizeof(message->address), "%s", address);
-}
-
-// The library steps over a blob by its size before it checks that the blob fits, and the
-// rounding of a size near 2^32 wraps, so its read runs far past the datagram; nor does it
-// check that four bytes for the size are left. Every blob of a message is checked here
-// before the library sees it. What else is wrong is left to the library to report.
-static const char* npOscMessageProblem(const char* contents, size_t size)
-{
-	const char* end = contents + size;
-	const char* p = contents;
-	// where the library takes a string to end: at the first zero that closes a four-byte
-	// word, whatever zeros stand before it, so the walk lands where the library's does
-	auto skipString = [&](const char* at) -> const char* {
-		for (const char* q = at + 3; q < end; q += 4)
-			if (*q == '\0') return q + 1;
-		return nullptr;
-	};
-	p = skipString(p);	// the address
-	if (!p || p == end || *p != ',') return nullptr;
-	const char* tags = p + 1;
-	const char* args = skipString(p);
-	if (!args) return nullptr;
-	for (const char* t = tags; *t; t++) {
-		switch (*t) {
-		case 'i': case 'f': case 'c': case 'r': case 'm': args += 4; break;
-		case 'h': case 't': case 'd': args += 8; break;
-		case 's': case 'S': args = skipString(args); break;
-		case 'b': {
-			if (end - args < 4) return "blob size past the end of the message";
-			const unsigned char* b = (const unsigned char*)args;
-			uint32_t length = ((uint32_t)b[0] << 24) | ((uint32_t)b[1] << 16) | ((uint32_t)b[2] << 8) | b[3];
-			if ((uint64_t)length > (uint64_t)(end - args - 4)) return "blob past the end of the message";
-			args += 4 + (((size_t)length + 3) & ~(size_t)3);
-			break;
-		}
-		case 'T': case 'F': case 'N': case 'I': case '[': case ']': break;
-		default: return nullptr;
-		}
-		if (!args || args > end) return nullptr;
-	}
-	return nullptr;
-}
-
-// The library walks a bundle's elements by their sizes when it opens the bundle; a size
-// below zero steps back (by exactly four it never leaves its place, and the listener would
-// hang on one datagram). Negative sizes are refused here; the rest the library checks.
-static const char* npOscBundleProblem(const char* contents, size_t size)
-{
-	const char* end = contents + size;
-	if (size < 16) return nullptr;
-	for (const char* p = contents + 16; end - p >= 4;) {
-		const unsigned char* b = (const unsigned char*)p;
-		int32_t length = (int32_t)(((uint32_t)b[0] << 24) | ((uint32_t)b[1] << 16) | ((uint32_t)b[2] << 8) | b[3]);
-		if (length < 0) return "bundle element size below zero";
-		if ((uint64_t)length > (uint64_t)(end - p - 4)) return nullptr;
-		p += 4 + length;
-	}
-	return nullptr;
 }
 
 static void npOscBundleCheck(const char* contents, size_t size)
@@ -124,7 +61,7 @@ static void npOscMessageCheck(const char* contents, size_t size)
 void OscZorqPacketListener::ProcessPacket(const char* data, int size, const IpEndpointName& from)
 {
 	osc::ReceivedPacket packet(data, size);
-	if (packet.IsBundle()) {
+	if (npOscIsBundle(packet.Contents(), (size_t)packet.Size())) {
 		npOscBundleCheck(packet.Contents(), (size_t)packet.Size());
 		ProcessBundle(osc::ReceivedBundle(packet), from);
 		return;
@@ -169,12 +106,9 @@ void OscZorqPacketListener::ProcessMessage(const osc::ReceivedMessage& m, const 
 		message->tags[k] = '\0';
 		message->argCount = k;
 	} catch (const osc::Exception& e) {
-		// the address, when it could be read, and the reason, printed by the frame
-		char address[kNPoscAddressMax];
-		snprintf(address, sizeof(address), "%s", message->address);
-		npOscMessageClear(message, kNPoscRecordParseError, port);
-		snprintf(message->address, sizeof(message->address), "%s", address);
-		npOscMessageText(message, e.what(), npOscReasonLength(e.what()));
+		// the address, when it could be read, and the reason, reported by the frame
+		npOscRingRefuse(ring, kNPoscRecordParseError, port, message->address, e.what());
+		return;
 	}
 	npOscRingPush(ring, message);
 }
@@ -197,7 +131,7 @@ void OscZorqPacketListener::ProcessBundle(const osc::ReceivedBundle& b, const Ip
 		// the outer bundle has checked where each element ends, so one that cannot be read
 		// is reported and the elements after it still count
 		try {
-			if (element.IsBundle()) {
+			if (npOscIsBundle(element.Contents(), (size_t)element.Size())) {
 				npOscBundleCheck(element.Contents(), (size_t)element.Size());
 				osc::ReceivedBundle inner(element);
 				if (depth + 1 >= kNPoscBundleDepthMax) throw osc::MalformedBundleException("bundles nested too deep");
@@ -226,13 +160,12 @@ void npOscListenerFree(OscZorqPacketListener* listener)
 
 void OscZorqPacketListener::BadPacket(const char* reason)
 {
-	npOscMessageClear(&staging, kNPoscRecordBadPacket, port);
-	npOscMessageText(&staging, reason, npOscReasonLength(reason));
-	npOscRingPush(ring, &staging);
+	npOscRingRefuse(ring, kNPoscRecordBadPacket, port, "", reason);
 }
 
 // A message that could not be taken apart is reported under its address when that much can
-// be read; anything else is a packet that could not be decoded.
+// be read; anything else is a packet that could not be decoded. Neither takes a place in the
+// ring: a flood of them must not push out the messages that can be used.
 void OscZorqPacketListener::Unreadable(const char* contents, int size, const char* reason)
 {
 	const char* end = size > 0 && contents[0] == '/' ? (const char*)memchr(contents, '\0', (size_t)size) : nullptr;
@@ -240,10 +173,7 @@ void OscZorqPacketListener::Unreadable(const char* contents, int size, const cha
 		BadPacket(reason);
 		return;
 	}
-	npOscMessageClear(&staging, kNPoscRecordParseError, port);
-	snprintf(staging.address, sizeof(staging.address), "%s", contents);
-	npOscMessageText(&staging, reason, npOscReasonLength(reason));
-	npOscRingPush(ring, &staging);
+	npOscRingRefuse(ring, kNPoscRecordParseError, port, contents, reason);
 }
 
 void npOscListenerPacket(OscZorqPacketListener* listener, const char* packet, int size)

@@ -1,5 +1,5 @@
-// The packet handler of one OSC listener: decodes datagrams with the OSC library on the
-// listener thread and queues every message, and every failure to read one, in the ring.
+// The packet handler of one OSC listener: checks and decodes datagrams on the listener
+// thread, queues every message in the ring and counts every packet refused beside it.
 // The library reports failures by exceptions; they are caught inside osc_listener.cpp,
 // the one file built with exceptions on, and nothing else sees them.
 #pragma once

@@ -2,6 +2,7 @@
 // it, so one lock orders their records; it is held only for a copy of a few hundred bytes.
 // A record is laid out contiguously; where one does not fit before the end of the buffer a
 // pad record fills the rest and the record starts again at the beginning.
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include "osc/osc_ring.h"
@@ -16,6 +17,9 @@ struct NPoscRing {
 	int32_t count;
 	int64_t pushed;
 	int64_t dropped;	// atomic: the frame takes it without the lock
+	int64_t refused;	// since the frame last took them
+	int64_t refusedTotal;
+	NPoscRefusal firstRefusal;
 };
 
 // Record layout: the head, the argument slots, then address, tags and text, padded to 8.
@@ -218,4 +222,37 @@ int64_t npOscRingPushed(NPoscRing* ring)
 	int64_t pushed = ring->pushed;
 	nposUnlock(&ring->lock);
 	return pushed;
+}
+
+void npOscRingRefuse(NPoscRing* ring, int kind, int port, const char* address, const char* reason)
+{
+	nposLock(&ring->lock);
+	if (ring->refused == 0) {
+		NPoscRefusal* first = &ring->firstRefusal;
+		first->kind = kind;
+		first->port = port;
+		snprintf(first->address, sizeof(first->address), "%s", address ? address : "");
+		snprintf(first->reason, sizeof(first->reason), "%s", reason ? reason : "");
+	}
+	ring->refused++;
+	ring->refusedTotal++;
+	nposUnlock(&ring->lock);
+}
+
+int64_t npOscRingTakeRefused(NPoscRing* ring, NPoscRefusal* first)
+{
+	nposLock(&ring->lock);
+	int64_t refused = ring->refused;
+	if (refused) *first = ring->firstRefusal;
+	ring->refused = 0;
+	nposUnlock(&ring->lock);
+	return refused;
+}
+
+int64_t npOscRingRefusedTotal(NPoscRing* ring)
+{
+	nposLock(&ring->lock);
+	int64_t total = ring->refusedTotal;
+	nposUnlock(&ring->lock);
+	return total;
 }

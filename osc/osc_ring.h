@@ -18,8 +18,8 @@ constexpr int64_t kNPoscRingBytes = 8 << 20;
 constexpr int kNPoscFrameMessageMax = 4096;
 constexpr double kNPoscFrameSeconds = 0.004;
 
-// What a queued record carries: a message, or a report from a listener thread, which prints
-// nothing itself so that reports reach standard output in order and never from two threads.
+// What a queued record carries (a message), and the kinds of refused packet, which a listener
+// thread counts but never prints, so that reports reach standard output from the frame alone.
 enum NPoscRecordKind {
 	kNPoscRecordMessage = 1,
 	kNPoscRecordParseError = 2,	// the message's arguments could not be read: address and reason
@@ -38,6 +38,19 @@ struct NPoscMessage {
 	char text[kNPoscTextMax];	// the arguments' strings; for reports the reason
 };
 
+// Packets refused on a listener thread are counted beside the ring, never in it, with the
+// first of them since the frame last asked kept as a sample; the frame reports them at most
+// once a second, so a flood of garbage neither pushes out good messages nor fills the log.
+constexpr int kNPoscReasonMax = 200;
+constexpr double kNPoscRefusalReportSeconds = 1.0;
+
+struct NPoscRefusal {
+	int32_t kind;	// kNPoscRecordParseError (the address is known) or kNPoscRecordBadPacket
+	int32_t port;
+	char address[kNPoscAddressMax];
+	char reason[kNPoscReasonMax + 1];
+};
+
 struct NPoscRing;
 
 NPoscRing* npOscRingNew(int64_t bytes);
@@ -50,6 +63,12 @@ const char* npOscMessageText(NPoscMessage* message, const char* text, int length
 bool npOscRingPush(NPoscRing* ring, const NPoscMessage* message);
 // The consuming thread (the frame). Copies the oldest record out; false when empty.
 bool npOscRingPop(NPoscRing* ring, NPoscMessage* message);
+// Any thread: counts a refused packet; the first since the last take is kept.
+void npOscRingRefuse(NPoscRing* ring, int kind, int port, const char* address, const char* reason);
+// The frame: packets refused since the last call, with the first of them in `first`.
+int64_t npOscRingTakeRefused(NPoscRing* ring, NPoscRefusal* first);
+// Packets ever refused (a test waits on these).
+int64_t npOscRingRefusedTotal(NPoscRing* ring);
 // Records dropped since the last call.
 int64_t npOscRingTakeDropped(NPoscRing* ring);
 // Main thread: applies one record taken from the ring: dispatches a message, prints a report.

@@ -7,6 +7,7 @@
 #include <GL/gl.h>
 #include <FreeImage.h>
 #include "render/frame_image.h"
+#include "render/image_write.h"
 #include "core/data.h"
 
 int npFrameImageFormat(const char* path)
@@ -52,17 +53,13 @@ int npFrameImageWrite(NPdata* data, const char* path, int width, int height)
 		return 0;
 	}
 	fclose(probe);
+	remove(part);
 	FREE_IMAGE_FORMAT fif = format == 1 ? FIF_PNG : FIF_JPEG;
-	bool saved = FreeImage_Save(fif, image, part, format == 1 ? PNG_DEFAULT : JPEG_QUALITYSUPERB);
+	bool saved = npImageWriteWhole(data, image, fif, format == 1 ? PNG_DEFAULT : JPEG_QUALITYSUPERB, path);
 	FreeImage_Unload(image);
-	const char* why = "the picture could not be encoded";
-	if (saved && rename(part, path) != 0) {
-		why = strerror(errno);
-		saved = false;
-	}
 	if (!saved) {
-		remove(part);
-		npPostMsgf(data, kNPmsgErr, "err 5937 - cannot write the frame to %.200s: %s", path, why);
+		npPostMsgf(data, kNPmsgErr, "err 5937 - cannot write the frame to %.200s: %s", path,
+			"the picture could not be encoded or written whole");
 		return 0;
 	}
 	npPostMsgf(data, kNPmsgStatus, "Frame written: %.200s (%dx%d)", path, width, height);

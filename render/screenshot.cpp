@@ -11,6 +11,7 @@
 #include "core/data.h"
 #include "core/os/os.h"
 #include "render/draw.h"
+#include "render/image_write.h"
 #include "render/window.h"
 
 // A screenshot name is taken by this many screenshots within one second at most.
@@ -53,9 +54,11 @@ static int npReadFrame(int width, int height, bool alpha, FIBITMAP** out)
 	return *out ? 0 : -1;
 }
 
+// Written whole or not at all: a full disk leaves no empty picture, and a thumbnail that
+// cannot be written leaves the scene's earlier one.
 static int npSaveFrame(FIBITMAP* bitmap, const char* path, bool alpha)
 {
-	BOOL saved = FreeImage_Save(alpha ? FIF_TIFF : FIF_JPEG, bitmap, path, 0);
+	bool saved = npImageWriteWhole(nullptr, bitmap, alpha ? FIF_TIFF : FIF_JPEG, 0, path);
 	FreeImage_Unload(bitmap);
 	return saved ? 0 : -2;
 }

@@ -55,7 +55,8 @@ int npLoadImage(NPdata* data, const char* path);
 // is no image the decoder knows. The number is the next one, textureCount + 1, and is the
 // texture's GL name too; npLoadImage counts it. Without a current GL context (a run without
 // a window) the image is still decoded and checked, and the number it would have is handed
-// out.
+// out. -1 when the file was refused with a message: not a regular file, or an image whose
+// header says it has more than kNPimagePixelMax pixels.
 int npImageToTexture(const char* path, NPdata* data);
 
 // The screenshot pass: renders the frame itself and clears the request.

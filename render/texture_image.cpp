@@ -92,14 +92,43 @@ static int npUpload(FIBITMAP* image, const char* path, NPdata* data)
 	return (int)name;
 }
 
+// The header alone says how large the decoded image would be; a format that cannot be read
+// without its pixels is decoded and measured as before.
+static bool npImageOverLimit(FIBITMAP* image, const char* path, NPdata* data)
+{
+	unsigned width = FreeImage_GetWidth(image), height = FreeImage_GetHeight(image);
+	long long pixels = (long long)width * (long long)height;
+	if (pixels <= kNPimagePixelMax) return false;
+	npPostMsgf(data, kNPmsgErr, "err 4906 - image %ux%u not loaded, more than %lld pixels: %.200s", width, height,
+		kNPimagePixelMax, path);
+	return true;
+}
+
+static bool npImageTooLarge(FREE_IMAGE_FORMAT format, const char* path, NPdata* data)
+{
+	if (!FreeImage_FIFSupportsNoPixels(format)) return false;
+	FIBITMAP* header = FreeImage_Load(format, path, FIF_LOAD_NOPIXELS);
+	if (!header) return false;	// the full load reports what is wrong
+	bool over = npImageOverLimit(header, path, data);
+	FreeImage_Unload(header);
+	return over;
+}
+
 int npImageToTexture(const char* path, NPdata* data)
 {
 	data = npData(data);
 	if (!path) return 0;
+	if (npCheckRegularFile(path, data) < 0) return -1;	// a named pipe would hold the frame for good
 	FREE_IMAGE_FORMAT format = FreeImage_GetFileType(path, 0);
 	if (format == FIF_UNKNOWN) return 0;
+	if (npImageTooLarge(format, path, data)) return -1;
 	FIBITMAP* image = FreeImage_Load(format, path, 0);
 	if (!image) return 0;	// recognised but unreadable: no texture, no number
+	// a format without a header-only read is measured once decoded, before it is converted
+	if (npImageOverLimit(image, path, data)) {
+		FreeImage_Unload(image);
+		return -1;
+	}
 	FIBITMAP* converted = npStandardBitmap(image);
 	int number = 0;
 	if (converted && glXGetCurrentContext()) {
@@ -118,6 +147,7 @@ int npLoadImage(NPdata* data, const char* path)
 {
 	data = npData(data);
 	int number = npImageToTexture(path, data);
+	if (number < 0) return 0;	// refused, and said why
 	if (number) {
 		data->io.texture.textureCount++;
 		return number;

@@ -331,14 +331,23 @@ struct NPremoveFrame {
 	bool waiting;	// `first` was handed on and may have stayed
 };
 
+// A tree of thousands of nodes would post a line or two for each and push everything else
+// out of the console: the first lines of a delete are shown, the rest counted in one line.
+constexpr int kNPdeleteLinesShown = 16;
+
+static void npNodeDeleteLine(NPdata* data, int* lines, const char* msg)
+{
+	if ((*lines)++ < kNPdeleteLinesShown) npPostMsg(data, msg, kNPmsgStatus);
+}
+
 // Whether `node`'s children are removed with it (a link's child is its far end, which stays);
 // posts the node's child count when they are.
-static bool npNodeRemovesChildren(NPdata* data, NPnode* node)
+static bool npNodeRemovesChildren(NPdata* data, NPnode* node, int* lines)
 {
 	if (node->type == kNPnodeLink) return false;
 	char msg[64];
 	snprintf(msg, sizeof(msg), "id: %d   childCount: %d", node->id, node->child_count);
-	npPostMsg(data, msg, kNPmsgStatus);
+	npNodeDeleteLine(data, lines, msg);
 	return true;
 }
 
@@ -348,7 +357,8 @@ static void npNodeRemoveTree(int freeNode, NPnode* node, NPdata* data)
 {
 	char msg[128];
 	if (npNodeRemoveRefused(data, node)) return;
-	if (!freeNode || !npNodeRemovesChildren(data, node)) {
+	int lines = 0, id = node->id;	// the node is freed by the walk
+	if (!freeNode || !npNodeRemovesChildren(data, node, &lines)) {
 		npNodeRemoveOne(freeNode, node, data, true);
 		return;
 	}
@@ -376,9 +386,9 @@ static void npNodeRemoveTree(int freeNode, NPnode* node, NPdata* data)
 			at->waiting = true;
 			snprintf(msg, sizeof(msg), "Delete Child id: %d   parent id: %d",
 				first ? first->id : 0, parent->id);
-			npPostMsg(data, msg, kNPmsgStatus);
+			npNodeDeleteLine(data, &lines, msg);
 			if (npNodeRemoveRefused(data, first)) continue;
-			if (!npNodeRemovesChildren(data, first)) {
+			if (!npNodeRemovesChildren(data, first, &lines)) {
 				npNodeRemoveOne(1, first, data, false);
 				continue;
 			}
@@ -401,6 +411,9 @@ static void npNodeRemoveTree(int freeNode, NPnode* node, NPdata* data)
 		npNodeRemoveOne(1, parent, data, depth == 0);
 	}
 	free(stack);
+	if (lines > kNPdeleteLinesShown)
+		npPostMsgf(data, kNPmsgStatus, "Delete id: %d  %d more lines of its subtree not shown", id,
+			lines - kNPdeleteLinesShown);
 }
 
 void npNodeRemove(int freeNode, NPnode* node, NPdata* data)

@@ -76,6 +76,28 @@ TEST_F(NPchMapTest, ShortLinesQuotesAndUnknownNames)
 	EXPECT_EQ(npTestCount(log, "unknown property"), 0) << "reported again";
 }
 
+// A map may name one unknown property in a thousand rows, over several channels: the
+// name is reported once, with how many rows it is in, and the names are shown escaped.
+TEST_F(NPchMapTest, AnUnknownNameIsReportedOnceForTheWholeMap)
+{
+	std::string text = "id,channel_id,track,attribute,track_table_id,ch_map_table_id,record_id\n";
+	for (int i = 0; i < 1017; i++) text += std::to_string(i + 1) + "," + std::to_string(5 + i % 3) + ",1,colour_q,0,0,1\n";
+	text += "2000,5,2,\"\x1b[31mred\",0,0,1\n";
+	text += "2001,6,1,rotate_x,0,0,1\n";
+	std::string path = write("many.csv", text);
+	std::string log = quiet([&] { EXPECT_EQ(npLoadChMap(path.c_str(), data), 1019); });
+	EXPECT_EQ(log.find("\x1b"), std::string::npos) << "an escape sequence reached the terminal";
+	EXPECT_NE(log.find("attribute \\e[31mred\n"), std::string::npos);
+	pin(5);
+	pin(6);
+	pin(7);
+	log = quiet([&] { npChSyncMap(data); });
+	EXPECT_EQ(npTestCount(log, "unknown property 'colour_q'\n"), 1) << log.substr(0, 3000);
+	EXPECT_EQ(npTestCount(log, "warn 7669 - channel map: property 'colour_q' is unknown in 1017 rows, reported once\n"), 1);
+	EXPECT_EQ(npTestCount(log, "unknown property '\\e[31mred'\n"), 1) << log.substr(0, 3000);
+	EXPECT_EQ(log.find("\x1b"), std::string::npos);
+}
+
 TEST_F(NPchMapTest, ChannelStepsFollowTheIndex)
 {
 	struct Case {

@@ -1,6 +1,8 @@
 // The message log: kinds, the start-up echo, the queue wrap, over-long lines, the database
 // menu mode, the burst limit, the drain into the console ring, and concurrent posts.
 #include <gtest/gtest.h>
+#include <stdio.h>
+#include <atomic>
 #include <string.h>
 #include <thread>
 #include <vector>
@@ -169,4 +171,81 @@ TEST_F(MsgTest, ConcurrentPostsKeepIndicesAndSlotsSound)
 	npMsgDrain(data);
 	for (int l = 0; l < kNPconsoleLineMax; l++)
 		EXPECT_LE(strlen(data->io.hud.console.line[l]), (size_t)kNPconsoleCharPerLine);
+}
+
+// Posts from several threads while the main thread drains: every line reaches the console
+// once, whenever the drain happens to run. The posters keep fewer lines waiting than the
+// console holds, so each drain's new lines can be read back before the next.
+TEST_F(MsgTest, DrainsThatOverlapPostsLoseNone)
+{
+	const int threadCount = 4, postsEach = 3000, waitingMax = 24;
+	std::atomic<int> posted(0), drained(0), finished(0);
+	const double giveUp = nposGetTime() + 30.0;
+	std::vector<int> seen(threadCount * postsEach, 0);
+	out.start();
+	std::vector<std::thread> threads;
+	for (int t = 0; t < threadCount; t++) {
+		threads.emplace_back([&, t] {
+			char text[64];
+			for (int i = 0; i < postsEach; i++) {
+				// a lost line keeps the gap open for good: the posters then give up waiting
+				while (posted.load() - drained.load() >= waitingMax && nposGetTime() < giveUp)
+					std::this_thread::yield();
+				posted++;
+				snprintf(text, sizeof(text), "post %d", t * postsEach + i);
+				npPostMsg(data, text, 7);
+			}
+			finished++;
+		});
+	}
+	NPconsole* console = &data->io.hud.console;
+	double deadline = nposGetTime() + 120.0;
+	for (bool last = false; !last && nposGetTime() < deadline;) {
+		last = finished.load() == threadCount;	// one more drain after the last post
+		int before = console->lineIndex;
+		npMsgDrain(data);
+		int added = (console->lineIndex - before + kNPconsoleLineMax) % kNPconsoleLineMax;
+		for (int k = 1; k <= added; k++) {
+			int number = -1;
+			if (sscanf(console->line[(before + k) % kNPconsoleLineMax], "post %d", &number) == 1
+					&& number >= 0 && number < threadCount * postsEach)
+				seen[number]++;
+		}
+		drained += added;
+	}
+	for (auto& th : threads) th.join();
+	std::string log = out.stop();
+	EXPECT_EQ(log.find("WARNING 8888"), std::string::npos);
+	int missing = 0, twice = 0;
+	for (int n : seen) {
+		missing += n == 0;
+		twice += n > 1;
+	}
+	EXPECT_EQ(missing, 0) << "lines posted during a drain never reached the console";
+	EXPECT_EQ(twice, 0);
+}
+
+// Lines carry names and values read from files and the network: control characters are
+// shown escaped on standard output and in the console, so no text acts on the terminal.
+TEST_F(MsgTest, ControlCharactersAreShownEscaped)
+{
+	const struct { const char* text; const char* shown; } cases[] = {
+		{"tag \x1b[31mred", "tag \\e[31mred"},
+		{"a\tb\rc\nd", "a\\tb\\rc\\nd"},
+		{"bell\x07 del\x7f", "bell\\x07 del\\x7f"},
+		{"pause: 1\n", "pause: 1\n"},	// a line end closing the line is the caller's own
+		{"plain \xc3\xa9t\xc3\xa9", "plain \xc3\xa9t\xc3\xa9"},	// UTF-8 is left alone
+	};
+	for (const auto& c : cases) {
+		npMsgDrain(data);
+		out.start();
+		npPostMsg(data, c.text, 7);
+		std::string log = out.stop();
+		EXPECT_EQ(log, std::string(c.shown) + "\n") << c.shown;
+		npMsgDrain(data);
+		std::string line = data->io.hud.console.line[data->io.hud.console.lineIndex];
+		std::string shown = c.shown;
+		if (!shown.empty() && shown.back() == '\n') shown.pop_back();
+		EXPECT_EQ(line.substr(0, shown.size()), shown.substr(0, kNPconsoleCharPerLine)) << c.shown;
+	}
 }

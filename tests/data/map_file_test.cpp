@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <string.h>
+#include <cmath>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -183,6 +184,14 @@ TEST_F(MapFileTest, ValuesAreKeptInRange)
 			"warn 6119 - window_size_xy 0 out of range, row skipped"},
 		{"window_size_xy", "ii", "1024", &gl->window_size_xy[0], 800, 800,
 			"warn 6117 - window_size_xy needs 2 values, row skipped"},
+		// more than an integer holds would wrap to some other number
+		{"fullscreen", "i", "99999999999999999999999", &gl->fullscreen, 0, 0,
+			"warn 6119 - fullscreen 99999999999999999999999 out of range, row skipped"},
+		{"subsample", "i", "99999999999999999999", &gl->subsample, 8, 4096,
+			"warn 6118 - subsample 99999999999999999999 out of range, set to 4096"},
+		{"window_size_xy", "ii", "4294968320,768", &gl->window_size_xy[0], 800, 800,
+			"warn 6119 - window_size_xy 4294968320 out of range, row skipped"},
+		{"fullscreen", "i", "2147483647", &gl->fullscreen, 0, 2147483647, nullptr},
 	};
 	for (const auto& c : cases) {
 		*c.field = c.before;
@@ -334,4 +343,54 @@ TEST_F(MapFileTest, AFailedSaveLeavesTheEarlierFile)
 	EXPECT_GT(npSaveMapFile("zorq", kNPmapGlobals, data), 0);
 	out.stop();
 	EXPECT_NE(npTestReadFile(path).find("\"subsample\",\"i\",0,\"\",\"\",\"32\""), std::string::npos);
+}
+
+// Colours and other floats: what is no finite number leaves the setting as it was.
+TEST_F(MapFileTest, FloatsThatAreNoFiniteNumberAreRefused)
+{
+	float* rgba = data->io.background_rgba;
+	const struct { const char* value; const char* message; float red; } cases[] = {
+		{"nan,0,0,1", "warn 6128 - background_rgba nan is no finite number, row skipped", 0.25f},
+		{"0.5,inf,0,1", "warn 6128 - background_rgba inf is no finite number, row skipped", 0.25f},
+		{"0.5,0,-1e39,1", "warn 6128 - background_rgba -1e39 is no finite number, row skipped", 0.25f},
+		{"0.5,0,0,1", nullptr, 0.5f},
+	};
+	for (const auto& c : cases) {
+		rgba[0] = 0.25f;
+		rgba[1] = rgba[2] = 0.0f;
+		std::string log = read(npGlobalsRow(2, "background_rgba", "ffff", c.value));
+		EXPECT_FLOAT_EQ(rgba[0], c.red) << c.value;
+		EXPECT_TRUE(std::isfinite(rgba[1]) && std::isfinite(rgba[2])) << c.value;
+		if (c.message) EXPECT_NE(log.find(c.message), std::string::npos) << log;
+		else EXPECT_EQ(log.find("warn 61"), std::string::npos) << log;
+	}
+}
+
+// Every row is accounted for: refused rows are counted after their own reasons, a row cut
+// off by the end of the file is named, and a file past the buffer says its rows are lost.
+TEST_F(MapFileTest, RowsThatAreNotSetAreReported)
+{
+	std::string path = dir + "case.csv";
+	std::string rows = npGlobalsRow(2, "subsample", "i", "64") + npGlobalsRow(3, "no_such_item", "i", "1")
+		+ npGlobalsRow(4, "hud_level", "f", "1") + npGlobalsRow(5, "hud_level", "i", "2");
+	std::string log = read(rows + "6,\"np_gl\",1,\"subsample\",\"i\",0,\"\",\"\",\"3");
+	EXPECT_EQ(data->io.gl.subsample, 64) << "the row cut off is not read";
+	EXPECT_EQ(data->io.hud.console.hud_level, 2);
+	EXPECT_NE(log.find("warn 6127 - map file cut short: its last row has no line end, not read: 6,\"np_gl\",1,"),
+		std::string::npos) << log;
+	EXPECT_NE(log.find("warn 6130 - " + path + ": 2 rows set, 2 rows refused"), std::string::npos) << log;
+
+	// a file over the read buffer: the rows past it are lost, and the log says so
+	std::string big = kHeader + npGlobalsRow(2, "hud_level", "i", "1");
+	std::string filler = npGlobalsRow(3, "no_such_item", "i", "1");
+	while ((int64_t)big.size() < kNPmapFileBufferSize) big += filler;
+	big += npGlobalsRow(4, "hud_level", "i", "3");
+	npWriteText(path, big);
+	NPstdoutCapture out;
+	out.start();
+	npReadMapFileStatus(path.c_str(), data);
+	log = out.stop();
+	EXPECT_EQ(data->io.hud.console.hud_level, 1);
+	EXPECT_NE(log.find("warn 6131 - map file " + path + " is over 8388608 bytes (" + std::to_string(big.size())
+		+ "): the rows after its first 8388608 bytes are not read"), std::string::npos) << log.substr(log.size() - 2000);
 }

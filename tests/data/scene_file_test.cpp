@@ -195,6 +195,8 @@ TEST_F(SceneFileTest, AnInterruptedSaveLeavesTheEarlierSceneReadable)
 	out.start();
 	ASSERT_GT(npSaveScene(data, "zorq0002"), 0);
 	out.stop();
+	EXPECT_EQ(data->io.gl.screenGrab, 2) << "a saved scene asks for its thumbnail";
+	data->io.gl.screenGrab = 0;
 	std::vector<std::string> before;
 	for (const char* name : {"zorq0002globals.csv", "zorq0002node.csv", "zorq0002tag.csv"})
 		before.push_back(npTestReadFile(file(name)));
@@ -212,6 +214,7 @@ TEST_F(SceneFileTest, AnInterruptedSaveLeavesTheEarlierSceneReadable)
 	setrlimit(RLIMIT_FSIZE, &old);
 	signal(SIGXFSZ, oldHandler);
 	EXPECT_EQ(bytes, -1) << "a scene with a file that failed is no saved scene";
+	EXPECT_EQ(data->io.gl.screenGrab, 0) << "a scene not saved keeps its earlier thumbnail";
 	bool reported = false;
 	for (int i = 1; i < kNPmsgQueMax; i++)
 		if (strstr(data->io.message.que[i], "err 6123 - scene zorq0002 not saved")) reported = true;

@@ -1,14 +1,47 @@
 // libFuzzer target: the tag row reader over arbitrary bytes, then the sync that labels a few
 // nodes from what it read and the writer that turns the labels back into a table. One
-// scene serves every input; the tag list is dropped after each, so inputs do not add up.
+// scene serves every input; the tag list is emptied after each, keeping its first block of
+// records and its index (a fresh list per input spent its time faulting in new pages), so
+// inputs do not add up.
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include "core/data.h"
 #include "scene/tag.h"
+#include "scene/tag_list.h"
 
 static NPdata* sData = nullptr;
+
+// The list as a fresh one would be, without giving back the memory it will need again.
+static void npFuzzTagListEmpty(NPdata* data)
+{
+	NPtagList* list = data->map.tagList;
+	if (!list) return;
+	{
+		std::lock_guard<std::mutex> hold(list->queueLock);
+		for (NPtagLabelBatch* batch = list->queueFirst; batch;) {
+			NPtagLabelBatch* next = batch->next;
+			free(batch);
+			batch = next;
+		}
+		list->queueFirst = list->queueLast = nullptr;
+		list->queued = 0;
+	}
+	std::lock_guard<std::mutex> hold(list->lock);
+	for (int i = 1; i < list->blockCount; i++) free(list->blocks[i]);
+	if (list->blockCount > 1) list->blockCount = 1;
+	list->blockUsed = 0;
+	list->spare = nullptr;
+	list->count = 0;
+	// a large input grew the index: it goes, and the next input grows its own
+	if (list->slots && list->slotMask + 1 > 4096) {
+		free(list->slots);
+		list->slots = nullptr;
+		list->slotMask = 0;
+	}
+	for (uint32_t i = 0; list->slots && i <= list->slotMask; i++) list->slots[i].index = -1;
+}
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
@@ -50,6 +83,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
 		if (n < 0 || n > (int64_t)sizeof(table)) abort();
 		if (n == 0) break;
 	}
-	npTagListFree(sData);
+	npFuzzTagListEmpty(sData);
 	return 0;
 }

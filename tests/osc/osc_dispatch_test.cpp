@@ -216,7 +216,7 @@ TEST_F(NPoscDispatchTest, EchoFollowsItsKind)
 	struct Case { int kind; bool echoed; } cases[] = {{14, true}, {0, false}, {3, false}, {7, true}};
 	for (const auto& c : cases) {
 		data->io.osc.rxEchoKind = c.kind;
-		data->io.message.queIndex = 0;
+		npMsgDrain(data);
 		std::string log = dispatch("/1/fader2", "f", {npTestArgF(0.5)});
 		EXPECT_EQ(log.find("RX OSC : /1/fader2\n") != std::string::npos, c.echoed) << c.kind;
 		EXPECT_EQ(data->io.message.queIndex, c.echoed ? 1 : 0) << c.kind;

@@ -131,6 +131,14 @@ TEST_F(NPoscTest, BrokenPacketsAreDroppedAndTheListenerGoesOn)
 			"blob size past the end of the message"},
 		{"a blob without its size", npTestOscString("/1/fader2") + npTestOscString(",b"),
 			"error while parsing message: /1/fader2: blob size past the end of the message"},
+		// a string that starts with a zero is four bytes to the library, whatever follows: the
+		// blobs after it have sizes that would take its walk gigabytes past the datagram
+		{"an address starting with a zero", npTestOscHex("00414243 2c626200 fffffff0 00000000"),
+			dropped + "blob past the end of the message"},
+		{"a string argument starting with a zero", npTestOscHex("2f610000 2c736262 00000000 00585a5a "
+			"ffffff00 00000000 00000000"), "error while parsing message: /a: blob past the end of the message"},
+		{"a blob size read past the end", npTestOscHex("00002d2f 2c626200 7762ffff"),
+			dropped + "blob past the end of the message"},
 		// a size of minus four would keep the library on the same element for ever
 		{"a bundle element size below zero", npTestOscString("#bundle") + npTestOscInt(0) + npTestOscInt(1)
 			+ npTestOscInt(-4) + good, dropped + "bundle element size below zero"},
@@ -148,18 +156,70 @@ TEST_F(NPoscTest, BrokenPacketsAreDroppedAndTheListenerGoesOn)
 	deliver(good);
 	EXPECT_FLOAT_EQ(data->io.background_rgba[0], 0.5f);
 
-	// in a bundle, a broken message is reported in its place and the others still count
+	// in a bundle, a broken message is reported and the others still count
 	std::string broken = npTestOscString("/1/fader2") + npTestOscString(",f");
 	std::string log = deliver(npTestOscBundle({NPtestOsc("/1/fader2").f(0.25f).bytes(), broken,
 		NPtestOsc("/1/fader3").f(0.75f).bytes()}), 3);
 	size_t first = log.find("RX OSC : /1/fader2");
-	size_t error = log.find("error while parsing message: /1/fader2: ");
 	size_t last = log.find("RX OSC : /1/fader3");
-	ASSERT_NE(error, std::string::npos) << log;
-	EXPECT_LT(first, error);
-	EXPECT_LT(error, last);
+	EXPECT_NE(log.find("error while parsing message: /1/fader2: "), std::string::npos) << log;
+	EXPECT_NE(first, std::string::npos) << log;
+	EXPECT_LT(first, last);
 	EXPECT_FLOAT_EQ(data->io.background_rgba[1], 0.25f);
 	EXPECT_FLOAT_EQ(data->io.background_rgba[2], 0.75f);
+}
+
+// Garbage sent faster than frames run takes no place in the queue: every good message sent
+// among it is applied, and the refusals are one report, not a line each.
+TEST_F(NPoscTest, AFloodOfMalformedPacketsLosesNoGoodMessage)
+{
+	const std::string garbage[] = {npTestOscHex("00414243 2c626200 fffffff0 00000000"), "hello",
+		npTestOscString("/1/fader2") + npTestOscString(",f"), npTestOscString("#bundle") + npTestOscInt(0)};
+	const int goodCount = 200, garbagePerGood = 50;
+	int64_t before = queued();
+	for (int i = 0; i < goodCount; i++) {
+		for (int k = 0; k < garbagePerGood; k++) ASSERT_TRUE(npTestOscSend(port, garbage[k % 4]));
+		ASSERT_TRUE(npTestOscSend(port, NPtestOsc("/np/null").i(i).bytes()));
+		// paced so the kernel's receive buffer keeps every datagram: the ring is under test
+		if (i % 20 == 19) {
+			ASSERT_TRUE(waitQueued(before, (i + 1) * (garbagePerGood + 1)));
+		}
+	}
+	ASSERT_TRUE(waitQueued(before, goodCount * (garbagePerGood + 1)));
+	EXPECT_EQ(npOscRingPushed(data->io.osc.ring), goodCount);
+	EXPECT_EQ(npOscRingRefusedTotal(data->io.osc.ring), (int64_t)goodCount * garbagePerGood);
+	data->io.osc.refusalReportTime = 0.0;
+	data->io.msgLimitCount = 0;
+	NPstdoutCapture out;
+	out.start();
+	do {
+		data->io.msgLimitCount = 0;
+		npOscUpdate(data);
+	} while (npOscRingCount(data->io.osc.ring) > 0);
+	std::string log = out.stop();
+	int echoes = 0;
+	for (size_t at = log.find("RX OSC : /np/null"); at != std::string::npos; at = log.find("RX OSC : /np/null", at + 1))
+		echoes++;
+	EXPECT_EQ(echoes, goodCount) << log.substr(0, 2000);
+	EXPECT_NE(log.find("err 3235 - OSC packet on port " + std::to_string(port) + " dropped: blob past"),
+		std::string::npos) << log.substr(0, 2000);
+	EXPECT_NE(log.find("warn 3241 - OSC input: " + std::to_string(goodCount * garbagePerGood)
+		+ " malformed packets refused in the last second"), std::string::npos) << log.substr(0, 2000);
+	EXPECT_EQ(log.find("error while parsing"), std::string::npos);	// the others are only counted
+	EXPECT_EQ(log.find("warn 3236"), std::string::npos);	// nothing was dropped from the queue
+
+	// within a second of a report, the next refusals wait for the next one
+	ASSERT_TRUE(npTestOscSend(port, garbage[1]));
+	ASSERT_TRUE(waitQueued(before, goodCount * (garbagePerGood + 1) + 1));
+	out.start();
+	npOscUpdate(data);
+	EXPECT_EQ(out.stop(), "");
+	data->io.osc.refusalReportTime = 0.0;
+	out.start();
+	npOscUpdate(data);
+	log = out.stop();
+	EXPECT_NE(log.find("err 3235 - OSC packet on port"), std::string::npos) << log;
+	EXPECT_EQ(log.find("warn 3241"), std::string::npos) << log;
 }
 
 TEST_F(NPoscTest, BundlesAreHandledMessageByMessageInOrder)

@@ -38,6 +38,23 @@ inline std::string npTestOscInt(uint32_t value)
 	return std::string((const char*)&big, 4);
 }
 
+// Bytes from hexadecimal digits, spaces ignored: npTestOscHex("2f610000 2c000000").
+inline std::string npTestOscHex(const char* hex)
+{
+	std::string out;
+	int high = -1;
+	for (const char* p = hex; *p; p++) {
+		if (*p == ' ') continue;
+		int digit = *p <= '9' ? *p - '0' : (*p | 0x20) - 'a' + 10;
+		if (high < 0) high = digit;
+		else {
+			out.push_back((char)(high * 16 + digit));
+			high = -1;
+		}
+	}
+	return out;
+}
+
 // A message built argument by argument: NPtestOsc("/1/fader1").f(0.25f).bytes().
 class NPtestOsc {
 public:
@@ -181,7 +198,12 @@ protected:
 		port = npOscListenPort(data, 0);
 		return log;
 	}
-	int64_t queued() { return data->io.osc.ring ? npOscRingPushed(data->io.osc.ring) : 0; }
+	// records queued and packets refused: what the listeners have handled
+	int64_t queued()
+	{
+		NPoscRing* ring = data->io.osc.ring;
+		return ring ? npOscRingPushed(ring) + npOscRingRefusedTotal(ring) : 0;
+	}
 	// Waits until the listeners have queued `records` more than `before` (a generous deadline:
 	// a loaded machine may take a while; nothing measures how long).
 	bool waitQueued(int64_t before, int records)
@@ -194,9 +216,11 @@ protected:
 		return true;
 	}
 	// One frame's OSC step, with what it printed.
+	// Refusals are reported at most once a second; each apply here is taken as a second later.
 	std::string apply()
 	{
 		data->io.msgLimitCount = 0;
+		data->io.osc.refusalReportTime = 0.0;
 		NPstdoutCapture out;
 		out.start();
 		npOscUpdate(data);

@@ -6,6 +6,8 @@
 #include <fnmatch.h>
 #include <stdio.h>
 #include <string.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <string>
@@ -208,4 +210,41 @@ TEST_F(NPscreenshotTest, ARequestWithoutANameDrawsTheFrameAndFails)
 	std::string log = grab();
 	EXPECT_NE(log.find("err 4334 - screenshot failed: .tiff"), std::string::npos);
 	EXPECT_EQ(data->io.gl.screenGrab, 0);
+}
+
+// A disk that is full (here: a file size limit) fails the write: no empty or cut picture is
+// left under the name, and a scene's earlier thumbnail stays as it was.
+TEST_F(NPscreenshotTest, AFailedWriteLeavesNoPictureBehind)
+{
+	std::string earlier = "the earlier thumbnail";
+	{
+		FILE* f = fopen((dir + "/stage.tiff").c_str(), "w");
+		ASSERT_NE(f, nullptr);
+		fputs(earlier.c_str(), f);
+		fclose(f);
+	}
+	struct rlimit old;
+	ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+	struct rlimit small = old;
+	small.rlim_cur = 4096;
+	void (*oldHandler)(int) = signal(SIGXFSZ, SIG_IGN);
+	ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+	data->io.gl.screenGrab = 1;
+	std::string shot = grab();
+	snprintf(data->io.texture.thumbnailName, sizeof(data->io.texture.thumbnailName), "%s/stage", dir.c_str());
+	data->io.gl.screenGrab = 2;
+	std::string thumbnail = grab();
+	setrlimit(RLIMIT_FSIZE, &old);
+	signal(SIGXFSZ, oldHandler);
+
+	EXPECT_NE(shot.find("err 4334 - screenshot failed: " + dir + "/zorq"), std::string::npos) << shot;
+	EXPECT_EQ(npFilesLike(dir, "zorq*").size(), 0u) << "a failed screenshot left a file";
+	EXPECT_NE(thumbnail.find("err 4334 - screenshot failed: " + dir + "/stage.tiff"), std::string::npos) << thumbnail;
+	char kept[64] = {0};
+	FILE* f = fopen((dir + "/stage.tiff").c_str(), "r");
+	ASSERT_NE(f, nullptr);
+	size_t got = fread(kept, 1, sizeof(kept) - 1, f);
+	fclose(f);
+	EXPECT_EQ(std::string(kept, got), earlier);
+	EXPECT_EQ(npFilesLike(dir, "*.part").size(), 0u);
 }

@@ -310,6 +310,23 @@ TEST_F(NodeTest, DeletingATreeReportsAndCounts)
 	for (int id = 34; id <= 37; id++) EXPECT_EQ(data->map.nodeID[id], nullptr);
 }
 
+// A tree of hundreds of nodes shows the first lines of its delete and counts the rest.
+TEST_F(NodeTest, DeletingALargeTreeSummarisesItsLines)
+{
+	NPnode* pin = npNodeNew(data, nullptr, kNPnodePin);
+	const int children = 300;
+	for (int i = 0; i < children; i++) ASSERT_NE(npNodeNew(data, pin, kNPnodePin), nullptr);
+	int count = data->map.nodeCount;
+	int id = pin->id;
+	std::string log = logOf([&] { npNodeDelete(data, pin); });
+	EXPECT_EQ(data->map.nodeCount, count - children - 1);
+	// one line for the root, two for each child
+	int lines = 1 + 2 * children;
+	EXPECT_LE(npTestCount(log, "Delete Child id: ") + npTestCount(log, "childCount: "), 16) << log;
+	EXPECT_NE(log.find("Delete id: " + std::to_string(id) + "  " + std::to_string(lines - 16)
+		+ " more lines of its subtree not shown\n"), std::string::npos) << log;
+}
+
 // Each node goes after its subtree, first child first; a link is deleted without its far
 // end, and a child that refuses deletion only leaves its parent's list.
 TEST_F(NodeTest, DeletingADeeperTreeReportsInDepthFirstOrder)
