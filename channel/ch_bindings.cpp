@@ -6,20 +6,20 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <mutex>
 #include "channel/ch_internal.h"
 #include "core/data.h"
+#include "core/os/os.h"
 
-static std::mutex sNPchBindLock;
+static NPosLock sNPchBindLock;
 
 void npChBindLock()
 {
-	sNPchBindLock.lock();
+	nposLock(&sNPchBindLock);
 }
 
 void npChBindUnlock()
 {
-	sNPchBindLock.unlock();
+	nposUnlock(&sNPchBindLock);
 }
 
 static const char* const kNPchFormNames[kNPchFormCount] = {"float", "int", "uchar"};

@@ -85,7 +85,13 @@ void nposYield();
 // down at exit would wait for the threads still asleep on it, which never wake.
 struct NPosLock {
 	pthread_mutex_t mutex = PTHREAD_MUTEX_INITIALIZER;
+	// checked builds: the holder and how many times it took the lock, for nposLockHeld
+	pthread_t owner = 0;
+	int32_t depth = 0;
 };
+// A static lock that the thread holding it may take again:
+//   static NPosLock sLock = kNPosRecursiveLock;
+#define kNPosRecursiveLock {PTHREAD_RECURSIVE_MUTEX_INITIALIZER_NP}
 struct NPosWake {
 	pthread_cond_t cond = PTHREAD_COND_INITIALIZER;
 };
@@ -117,6 +123,22 @@ bool nposWaitUntil(NPosWake* wake, NPosLock* lock, double until);
 // True on the thread that called nposMarkMainThread (start-up).
 void nposMarkMainThread();
 bool nposIsMainThread();
+
+// Ownership checks, on in debug and sanitizer builds and compiled out of release ones:
+// NP_ASSERT_MAIN_THREAD() in a function only the main thread may run, NP_ASSERT_HELD(&lock)
+// in one whose caller must hold `lock`. nposLockHeld is true when the calling thread holds
+// it; a release build does not track holders and answers true.
+bool nposLockHeld(const NPosLock* lock);
+#ifdef NDEBUG
+#define NP_ASSERT_MAIN_THREAD() ((void)0)
+#define NP_ASSERT_HELD(lock) ((void)0)
+#else
+void nposAssertFailed(const char* what, const char* file, int line, const char* function);
+#define NP_ASSERT_MAIN_THREAD() \
+	(nposIsMainThread() ? (void)0 : nposAssertFailed("on the main thread", __FILE__, __LINE__, __func__))
+#define NP_ASSERT_HELD(lock) \
+	(nposLockHeld(lock) ? (void)0 : nposAssertFailed("holding " #lock, __FILE__, __LINE__, __func__))
+#endif
 
 // Run-time libraries
 void* nposLoadLibrary(const char* name);

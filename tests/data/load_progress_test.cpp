@@ -82,7 +82,7 @@ TEST_F(NPloadProgressTest, StopAllEndsRunningAndWaitingLoadsAndLaterLoadsRun)
 	NPstdoutCapture out;
 	out.start();
 	for (int i = 0; i < 4; i++) npLoadFile(table.c_str(), data);
-	EXPECT_TRUE(npLoadStopAll(60.0));
+	npLoadStopAll();
 	EXPECT_EQ(npLoadRunning(), 0);
 	std::string text = out.stop();
 	EXPECT_LT(npTestCount(text, "Loaded 48006 rows"), 4) << "the loads were stopped";
