@@ -59,7 +59,26 @@ void nposTimeStampName(char* buffer);
 void nposTimeStampNameOf(char* buffer, int tmYear, int tmMon, int tmMday, int tmHour,
 	int tmMin, int tmSec);
 
-// Threads: detached, never joined
+// Threads. Every thread the program starts, by name as top and gdb show it:
+//
+//   thread       started by                    told to stop by             joined by
+//   zorq-crew    first npCrewSize (nposOnce),  never: it sleeps between    nobody: it lives as
+//                one per processor but one     runs                        long as the process
+//   zorq-load    npLoadFile, one per table     sLoadStop, checked after    the next load's
+//                load, taking turns            each block (npLoadStopAll)  start (finished ones)
+//                                                                          and npLoadStopAll
+//   zorq-chload  npChStartTrackLoader, while   loader->stop, or no request the next start, and
+//                requests wait                 left (npChLoaderStop)       npChLoaderStop
+//   zorq-osc     npOscStart, one per port      its socket is broken        npOscTableClose
+//                                              (npOscTableClose)
+//   zorq-dbping  npdbStart (npdbStartPing)     pinger->stop and a wake-up  npdbStopPing
+//                                              (npdbStopPing)
+//
+// npFreeData's shut-down list stops them in that order (loads first). Launching a page
+// with xdg-open starts no thread: the child process is reaped by the next launch and at
+// shut-down (web/launch.cpp). Tests start threads of their own.
+//
+// Detached threads, never joined: only the crew's.
 typedef void (*NPosThreadProc)(void* argument);
 int nposBeginThread(NPosThreadProc procedure, void* argument);
 void nposEndThread();
