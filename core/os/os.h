@@ -20,7 +20,7 @@ enum {
 	kNPosGetTime,
 	kNPosUpdateTime,
 	kNPosSleep,
-	kNPosEmpty10,
+	kNPosEmpty10,	// always null: kept so the slots after it keep their numbers
 	kNPosTimeStampName,
 	kNPosBeginThread,
 	kNPosEndThread,
