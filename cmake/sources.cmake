@@ -248,6 +248,7 @@ set(ZORQ_TEST_SOURCES
   tests/core/long_options_test.cpp
   tests/core/msg_test.cpp
   tests/core/os_dialog_test.cpp
+  tests/core/os_ownership_test.cpp
   tests/core/os_test.cpp
   tests/core/startup_test.cpp
   tests/core/work_crew_test.cpp

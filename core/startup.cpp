@@ -248,6 +248,7 @@ int npRunData(NPdata* data)
 // ended. Every thread reads or writes the record: all are gone before any of it is freed.
 static void npStopSubsystems(NPdata* data)
 {
+	NP_ASSERT_MAIN_THREAD();
 	npLoadStopAll();	// table loads first, after the block each is reading
 	npLaunchShutdown();
 	npCurlShutdown(data);

@@ -105,6 +105,7 @@ static bool npLoadStopped()
 
 void npLoadStopAll()
 {
+	NP_ASSERT_MAIN_THREAD();
 	__atomic_store_n(&sLoadStop, 1, __ATOMIC_RELEASE);
 	// a worker may start another load before it sees the stop: until none is left
 	for (;;) {

@@ -30,6 +30,7 @@ void npOscInitRecord(NPdata* data)
 
 void npOscStart(NPdata* data)
 {
+	NP_ASSERT_MAIN_THREAD();
 	data = npData(data);
 	NPosc* osc = &data->io.osc;
 	int count = osc->endpointCount < kNPoscEndpointMax ? osc->endpointCount : kNPoscEndpointMax;
@@ -72,6 +73,7 @@ void npOscApply(NPdata* data, const NPoscMessage* m)
 
 void npOscUpdate(NPdata* data)
 {
+	NP_ASSERT_MAIN_THREAD();
 	data = npData(data);
 	NPoscRing* ring = data->io.osc.ring;
 	if (!ring) return;
@@ -90,6 +92,7 @@ void npOscUpdate(NPdata* data)
 
 void npOscShutdown(NPdata* data)
 {
+	NP_ASSERT_MAIN_THREAD();
 	data = npData(data);
 	if (!data) return;
 	npOscTableClose(data);

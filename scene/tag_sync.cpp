@@ -142,6 +142,7 @@ static int64_t npApplyLabels(NPdata* data, NPtagList* list, int64_t budget)
 
 void npTagUpdate(NPdata* data)
 {
+	NP_ASSERT_MAIN_THREAD();
 	data = npData(data);
 	NPtagList* list = data ? __atomic_load_n(&data->map.tagList, __ATOMIC_ACQUIRE) : nullptr;
 	if (list) npApplyLabels(data, list, kNPtagApplyPerFrame);
@@ -149,6 +150,7 @@ void npTagUpdate(NPdata* data)
 
 void npTagApplyPending(NPdata* data)
 {
+	NP_ASSERT_MAIN_THREAD();
 	data = npData(data);
 	NPtagList* list = data ? __atomic_load_n(&data->map.tagList, __ATOMIC_ACQUIRE) : nullptr;
 	if (list) npApplyLabels(data, list, INT64_MAX);

@@ -27,7 +27,7 @@ std::string npWriteBigTable(const std::string& folder, int roots)
 
 void npWaitLoads()
 {
-	while (npLoadRunning() > 0) nposSleep(0.01);
+	ASSERT_TRUE(npTestWaitLoads()) << "a load did not finish";
 }
 
 class NPloadProgressTest : public ::testing::Test {

@@ -281,7 +281,7 @@ TEST_F(MapFileTest, FilesReadOffTheMainThreadApplyAtTheNextFrame)
 	NPstdoutCapture out;
 	out.start();
 	npLoadFile(path.c_str(), data);
-	for (int i = 0; i < 30000 && npLoadRunning() > 0; i++) usleep(1000);
+	npTestWaitLoads();
 	int result = 0;
 	std::thread worker([&] { result = npReadMapFile(path.c_str(), data); });
 	worker.join();

@@ -240,8 +240,19 @@ TEST_F(NPdbHosts, ServerRestartedDuringARunIsReconnected)
 TEST_F(NPdbHosts, ShutDownJoinsThePingThreadBeforeFreeingTheHosts)
 {
 	for (int round = 0; round < 8; round++) {
-		npdbSetPingPeriod(&data->io.db, 1);
-		usleep(5000);
+		SCOPED_TRACE(round);
+		NPdbs* dbs = &data->io.db;
+		ASSERT_NE(dbs->pinger, nullptr);
+		ASSERT_GT(dbs->hostCount, 1) << "a connected host to ping";
+		EXPECT_EQ(npTestThreadsNamed("zorq-dbping"), 1);
+		// pinging every millisecond, the thread is on the hosts nearly all the time: the
+		// sanitizer builds see any touch of a freed host
+		npdbSetPingPeriod(dbs, 1);
+		npdbShutdown(data);
+		// joined: the thread is gone the moment the shut-down returns, and so are the hosts
+		EXPECT_EQ(npTestThreadsNamed("zorq-dbping"), 0);
+		EXPECT_EQ(dbs->pinger, nullptr);
+		for (int i = 0; i < kNPdbHostMax; i++) EXPECT_EQ(dbs->hosts[i], nullptr) << "host " << i;
 		restart();
 	}
 	out.stop();
@@ -258,7 +269,7 @@ TEST_F(NPdbHosts, DatabaseLoadWaitsForNoFileLoad)
 	std::string fifo = dir + "/slow.csv";
 	ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
 	npLoadFile(fifo.c_str(), data);
-	for (int i = 0; i < 100 && npLoadRunning() == 0; i++) usleep(1000);
+	npTestWaitUntil([] { return npLoadRunning() > 0; });
 	ASSERT_GT(npLoadRunning(), 0);
 	int before = data->map.nodeCount;
 	EXPECT_EQ(npdbLoad(item(name), data), kNPdbErrFileLoading);
@@ -274,7 +285,7 @@ TEST_F(NPdbHosts, DatabaseLoadWaitsForNoFileLoad)
 	ASSERT_GE(fd, 0);
 	ASSERT_EQ(write(fd, header, (size_t)n), n);
 	close(fd);
-	while (npLoadRunning() > 0) usleep(1000);
+	ASSERT_TRUE(npTestWaitLoads()) << "the load from the pipe did not finish";
 	EXPECT_EQ(npdbLoad(item(name), data), 0);
 	npTestRemoveTree(dir);
 }

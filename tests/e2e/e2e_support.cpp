@@ -48,10 +48,7 @@ bool npRunTool(std::vector<std::string> args, std::string* output)
 
 std::string npReadFile(const std::string& path)
 {
-	std::ifstream in(path, std::ios::binary);
-	std::stringstream ss;
-	ss << in.rdbuf();
-	return ss.str();
+	return npTestReadFile(path);
 }
 
 bool npWriteFile(const std::string& path, const std::string& text)
