@@ -26,6 +26,7 @@ set(ZORQ_SOURCES_core
   core/os/os_key.cpp
   core/os/os_library.cpp
   core/os/os_path.cpp
+  core/os/os_spawn.cpp
   core/os/os_table.cpp
   core/os/os_thread.cpp
   core/os/os_time.cpp

@@ -3,6 +3,7 @@
 // bindings reach it through the 17-slot function table below.
 #pragma once
 
+#include <stddef.h>
 #include <stdint.h>
 #include <dirent.h>
 #include <pthread.h>
@@ -162,6 +163,32 @@ void nposAssertFailed(const char* what, const char* file, int line, const char* 
 // Run-time libraries
 void* nposLoadLibrary(const char* name);
 void* nposGetProcAddress(void* library, const char* name);
+// A binding's table of entry points: each name and the slot its address goes into.
+struct NPosSymbol {
+	const char* name;
+	void** slot;
+};
+// Fills the slots in order from `library`. A name the library lacks leaves its slot null
+// and is handed to `missing` (when given), which says whether to go on with the rest.
+// Returns how many names were missing.
+int nposResolveSymbols(void* library, const NPosSymbol* symbols, int count,
+	bool (*missing)(const char* name));
+
+// Other programs, with their standard output on a pipe and no shell between. A child
+// started by nposSpawnReading is read from `output` by the caller and waited for with
+// nposChildWait, which closes the pipe and gives the exit status (-1 when the child did not
+// exit normally). nposRunCapture runs one to its end: `output` (when given) gets all it
+// wrote, zero-ended and malloc'd for the caller to free (null when memory ran out), and
+// `status` its exit status. `argv[0]` is a path, or a name looked for on PATH when
+// `searchPath`. False when the program could not be started.
+struct NPosChild {
+	int pid;
+	int output;
+};
+bool nposSpawnReading(NPosChild* child, const char* const* argv, bool searchPath);
+int nposChildWait(NPosChild* child);
+bool nposRunCapture(const char* const* argv, bool searchPath, char** output, size_t* length,
+	int* status);
 
 // Directory listing
 struct NPosDirList {

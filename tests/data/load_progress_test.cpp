@@ -82,8 +82,11 @@ TEST_F(NPloadProgressTest, StopAllEndsRunningAndWaitingLoadsAndLaterLoadsRun)
 	NPstdoutCapture out;
 	out.start();
 	for (int i = 0; i < 4; i++) npLoadFile(table.c_str(), data);
+	EXPECT_GE(npTestThreadsNamed("zorq-load"), 1) << "the workers are named";
 	npLoadStopAll();
+	// joined: none is left the moment the stop returns
 	EXPECT_EQ(npLoadRunning(), 0);
+	EXPECT_EQ(npTestThreadsNamed("zorq-load"), 0);
 	std::string text = out.stop();
 	EXPECT_LT(npTestCount(text, "Loaded 48006 rows"), 4) << "the loads were stopped";
 	EXPECT_LT(data->map.nodeCount, 4 * 48006);
