@@ -99,3 +99,20 @@ TEST_F(NPloadProgressTest, StopAllEndsRunningAndWaitingLoadsAndLaterLoadsRun)
 }
 
 }  // namespace
+
+// The record is freed while loads run and wait: the shut-down list stops and joins every
+// thread that uses it first (the sanitizer builds see any touch of the freed record).
+TEST_F(NPloadProgressTest, FreeingTheRecordStopsAndJoinsItsThreadsFirst)
+{
+	NPdata* data = npTestData(true);
+	NPstdoutCapture out;
+	out.start();
+	for (int i = 0; i < 3; i++) npLoadFile(table.c_str(), data);
+	EXPECT_GE(npTestThreadsNamed("zorq-load"), 1);
+	EXPECT_GE(npTestThreadsNamed("zorq-osc"), 1) << "the listener of the default endpoint";
+	npFreeData(data);
+	out.stop();
+	EXPECT_EQ(npLoadRunning(), 0);
+	for (const char* name : {"zorq-load", "zorq-chload", "zorq-osc", "zorq-dbping"})
+		EXPECT_EQ(npTestThreadsNamed(name), 0) << name;
+}
