@@ -6,20 +6,20 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <mutex>
 #include "channel/ch_internal.h"
 #include "core/data.h"
+#include "core/os/os.h"
 
-static std::mutex sNPchBindLock;
+static NPosLock sNPchBindLock;
 
 void npChBindLock()
 {
-	sNPchBindLock.lock();
+	nposLock(&sNPchBindLock);
 }
 
 void npChBindUnlock()
 {
-	sNPchBindLock.unlock();
+	nposUnlock(&sNPchBindLock);
 }
 
 static const char* const kNPchFormNames[kNPchFormCount] = {"float", "int", "uchar"};
@@ -83,6 +83,7 @@ static bool npChTableGrow(NPchBindTable* t)
 // anyway, and a field bound once a table lets the player share its pass out safely.
 static bool npChBindAdd(NPchBindings* b, NPnode* node, int form, int offset, int track)
 {
+	NP_ASSERT_HELD(&sNPchBindLock);
 	int id = node->id;
 	if (id < 1 || id >= kNPnodeMax) return false;
 	void* field = (char*)node + offset;
@@ -113,6 +114,7 @@ static bool npChBindAdd(NPchBindings* b, NPnode* node, int form, int offset, int
 
 static void npChBindRemove(NPchBindings* b, int32_t handle)
 {
+	NP_ASSERT_HELD(&sNPchBindLock);
 	NPchBindTable* t = &b->table[handle / kNPchBindMax];
 	int index = handle % kNPchBindMax;
 	NPchBindLink gone = t->link[index];
@@ -135,6 +137,7 @@ static void npChBindRemove(NPchBindings* b, int32_t handle)
 
 static void npChBindClear(NPchBindings* b)
 {
+	NP_ASSERT_HELD(&sNPchBindLock);
 	for (NPchBindTable& t : b->table) {
 		for (int i = 0; i < t.count; i++) b->nodeFirst[t.link[i].node] = 0;
 		t.count = 0;

@@ -105,6 +105,7 @@ void npChApplyRow(NPdata* data, int row)
 
 void npChTickAt(NPdata* data, int64_t nowMs)
 {
+	NP_ASSERT_MAIN_THREAD();
 	data = npData(data);
 	NPch* ch = &data->io.ch;
 	NPchStore* store = ch->store;

@@ -2,11 +2,11 @@
 // its path) that it takes under the loader lock, so no other thread ever touches the file
 // it reads. It streams rows into the store ahead of the player, waits while the next row
 // to fill is the one shown, streams a file of a full store's length again and again, and
-// ends when a shorter file has been read and no request waits.
+// ends when a shorter file has been read and no request waits. A thread that has ended is
+// joined by the next start, or by the stop.
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <mutex>
 #include "channel/ch_internal.h"
 #include "core/data.h"
 #include "core/os/os.h"
@@ -17,6 +17,8 @@ struct NPchLoader {
 	FILE* pendingFile;	// under the lock
 	char pendingPath[kNPmaxPath];
 	int32_t running;	// under the lock: a thread takes the requests
+	NPosThread thread;	// under the lock: the last thread started,
+	int32_t joinable;	// not yet joined
 	// atomics
 	int32_t pending;	// a request waits: the thread leaves the file it reads
 	int32_t alive;	// threads that have not yet let go of the data record
@@ -28,7 +30,7 @@ struct NPchTrackJob {
 	char path[kNPmaxPath];
 };
 
-static std::mutex sNPchLoaderLock;
+static NPosLock sNPchLoaderLock;
 
 NPchLoader* npChLoaderNew(NPdata* data)
 {
@@ -45,14 +47,18 @@ void npChLoaderStop(NPchLoader* loader)
 {
 	if (!loader) return;
 	__atomic_store_n(&loader->stop, 1, __ATOMIC_RELEASE);
-	while (__atomic_load_n(&loader->alive, __ATOMIC_ACQUIRE) > 0) nposSleep(0.005);
-	FILE* pending;
-	{
-		std::lock_guard<std::mutex> hold(sNPchLoaderLock);
-		pending = loader->pendingFile;
-		loader->pendingFile = nullptr;
-		__atomic_store_n(&loader->pending, 0, __ATOMIC_RELEASE);
-	}
+	nposLock(&sNPchLoaderLock);
+	NPosThread thread = loader->thread;
+	bool joinable = loader->joinable;
+	loader->joinable = 0;
+	nposUnlock(&sNPchLoaderLock);
+	// the thread takes the lock to see the stop: it is joined without it
+	if (joinable) nposJoinThread(&thread);
+	nposLock(&sNPchLoaderLock);
+	FILE* pending = loader->pendingFile;
+	loader->pendingFile = nullptr;
+	__atomic_store_n(&loader->pending, 0, __ATOMIC_RELEASE);
+	nposUnlock(&sNPchLoaderLock);
 	if (pending) fclose(pending);
 }
 
@@ -77,16 +83,18 @@ static bool npChLoaderInterrupted(NPchLoader* loader)
 // The next request, or false (clearing the running mark) when none waits.
 static bool npChLoaderTake(NPchLoader* loader, NPchTrackJob* job)
 {
-	std::lock_guard<std::mutex> hold(sNPchLoaderLock);
-	if (__atomic_load_n(&loader->stop, __ATOMIC_ACQUIRE) || !loader->pendingFile) {
+	nposLock(&sNPchLoaderLock);
+	bool taken = !__atomic_load_n(&loader->stop, __ATOMIC_ACQUIRE) && loader->pendingFile;
+	if (taken) {
+		job->file = loader->pendingFile;
+		snprintf(job->path, sizeof(job->path), "%s", loader->pendingPath);
+		loader->pendingFile = nullptr;
+		__atomic_store_n(&loader->pending, 0, __ATOMIC_RELEASE);
+	} else {
 		loader->running = 0;
-		return false;
 	}
-	job->file = loader->pendingFile;
-	snprintf(job->path, sizeof(job->path), "%s", loader->pendingPath);
-	loader->pendingFile = nullptr;
-	__atomic_store_n(&loader->pending, 0, __ATOMIC_RELEASE);
-	return true;
+	nposUnlock(&sNPchLoaderLock);
+	return taken;
 }
 
 static void npChCloseTrack(FILE* file)
@@ -186,32 +194,35 @@ int npChStartTrackLoader(const char* path, NPdata* data)
 	if (!loader || !data->io.ch.store) return -1;
 	FILE* file = npOpenFile(path, "r", data);
 	if (!file) return -1;
-	FILE* replaced;
-	bool start;
-	{
-		std::lock_guard<std::mutex> hold(sNPchLoaderLock);
-		replaced = loader->pendingFile;	// a request the thread had not yet taken
-		loader->pendingFile = file;
-		snprintf(loader->pendingPath, sizeof(loader->pendingPath), "%s", path);
-		__atomic_store_n(&loader->pending, 1, __ATOMIC_RELEASE);
-		start = !loader->running;
-		if (start) {
-			loader->running = 1;
-			__atomic_add_fetch(&loader->alive, 1, __ATOMIC_ACQ_REL);
-		}
-	}
-	if (replaced) fclose(replaced);
-	if (!start) return 0;
-	if (!nposBeginThread(npChLoaderMain, loader)) {
-		FILE* unused;
-		{
-			std::lock_guard<std::mutex> hold(sNPchLoaderLock);
+	nposLock(&sNPchLoaderLock);
+	FILE* replaced = loader->pendingFile;	// a request the thread had not yet taken
+	loader->pendingFile = file;
+	snprintf(loader->pendingPath, sizeof(loader->pendingPath), "%s", path);
+	__atomic_store_n(&loader->pending, 1, __ATOMIC_RELEASE);
+	bool start = !loader->running;
+	bool started = false;
+	FILE* unused = nullptr;
+	if (start) {
+		// the thread before has let the lock go for the last time: it is only ending
+		if (loader->joinable) nposJoinThread(&loader->thread);
+		loader->joinable = 0;
+		loader->running = 1;
+		__atomic_add_fetch(&loader->alive, 1, __ATOMIC_ACQ_REL);
+		started = nposBeginJoinableThread(&loader->thread, npChLoaderMain, loader, "zorq-chload");
+		if (started) {
+			loader->joinable = 1;
+		} else {
 			loader->running = 0;
 			unused = loader->pendingFile;
 			loader->pendingFile = nullptr;
 			__atomic_store_n(&loader->pending, 0, __ATOMIC_RELEASE);
+			__atomic_sub_fetch(&loader->alive, 1, __ATOMIC_RELEASE);
 		}
-		__atomic_sub_fetch(&loader->alive, 1, __ATOMIC_RELEASE);
+	}
+	nposUnlock(&sNPchLoaderLock);
+	if (replaced) fclose(replaced);
+	if (!start) return 0;
+	if (!started) {
 		if (unused) fclose(unused);
 		npPostMsg(data, "err 7667 - cannot start the track loading thread", kNPmsgErr);
 		return -1;

@@ -4,6 +4,7 @@
 #include <string.h>
 #include "channel/ch_internal.h"
 #include "core/data.h"
+#include "core/os/os.h"
 
 static void npChResetPlayer(NPch* ch)
 {
@@ -41,11 +42,13 @@ void npInitCh(NPdata* data)
 
 void npChShutdown(NPdata* data)
 {
+	NP_ASSERT_MAIN_THREAD();
 	npChLoaderStop(npData(data)->io.ch.loader);
 }
 
 void npChFree(NPdata* data)
 {
+	NP_ASSERT_MAIN_THREAD();
 	NPch* ch = &npData(data)->io.ch;
 	// the loader thread reads the store and posts through the record: it goes first
 	npChLoaderFree(ch->loader);

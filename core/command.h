@@ -23,7 +23,9 @@ enum NPcmd {
 	kNPcmdWebViz = 15,
 	kNPcmdBrowse = 16,
 	kNPcmdOpenNodeFile = 17,
-	kNPcmdFileNone18 = 18,	// 18 and 19: no effect
+	// 18 and 19 do nothing; they keep their numbers so a binding or a recorded command of 18
+	// or 19 stays harmless and the codes after them keep theirs
+	kNPcmdFileNone18 = 18,
 	kNPcmdFileNone19 = 19,
 	kNPcmdConsole = 20,
 	kNPcmdDbMenu = 21,

@@ -130,13 +130,17 @@ extern NPdata* gData;
 // Start-up (core/startup.cpp): the record, its defaults and the default scene.
 NPdata* npInitData(int argc, char** argv);
 void npPostInit(NPdata* data);
+// The run phase: a batch render, or the window (GLUT and GL start-up) and its loop until
+// the window closes or a stop signal ends it. Returns the exit status.
+int npRunData(NPdata* data);
 void npCloseData(NPdata* data);
-// Releases everything npInitData built; used at the end of main and by tests.
+// Stops every subsystem's threads, then releases everything npInitData built; used at the
+// end of main and by tests.
 void npFreeData(NPdata* data);
 // Each subsystem's header declares its hooks: record defaults while the record is built,
 // its post-init start, its per-frame step (which decides for itself whether it has work)
-// and its shut-down. npInitData, npPostInit, npFrameUpdate and npCloseData call them from
-// one list each, in that order.
+// and its shut-down. npInitData, npPostInit, npFrameUpdate and npFreeData call them from
+// one list each, in that order, once each.
 
 // True once post-init has finished; npCtrlCommand refuses to run before.
 extern bool gNPinitialized;

@@ -4,9 +4,6 @@
 #include "core/data.h"
 #include "core/long_options.h"
 #include "core/stop_signal.h"
-#include "render/batch_render.h"
-#include "render/gl_driver_pin.h"
-#include "render/window.h"
 
 int main(int argc, char** argv)
 {
@@ -18,14 +15,6 @@ int main(int argc, char** argv)
 	NPdata* data = npInitData(argc, argv);
 	npPostInit(data);
 	gNPinitialized = true;
-	int status = 0;
-	if (npBatchActive()) {
-		status = npBatchRender(data);
-	} else if (!npGlutInit(data)) {
-		status = 1;
-	} else {
-		npGlPinDriver();
-		npGlutMainLoop(data);
-	}
+	int status = npRunData(data);
 	return npShutDown(data, status);
 }

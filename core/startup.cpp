@@ -1,5 +1,7 @@
-// Start-up and shut-down: the data record, its defaults, the default scene and post-init.
-// Allocation failures here end the program: nothing can run without these tables.
+// The program's phases, each one list: the data record with its defaults and the default
+// scene, post-init, the run (a batch render or the window), and the shut-down that stops
+// every subsystem and frees the record. Allocation failures here end the program: nothing
+// can run without these tables.
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -12,6 +14,10 @@
 #include "data/map.h"
 #include "data/file_load.h"
 #include "data/map_file.h"
+#include "web/browse.h"
+#include "render/batch_render.h"
+#include "render/gl_driver_pin.h"
+#include "render/window.h"
 
 NPdata* gData = nullptr;
 bool gNPinitialized = false;
@@ -132,6 +138,7 @@ static void npInitIO(NPdata* data, int argc, char** argv)
 	npInitKey(data);
 	npInitGl(data);
 	npInitHud(data);
+	npInitConsole(data);
 	npInitHudItems(data);
 	size_t queue = (size_t)kNPnodeMax * sizeof(NPnode*);
 	io->linkQue = (NPnode**)npStartupAlloc(queue, "err 4282 - malloc failed to allocate linkQue\n");
@@ -226,15 +233,36 @@ void npPostInit(NPdata* data)
 	printf("\n");
 }
 
+int npRunData(NPdata* data)
+{
+	data = npData(data);
+	if (npBatchActive()) return npBatchRender(data);
+	if (!npGlutInit(data)) return 1;
+	npGlPinDriver();
+	npGlutMainLoop(data);
+	return 0;
+}
+
+// The shut-down list, the reverse of the starts: each subsystem tells its threads to stop
+// and joins them, once, whether the window was closed, a signal came or a batch render
+// ended. Every thread reads or writes the record: all are gone before any of it is freed.
+static void npStopSubsystems(NPdata* data)
+{
+	NP_ASSERT_MAIN_THREAD();
+	npLoadStopAll();	// table loads first, after the block each is reading
+	npLaunchShutdown();
+	npCurlShutdown(data);
+	npdbShutdown(data);	// the ping thread
+	npOscShutdown(data);	// the listeners, which queue into the record's ring
+	npChShutdown(data);	// the track loader
+	npFileDialogStop();	// a chooser still open goes with the program
+}
+
 void npFreeData(NPdata* data)
 {
 	if (!data) return;
-	// listener threads queue into the record's ring: they stop before it goes
-	npOscShutdown(data);
-	npFileDialogStop();	// a chooser still open goes with the program
+	npStopSubsystems(data);
 	NPmap* map = &data->map;
-	// the database's ping thread reads the record: it stops before anything is freed
-	npdbShutdown(data);
 	npNodeFreeRetired(data);
 	npMapStagedFree(data);
 	// every live node is in the id table once, wherever it hangs (links hang at both ends)
@@ -271,16 +299,13 @@ void npFreeData(NPdata* data)
 	free(data);
 }
 
-// Subsystem shut-downs, the reverse of their starts; then the record itself.
+// The program's record: its subsystems stop, then it is freed.
 void npCloseData(NPdata* data)
 {
-	npCurlShutdown(data);
-	npdbShutdown(data);
-	npOscShutdown(data);
-	npChShutdown(data);
 	if (data == gData) {
 		npFreeData(data);
 	} else {
+		npStopSubsystems(data);
 		printf("err 8888 - gData: %p != dataRef: %p\n", (void*)gData, (void*)data);
 	}
 }

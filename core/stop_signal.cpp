@@ -66,13 +66,6 @@ int npShutDown(NPdata* data, int status)
 {
 	int signal = npStopSignal();
 	if (signal) npPostMsgf(data, kNPmsgStatus, "%s: shutting down", npSignalName(signal));
-	if (!npLoadStopAll(kNPstopLoadWaitSeconds)) {
-		// the worker still writes into the record: it cannot be freed under it
-		npPostMsgf(data, kNPmsgErr, "err 5932 - %d table load(s) did not stop and were abandoned",
-			npLoadRunning());
-		fflush(stdout);
-		return signal ? 128 + signal : 1;
-	}
 	npCloseData(data);
 	if (signal) printf("%s: stopped in order\n", npSignalName(signal));
 	fflush(stdout);

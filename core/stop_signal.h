@@ -12,10 +12,7 @@ int npStopSignal();
 // Asks for a stop as the signal would; tests use it.
 void npStopRequest(int signal);
 void npStopReset();
-// Seconds the shut-down waits for a loading worker to notice the stop.
-constexpr double kNPstopLoadWaitSeconds = 30.0;
-// The ordered shut-down after the frame loop has ended: loads are told to stop and waited
-// for, then every subsystem stops and joins its threads and the record is freed. Returns
-// the exit status: `status` when everything stopped, 128 + the signal (or 1) when a worker
-// had to be abandoned, with a line saying so.
+// The ordered shut-down after the frame loop has ended: every subsystem stops and joins its
+// threads (the table loads first, told to stop after the block they are reading) and the
+// record is freed. Returns `status`.
 int npShutDown(NPdata* data, int status);

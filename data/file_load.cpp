@@ -1,7 +1,8 @@
 // npLoadFile and the loading worker: images become textures at once, tables are read on
 // a thread of their own in 8 MB blocks while the main thread goes on drawing.
-// The worker owns its request and both blocks and frees them itself; nobody joins it.
-// Workers take turns in the order they were started.
+// The worker owns its request and both blocks and frees them itself. Workers take turns in
+// the order they were started; a finished one is joined when the next load starts, and
+// the shut-down joins them all.
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -11,11 +12,21 @@
 #include "core/data.h"
 #include "core/os/os.h"
 
+struct NPloadWorker;
+
 struct NPloadRequest {
 	char* path;
 	FILE* file;	// already open, or null to open `path`
 	NPdata* data;
 	uint64_t turn;	// its place in the order the loads were asked for
+	NPloadWorker* worker;
+};
+
+// A worker thread started and not yet joined.
+struct NPloadWorker {
+	NPosThread thread;
+	NPloadWorker* next;
+	int32_t finished;	// under the turns' lock: the worker has taken its last step
 };
 
 static int sLoadRunning = 0;
@@ -31,6 +42,7 @@ struct NPloadTurns {
 	NPosWake wake;
 	uint64_t next;	// the turn the next request gets
 	uint64_t now;	// the turn of the load that may run
+	NPloadWorker* workers;	// every worker not yet joined, newest first
 };
 static NPloadTurns sLoadTurns = {};
 
@@ -41,12 +53,44 @@ static void npLoadTurnWait(uint64_t turn)
 	nposUnlock(&sLoadTurns.lock);
 }
 
-static void npLoadTurnDone()
+// The worker's last touch of the turns: after it, the worker's thread only counts itself out
+// and returns.
+static void npLoadTurnDone(NPloadWorker* worker)
 {
 	nposLock(&sLoadTurns.lock);
 	sLoadTurns.now++;
+	worker->finished = 1;
 	nposUnlock(&sLoadTurns.lock);
 	nposWakeAll(&sLoadTurns.wake);
+}
+
+// Joins and frees the workers taken off the list.
+static void npLoadJoinWorkers(NPloadWorker* workers)
+{
+	while (workers) {
+		NPloadWorker* next = workers->next;
+		nposJoinThread(&workers->thread);
+		free(workers);
+		workers = next;
+	}
+}
+
+// Takes the finished workers off the list (all of them when `all`), with the lock held.
+static NPloadWorker* npLoadTakeWorkers(bool all)
+{
+	NP_ASSERT_HELD(&sLoadTurns.lock);
+	NPloadWorker* taken = nullptr;
+	for (NPloadWorker** at = &sLoadTurns.workers; *at;) {
+		NPloadWorker* worker = *at;
+		if (all || worker->finished) {
+			*at = worker->next;
+			worker->next = taken;
+			taken = worker;
+		} else {
+			at = &worker->next;
+		}
+	}
+	return taken;
 }
 
 int npLoadRunning()
@@ -59,14 +103,19 @@ static bool npLoadStopped()
 	return __atomic_load_n(&sLoadStop, __ATOMIC_ACQUIRE) != 0;
 }
 
-bool npLoadStopAll(double seconds)
+void npLoadStopAll()
 {
+	NP_ASSERT_MAIN_THREAD();
 	__atomic_store_n(&sLoadStop, 1, __ATOMIC_RELEASE);
-	double end = nposGetTime() + seconds;
-	while (npLoadRunning() > 0 && nposGetTime() < end) nposSleep(0.01);
-	bool idle = npLoadRunning() == 0;
-	if (idle) __atomic_store_n(&sLoadStop, 0, __ATOMIC_RELEASE);
-	return idle;
+	// a worker may start another load before it sees the stop: until none is left
+	for (;;) {
+		nposLock(&sLoadTurns.lock);
+		NPloadWorker* workers = npLoadTakeWorkers(true);
+		nposUnlock(&sLoadTurns.lock);
+		if (!workers) break;
+		npLoadJoinWorkers(workers);
+	}
+	__atomic_store_n(&sLoadStop, 0, __ATOMIC_RELEASE);
 }
 
 // Progress for the window: a console line at each tenth of a file of several blocks, and
@@ -124,12 +173,13 @@ static int64_t npLoadChunkProc(const char* text, int64_t length, void* user)
 // The worker's last step on every road out: its buffers go, and it no longer counts as running.
 static void npLoadEnd(NPloadRequest* request, char* block, char* carry, NPloadResult* result)
 {
+	NPloadWorker* worker = request->worker;
 	free(block);
 	free(carry);
 	free(result);
 	free(request->path);
 	free(request);
-	npLoadTurnDone();
+	npLoadTurnDone(worker);
 	__atomic_sub_fetch(&sLoadRunning, 1, __ATOMIC_RELEASE);
 }
 
@@ -259,12 +309,19 @@ static void npLoadFileThread(void* argument)
 
 static bool npStartLoadWorker(const char* path, FILE* file, NPdata* data)
 {
+	nposLock(&sLoadTurns.lock);
+	NPloadWorker* finished = npLoadTakeWorkers(false);
+	nposUnlock(&sLoadTurns.lock);
+	npLoadJoinWorkers(finished);
+
 	NPloadRequest* request = (NPloadRequest*)calloc(1, sizeof(NPloadRequest));
+	NPloadWorker* worker = (NPloadWorker*)calloc(1, sizeof(NPloadWorker));
 	size_t length = strlen(path);
 	char* copy = (char*)malloc(length + 1);
-	if (!request || !copy) {
+	if (!request || !worker || !copy) {
 		npPostMsg(data, "err 1010 - malloc failed default", kNPmsgErr);
 		free(request);
+		free(worker);
 		free(copy);
 		if (file) fclose(file);
 		return false;
@@ -273,15 +330,22 @@ static bool npStartLoadWorker(const char* path, FILE* file, NPdata* data)
 	request->path = copy;
 	request->file = file;
 	request->data = data;
+	request->worker = worker;
 	__atomic_add_fetch(&sLoadRunning, 1, __ATOMIC_ACQ_REL);
 	// the turn is taken and the thread started under one lock, so a turn that never gets
 	// its thread is given back before anyone takes the next one
 	nposLock(&sLoadTurns.lock);
 	request->turn = sLoadTurns.next++;
-	bool started = nposBeginThread(npLoadFileThread, request);
-	if (!started) sLoadTurns.next--;
+	bool started = nposBeginJoinableThread(&worker->thread, npLoadFileThread, request, "zorq-load");
+	if (started) {
+		worker->next = sLoadTurns.workers;
+		sLoadTurns.workers = worker;
+	} else {
+		sLoadTurns.next--;
+	}
 	nposUnlock(&sLoadTurns.lock);
 	if (!started) {
+		free(worker);
 		__atomic_sub_fetch(&sLoadRunning, 1, __ATOMIC_RELEASE);
 		npPostMsg(data, "err 4990 - cannot start loading thread", kNPmsgErr);
 		if (file) fclose(file);

@@ -83,9 +83,9 @@ void npLoadSyncUnlock();
 // Loading workers still running; tests and benchmarks wait for it to reach 0.
 int npLoadRunning();
 // Shut-down: tells every loading worker to stop after the block it is reading (workers
-// still waiting for their turn read nothing) and waits up to `seconds` for them to end.
-// True when none is left; later loads run normally again.
-bool npLoadStopAll(double seconds);
+// still waiting for their turn read nothing) and joins them all; later loads run normally
+// again.
+void npLoadStopAll();
 
 // --- block splitting -------------------------------------------------------------------
 // Rows may straddle two blocks: the part after a block's last line break waits in the

@@ -6,22 +6,21 @@
 // synchronisation: the tables by loaded id exist once, so two node tables must not be
 // read into them at the same time.
 #include <stdio.h>
-#include <mutex>
 #include "data/file_load.h"
 #include "scene/node_id_map.h"
 #include "core/data.h"
 #include "core/os/os.h"
 
-static std::recursive_mutex sLoadSyncLock;
+static NPosLock sLoadSyncLock = kNPosRecursiveLock;
 
 void npLoadSyncLock()
 {
-	sLoadSyncLock.lock();
+	nposLock(&sLoadSyncLock);
 }
 
 void npLoadSyncUnlock()
 {
-	sLoadSyncLock.unlock();
+	nposUnlock(&sLoadSyncLock);
 }
 
 
@@ -67,7 +66,7 @@ void npPostLoadSync(NPloadResult* result, NPdata* data)
 	data = npData(data);
 	if (!result) return;
 	NPmap* map = &data->map;
-	std::lock_guard<std::recursive_mutex> hold(sLoadSyncLock);
+	nposLock(&sLoadSyncLock);
 
 	if (result->type == kNPtableNode) {
 		int roots = __atomic_load_n(&map->nodeRootCount, __ATOMIC_ACQUIRE);
@@ -89,4 +88,5 @@ void npPostLoadSync(NPloadResult* result, NPdata* data)
 		map->syncTagsReady = 1;
 		if (map->syncNodesReady) npTagStep(data);
 	}
+	nposUnlock(&sLoadSyncLock);
 }

@@ -13,7 +13,9 @@ enum {
 	kNPnodeRef = 3,	// parent or child node, exchanged as the node's identifier
 	kNPfloat = 27,
 	kNPint = 28,
-	kNPbool = 30,
+	kNPunnamed29 = 29,	// 29 and 31 name no type and no field has them; a column of either
+	kNPbool = 30,	// is a whole number, as those of the codes around them are
+	kNPunnamed31 = 31,
 	kNPubyte = 32,
 	kNPtext = 33,
 	kNPboolXYZ = 34,

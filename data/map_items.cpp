@@ -68,12 +68,17 @@ static int npMapCountRows(const NPmapSourceRow* first, int available)
 	return count;
 }
 
+// The exit statuses of a start-up that could not build the map item tables (the globals'
+// and the OSC's); scripts that start the program tell the two apart by them.
+constexpr int kNPexitGlobalsTables = 8787;
+constexpr int kNPexitOscTables = 8788;
+
 void npInitMapItems(NPdata* data)
 {
 	data = npData(data);
 	if (data->map.descTables) return;
 	NPmapTables* tables = (NPmapTables*)calloc(1, sizeof(NPmapTables));
-	if (!tables) exit(8787);
+	if (!tables) exit(kNPexitGlobalsTables);
 	data->map.descTables = tables;
 
 	// the database settings are fields of host slot 1, defaulted by npdbInit; without that
@@ -153,7 +158,7 @@ void npInitMapItems(NPdata* data)
 	printf("globals map rows: %d\n", globals);
 	// the item-count row is kept as the last item
 	tables->globals = (NPmapItem*)calloc((size_t)globals + 1, sizeof(NPmapItem));
-	if (!tables->globals) exit(8787);
+	if (!tables->globals) exit(kNPexitGlobalsTables);
 	for (int i = 0; i <= globals; i++) npMapCopyRow(&tables->globals[i], &rows[i], data);
 
 	const NPmapSourceRow* oscRows = rows + globals + 1;
@@ -161,7 +166,7 @@ void npInitMapItems(NPdata* data)
 	tables->oscCount = oscCount;
 	printf("osc map rows: %d\n", oscCount);
 	tables->osc = (NPmapItem*)calloc((size_t)oscCount, sizeof(NPmapItem));
-	if (!tables->osc) exit(8788);
+	if (!tables->osc) exit(kNPexitOscTables);
 	for (int i = 0; i < oscCount; i++) npMapCopyRow(&tables->osc[i], &oscRows[i], data);
 
 	tables->mapTypes = kNPmapTypes;

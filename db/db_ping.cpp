@@ -94,7 +94,7 @@ int npdbStartPing(NPdbs* dbs)
 	nposLockInit(&pinger->lock, false);
 	nposWakeInit(&pinger->wake);
 	dbs->pinger = pinger;
-	if (!nposBeginJoinableThread(&pinger->thread, npdbHostPingThread, dbs, nullptr)) {
+	if (!nposBeginJoinableThread(&pinger->thread, npdbHostPingThread, dbs, "zorq-dbping")) {
 		dbs->pinger = nullptr;
 		nposWakeDestroy(&pinger->wake);
 		nposLockDestroy(&pinger->lock);

@@ -49,7 +49,7 @@ char* npdbGetFieldsDesc(int code, NPdata* data)
 	for (int i = 0; i < count; i++) {
 		const char* name = table[i].name;
 		switch (table[i].dataType) {
-		case kNPnodeRef: case kNPint: case 29: case kNPbool: case 31: case kNPubyte:
+		case kNPnodeRef: case kNPint: case kNPunnamed29: case kNPbool: case kNPunnamed31: case kNPubyte:
 			at = npdbDescColumns(desc, at, name, nullptr, 1, "int(10)"); break;
 		case kNPfloat: at = npdbDescColumns(desc, at, name, nullptr, 1, "float"); break;
 		case kNPtext: at = npdbDescColumns(desc, at, name, nullptr, 1, "VARCHAR(250)"); break;

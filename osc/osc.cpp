@@ -31,6 +31,7 @@ void npOscInitRecord(NPdata* data)
 
 void npOscStart(NPdata* data)
 {
+	NP_ASSERT_MAIN_THREAD();
 	data = npData(data);
 	NPosc* osc = &data->io.osc;
 	int count = osc->endpointCount < kNPoscEndpointMax ? osc->endpointCount : kNPoscEndpointMax;
@@ -87,6 +88,7 @@ static void npOscReportRefused(NPdata* data, NPoscRing* ring)
 
 void npOscUpdate(NPdata* data)
 {
+	NP_ASSERT_MAIN_THREAD();
 	data = npData(data);
 	NPoscRing* ring = data->io.osc.ring;
 	if (!ring) return;
@@ -106,6 +108,7 @@ void npOscUpdate(NPdata* data)
 
 void npOscShutdown(NPdata* data)
 {
+	NP_ASSERT_MAIN_THREAD();
 	data = npData(data);
 	if (!data) return;
 	npOscTableClose(data);

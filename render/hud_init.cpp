@@ -30,7 +30,6 @@ void npInitHud(NPdata* data)
 {
 	NPhud* hud = &data->io.hud;
 	hud->drawTags = hud->drawPanel = hud->drawFPS = hud->drawHUD = 1;
-	npInitConsole(data);
 	npInitConsoleView(&hud->consoleView);
 	npInitFpsTag(&hud->fps);
 	hud->glyphBase = 0;

@@ -158,16 +158,19 @@ struct NPcamera {
 	int32_t size;
 };
 
+// The data records of node types 2 to 4, which tables may hold but no command makes. Their
+// fields have no use in the program: they keep the records' layout and defaults only. Type
+// 2's first fields mirror the camera's format fields; the four `reserved` ones default to 1.
 struct NPtype2 {
 	int32_t id, type;
 	int32_t format, interlaced, stereo_3d;
 	float aspect_ratio, fps;
 	int32_t color_space, width, height;
-	float f1, f2;
+	float reserved1, reserved2;
 	int32_t zero1;
-	float f3;
+	float reserved3;
 	int32_t zero2[5];
-	float f4[4];
+	float reserved4[4];
 	int32_t size;
 };
 

@@ -260,8 +260,8 @@ static void npInitNodeType2(NPnode* node)
 	rec->color_space = 1;
 	rec->width = 1280;
 	rec->height = 720;
-	rec->f1 = rec->f2 = rec->f3 = 1.0f;
-	for (int i = 0; i < 4; i++) rec->f4[i] = 1.0f;
+	rec->reserved1 = rec->reserved2 = rec->reserved3 = 1.0f;
+	for (int i = 0; i < 4; i++) rec->reserved4[i] = 1.0f;
 	rec->size = (int32_t)sizeof(NPtype2);
 	node->data = rec;
 }

@@ -42,9 +42,13 @@ NPtagList* npTagListOf(NPdata* data)
 		npPostMsgAllocFailed(data, (long long)sizeof(NPtagList));
 		return nullptr;
 	}
+	nposLockInit(&made->lock, false);
+	nposLockInit(&made->queueLock, false);
 	// a loader and the main thread may both come first
 	if (!__atomic_compare_exchange_n(&data->map.tagList, &list, made, false, __ATOMIC_ACQ_REL,
 		__ATOMIC_ACQUIRE)) {
+		nposLockDestroy(&made->lock);
+		nposLockDestroy(&made->queueLock);
 		delete made;
 		return list;
 	}
@@ -69,7 +73,9 @@ static uint32_t npTagHash(uint64_t key)
 
 const NPtagRecord* npTagFindLocked(NPtagList* list, int record_id, int table_id)
 {
-	if (!list || !list->slots) return nullptr;
+	if (!list) return nullptr;
+	NP_ASSERT_HELD(&list->lock);
+	if (!list->slots) return nullptr;
 	uint64_t key = npTagKey(record_id, table_id);
 	for (uint32_t at = npTagHash(key) & list->slotMask;; at = (at + 1) & list->slotMask) {
 		const NPtagIndexSlot& slot = list->slots[at];
@@ -129,7 +135,7 @@ NPtagRecord* npNewTag(NPdata* data)
 	if (!list) return nullptr;
 	NPtagRecord* tag = nullptr;
 	{
-		std::lock_guard<std::mutex> hold(list->lock);
+		nposLock(&list->lock);
 		if (list->spare) {
 			tag = list->spare;
 			list->spare = nullptr;
@@ -147,6 +153,7 @@ NPtagRecord* npNewTag(NPdata* data)
 			if (list->blockCount > 0 && list->blockUsed < kNPtagBlockRecords)
 				tag = &list->blocks[list->blockCount - 1][list->blockUsed++];
 		}
+		nposUnlock(&list->lock);
 	}
 	if (!tag) {
 		printf("err 4279 - malloc failed to create npNewTag\n");
@@ -164,7 +171,7 @@ bool npTagAdd(NPtagRecord* tag, NPdata* data)
 	if (!tag || !list) return false;
 	bool added = false, full = false;
 	{
-		std::lock_guard<std::mutex> hold(list->lock);
+		nposLock(&list->lock);
 		full = list->count >= kNPtagMax;
 		if (!full && npTagListRoom(list) && npTagIndexRoom(list)) {
 			list->records[list->count] = tag;
@@ -175,6 +182,7 @@ bool npTagAdd(NPtagRecord* tag, NPdata* data)
 		} else {
 			list->spare = tag;
 		}
+		nposUnlock(&list->lock);
 	}
 	if (full) npPostMsg(data, "error 4834 - kNPtagMax exceeded", kNPmsgErr);
 	else if (!added) npPostMsgAllocFailed(data, (long long)sizeof(NPtagIndexSlot) * 2);
@@ -185,24 +193,30 @@ int npTagCount(NPdata* data)
 {
 	NPtagList* list = npTagListOf(data);
 	if (!list) return 0;
-	std::lock_guard<std::mutex> hold(list->lock);
-	return list->count;
+	nposLock(&list->lock);
+	int count = list->count;
+	nposUnlock(&list->lock);
+	return count;
 }
 
 const NPtagRecord* npTagAt(NPdata* data, int index)
 {
 	NPtagList* list = npTagListOf(data);
 	if (!list) return nullptr;
-	std::lock_guard<std::mutex> hold(list->lock);
-	return index >= 0 && index < list->count ? list->records[index] : nullptr;
+	nposLock(&list->lock);
+	const NPtagRecord* tag = index >= 0 && index < list->count ? list->records[index] : nullptr;
+	nposUnlock(&list->lock);
+	return tag;
 }
 
 const NPtagRecord* npTagFind(NPdata* data, int record_id, int table_id)
 {
 	NPtagList* list = npTagListOf(data);
 	if (!list) return nullptr;
-	std::lock_guard<std::mutex> hold(list->lock);
-	return npTagFindLocked(list, record_id, table_id);
+	nposLock(&list->lock);
+	const NPtagRecord* tag = npTagFindLocked(list, record_id, table_id);
+	nposUnlock(&list->lock);
+	return tag;
 }
 
 void npTagListFree(NPdata* data)
@@ -220,5 +234,7 @@ void npTagListFree(NPdata* data)
 	free(list->blocks);
 	free(list->records);
 	free(list->slots);
+	nposLockDestroy(&list->lock);
+	nposLockDestroy(&list->queueLock);
 	delete list;
 }

@@ -3,7 +3,7 @@
 #pragma once
 
 #include <stdint.h>
-#include <mutex>
+#include "core/os/os.h"
 #include "scene/tag.h"
 
 // A node a sync found, for the frame to label. The frame labels it only if it is still the
@@ -29,7 +29,7 @@ struct NPtagIndexSlot {
 };
 
 struct NPtagList {
-	std::mutex lock;	// the records, the list and the index
+	NPosLock lock;	// the records, the list and the index
 	NPtagRecord** records;
 	int32_t count;
 	int32_t capacity;
@@ -41,7 +41,7 @@ struct NPtagList {
 	int32_t blockUsed;	// records handed out of the last block
 	NPtagRecord* spare;	// a record the full list refused, handed out again next
 	// labels handed to the frame, oldest first
-	std::mutex queueLock;
+	NPosLock queueLock;
 	NPtagLabelBatch* queueFirst;
 	NPtagLabelBatch* queueLast;
 	int64_t queued;

@@ -42,11 +42,12 @@ static void npChainPut(NPtagLabelChain* chain, const NPtagLabel& label)
 static void npChainHandOver(NPtagList* list, NPtagLabelChain* chain)
 {
 	if (!chain->first) return;
-	std::lock_guard<std::mutex> hold(list->queueLock);
+	nposLock(&list->queueLock);
 	if (list->queueLast) list->queueLast->next = chain->first;
 	else list->queueFirst = chain->first;
 	list->queueLast = chain->last;
 	list->queued += chain->count;
+	nposUnlock(&list->queueLock);
 }
 
 void npSyncTags(NPdata* data)
@@ -85,6 +86,7 @@ void npSyncTags(NPdata* data)
 // With the list's lock held.
 static void npApplyLabel(NPdata* data, NPtagList* list, const NPtagLabel& label)
 {
+	NP_ASSERT_HELD(&list->lock);
 	NPnode* node = label.node;
 	if (label.id <= 0 || label.id >= kNPnodeMax) return;
 	// deleted since the sync: its id names another node, or none
@@ -107,23 +109,23 @@ static int64_t npApplyLabels(NPdata* data, NPtagList* list, int64_t budget)
 {
 	int64_t written = 0;
 	// one hold for a frame's share: each look-up is then a few memory reads
-	std::lock_guard<std::mutex> tags(list->lock);
+	nposLock(&list->lock);
 	while (written < budget) {
-		NPtagLabelBatch* batch;
-		{
-			std::lock_guard<std::mutex> hold(list->queueLock);
-			batch = list->queueFirst;
-			if (!batch) break;
+		nposLock(&list->queueLock);
+		NPtagLabelBatch* batch = list->queueFirst;
+		if (batch) {
 			// taken off the queue while it is written: a worker appends behind the last
 			list->queueFirst = batch->next;
 			if (!list->queueFirst) list->queueLast = nullptr;
 		}
+		nposUnlock(&list->queueLock);
+		if (!batch) break;
 		int64_t before = batch->applied;
 		while (batch->applied < batch->count && written < budget) {
 			npApplyLabel(data, list, batch->labels[batch->applied++]);
 			written++;
 		}
-		std::lock_guard<std::mutex> hold(list->queueLock);
+		nposLock(&list->queueLock);
 		list->queued -= batch->applied - before;
 		if (batch->applied < batch->count) {
 			batch->next = list->queueFirst;
@@ -132,12 +134,15 @@ static int64_t npApplyLabels(NPdata* data, NPtagList* list, int64_t budget)
 		} else {
 			free(batch);
 		}
+		nposUnlock(&list->queueLock);
 	}
+	nposUnlock(&list->lock);
 	return written;
 }
 
 void npTagUpdate(NPdata* data)
 {
+	NP_ASSERT_MAIN_THREAD();
 	data = npData(data);
 	NPtagList* list = data ? __atomic_load_n(&data->map.tagList, __ATOMIC_ACQUIRE) : nullptr;
 	if (list) npApplyLabels(data, list, kNPtagApplyPerFrame);
@@ -145,6 +150,7 @@ void npTagUpdate(NPdata* data)
 
 void npTagApplyPending(NPdata* data)
 {
+	NP_ASSERT_MAIN_THREAD();
 	data = npData(data);
 	NPtagList* list = data ? __atomic_load_n(&data->map.tagList, __ATOMIC_ACQUIRE) : nullptr;
 	if (list) npApplyLabels(data, list, INT64_MAX);
@@ -154,6 +160,8 @@ int64_t npTagPendingCount(NPdata* data)
 {
 	NPtagList* list = npTagListOf(data);
 	if (!list) return 0;
-	std::lock_guard<std::mutex> hold(list->queueLock);
-	return list->queued;
+	nposLock(&list->queueLock);
+	int64_t queued = list->queued;
+	nposUnlock(&list->queueLock);
+	return queued;
 }

@@ -5,6 +5,7 @@
 #include <string.h>
 #include <unistd.h>
 #include <errno.h>
+#include <dirent.h>
 #include <ftw.h>
 #include <sys/stat.h>
 #include <gtest/gtest.h>
@@ -60,11 +61,9 @@ std::string NPstdoutCapture::stop()
 	close(savedFd);
 	savedFd = -1;
 	sCaptures--;
-	std::ifstream in(path, std::ios::binary);
-	std::stringstream ss;
-	ss << in.rdbuf();
+	std::string text = npTestReadFile(path);
 	unlink(path);
-	return ss.str();
+	return text;
 }
 
 NPstdoutCapture::~NPstdoutCapture()
@@ -94,7 +93,7 @@ NPdata* npTestDataIn(const std::string& csvFolder, bool running, std::string* st
 void npTestFree(NPdata* data)
 {
 	// a key or command may have started loads (scene keys do): they use the record
-	npTestWaitUntil([] { return npLoadRunning() == 0; }, 300.0);
+	npTestWaitLoads();
 	NPstdoutCapture capture;
 	capture.start();
 	npFreeData(data);
@@ -109,6 +108,34 @@ bool npTestWaitUntil(const std::function<bool()>& done, double seconds)
 		usleep(1000);
 	}
 	return true;
+}
+
+bool npTestWaitLoads(double seconds)
+{
+	return npTestWaitUntil([] { return npLoadRunning() == 0; }, seconds);
+}
+
+std::string npTestReadFile(const std::string& path)
+{
+	std::ifstream in(path, std::ios::binary);
+	std::stringstream ss;
+	ss << in.rdbuf();
+	return ss.str();
+}
+
+int npTestThreadsNamed(const char* name)
+{
+	int count = 0;
+	DIR* tasks = opendir("/proc/self/task");
+	if (!tasks) return -1;
+	while (struct dirent* e = readdir(tasks)) {
+		if (e->d_name[0] == '.') continue;
+		std::string comm = npTestReadFile(std::string("/proc/self/task/") + e->d_name + "/comm");
+		if (!comm.empty() && comm.back() == '\n') comm.pop_back();
+		if (comm == name) count++;
+	}
+	closedir(tasks);
+	return count;
 }
 
 int npTestCount(const std::string& text, const std::string& what)
@@ -174,7 +201,7 @@ std::string npTestArgsStep(NPdata* data, void (*step)(NPdata*, int, char**), std
 	NPstdoutCapture out;
 	out.start();
 	step(data, (int)args.size(), argv.data());
-	for (int i = 0; i < 30000 && npLoadRunning() > 0; i++) usleep(10000);
+	npTestWaitLoads();
 	return out.stop();
 }
 

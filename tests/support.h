@@ -36,6 +36,12 @@ void npTestRemoveTree(const std::string& dir);
 // true once it holds. A loaded machine or a sanitizer build may be slow, so the deadline is
 // generous, and the wait ends as soon as the condition holds: nothing measures how long.
 bool npTestWaitUntil(const std::function<bool()>& done, double seconds = 60.0);
+// Waits, as npTestWaitUntil does, until no table load is running; true once none is.
+bool npTestWaitLoads(double seconds = 300.0);
+// The whole content of a file, or "" when it cannot be read.
+std::string npTestReadFile(const std::string& path);
+// How many of this process's threads have the name, as top and gdb show it.
+int npTestThreadsNamed(const char* name);
 
 // A command-line step run over "zorq" and `args`; what it printed, once the loads it started
 // have ended. npTestFlagPass runs the flag pass of the end of the first frame.

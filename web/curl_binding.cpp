@@ -10,6 +10,13 @@
 static const char* const kNPcurlLibraries[] = {"libcurl.so.4", "libcurl-gnutls.so.4"};
 static int sNPcurlFuncSetsMade = 0;
 
+// Every missing entry point is named; the binding is refused after the last.
+static bool npCurlSymbolMissing(const char* name)
+{
+	printf("err 9004 - couldn't retrieve symbol %s\n", name);
+	return true;
+}
+
 int npCurlHook(NPcurlFuncSet* funcSet, void* library)
 {
 	if (!funcSet || !library) {
@@ -17,11 +24,7 @@ int npCurlHook(NPcurlFuncSet* funcSet, void* library)
 		return 5410;
 	}
 	funcSet->library = library;
-	struct Entry {
-		const char* name;
-		void** slot;
-	};
-	const Entry entries[] = {
+	const NPosSymbol entries[] = {
 		{"curl_global_init", (void**)&funcSet->global_init},
 		{"curl_easy_init", (void**)&funcSet->easy_init},
 		{"curl_easy_perform", (void**)&funcSet->easy_perform},
@@ -29,14 +32,8 @@ int npCurlHook(NPcurlFuncSet* funcSet, void* library)
 		{"curl_easy_strerror", (void**)&funcSet->easy_strerror},
 		{"curl_easy_getinfo", (void**)&funcSet->easy_getinfo},
 		{"curl_easy_cleanup", (void**)&funcSet->easy_cleanup}};
-	int missing = 0;
-	for (const Entry& entry : entries) {
-		*entry.slot = nposGetProcAddress(library, entry.name);
-		if (!*entry.slot) {
-			printf("err 9004 - couldn't retrieve symbol %s\n", entry.name);
-			missing++;
-		}
-	}
+	int missing = nposResolveSymbols(library, entries, (int)(sizeof(entries) / sizeof(entries[0])),
+		npCurlSymbolMissing);
 	return missing ? -1 : 0;
 }
 

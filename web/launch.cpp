@@ -1,5 +1,7 @@
-// The launcher: xdg-open started with the address as its one argument, from a short thread
-// that waits for it, so neither the frame nor a shell ever sees the address.
+// The launcher: xdg-open started with the address as its one argument, so no shell ever
+// sees the address. No thread waits for it: a launcher that has ended is reaped by the next
+// launch, by npLaunchesRunning and by the shut-down; one still running at exit (a handler
+// that stays until its window closes) is left to the system.
 #include <errno.h>
 #include <spawn.h>
 #include <stdio.h>
@@ -15,17 +17,44 @@
 
 extern char** environ;
 
-static int sNPlaunchesRunning = 0;
+// The launchers not yet reaped, under the lock.
+struct NPlaunchChild {
+	pid_t pid;
+	NPlaunchChild* next;
+};
+static NPosLock sNPlaunchLock;
+static NPlaunchChild* sNPlaunches = nullptr;
+
+// Reaps the launchers that have ended; returns how many are still running.
+static int npLaunchReap()
+{
+	int running = 0;
+	nposLock(&sNPlaunchLock);
+	for (NPlaunchChild** at = &sNPlaunches; *at;) {
+		NPlaunchChild* child = *at;
+		int status;
+		pid_t done = waitpid(child->pid, &status, WNOHANG);
+		if (done == 0 || (done < 0 && errno == EINTR)) {
+			running++;
+			at = &child->next;
+		} else {
+			*at = child->next;
+			free(child);
+		}
+	}
+	nposUnlock(&sNPlaunchLock);
+	return running;
+}
 
 int npLaunchesRunning()
 {
-	return __atomic_load_n(&sNPlaunchesRunning, __ATOMIC_ACQUIRE);
+	return npLaunchReap();
 }
 
-struct NPlaunch {
-	char program[kNPmaxPath];
-	char* target;
-};
+void npLaunchShutdown()
+{
+	npLaunchReap();
+}
 
 // The program's path on PATH; false when no folder of PATH holds it.
 static bool npFindProgram(const char* name, char* out, size_t size)
@@ -48,49 +77,40 @@ static bool npFindProgram(const char* name, char* out, size_t size)
 	}
 }
 
-static void npLaunchThread(void* argument)
-{
-	NPlaunch* launch = (NPlaunch*)argument;
-	char* argv[] = {launch->program, launch->target, nullptr};
-	pid_t pid;
-	if (posix_spawn(&pid, launch->program, nullptr, nullptr, argv, environ) == 0) {
-		int status;
-		while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-		}
-	}
-	free(launch->target);
-	free(launch);
-	__atomic_fetch_sub(&sNPlaunchesRunning, 1, __ATOMIC_RELEASE);
-}
-
 int npOpenWithHandler(NPdata* data, const char* target)
 {
 	data = npData(data);
 	if (!target) return -1;
-	NPlaunch* launch = (NPlaunch*)calloc(1, sizeof(NPlaunch));
-	if (!launch) {
-		npPostMsgAllocFailed(data, (long long)sizeof(NPlaunch));
+	npLaunchReap();
+	NPlaunchChild* child = (NPlaunchChild*)calloc(1, sizeof(NPlaunchChild));
+	if (!child) {
+		npPostMsgAllocFailed(data, (long long)sizeof(NPlaunchChild));
 		return -1;
 	}
-	if (!npFindProgram("xdg-open", launch->program, sizeof(launch->program))) {
-		free(launch);
+	char program[kNPmaxPath];
+	if (!npFindProgram("xdg-open", program, sizeof(program))) {
+		free(child);
 		if (!data->io.github.handlerMissingSaid)
 			npPostMsg(data, "err 7506 - xdg-open not found: install xdg-utils to open pages and files",
 				kNPmsgErr);
 		data->io.github.handlerMissingSaid = 1;
 		return -1;
 	}
-	launch->target = npNewStrcpy(target, data);
-	if (!launch->target) {
-		free(launch);
+	char* argument = npNewStrcpy(target, data);
+	if (!argument) {
+		free(child);
 		return -1;
 	}
-	__atomic_fetch_add(&sNPlaunchesRunning, 1, __ATOMIC_RELEASE);
-	if (!nposBeginThread(npLaunchThread, launch)) {
-		__atomic_fetch_sub(&sNPlaunchesRunning, 1, __ATOMIC_RELEASE);
-		free(launch->target);
-		free(launch);
+	char* argv[] = {program, argument, nullptr};
+	int spawned = posix_spawn(&child->pid, program, nullptr, nullptr, argv, environ);
+	free(argument);
+	if (spawned != 0) {
+		free(child);
 		return -1;
 	}
+	nposLock(&sNPlaunchLock);
+	child->next = sNPlaunches;
+	sNPlaunches = child;
+	nposUnlock(&sNPlaunchLock);
 	return 0;
 }

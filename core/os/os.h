@@ -3,6 +3,7 @@
 // bindings reach it through the 17-slot function table below.
 #pragma once
 
+#include <stddef.h>
 #include <stdint.h>
 #include <dirent.h>
 #include <pthread.h>
@@ -20,7 +21,7 @@ enum {
 	kNPosGetTime,
 	kNPosUpdateTime,
 	kNPosSleep,
-	kNPosEmpty10,
+	kNPosEmpty10,	// always null: kept so the slots after it keep their numbers
 	kNPosTimeStampName,
 	kNPosBeginThread,
 	kNPosEndThread,
@@ -77,7 +78,26 @@ void nposTimeStampName(char* buffer);
 void nposTimeStampNameOf(char* buffer, int tmYear, int tmMon, int tmMday, int tmHour,
 	int tmMin, int tmSec);
 
-// Threads: detached, never joined
+// Threads. Every thread the program starts, by name as top and gdb show it:
+//
+//   thread       started by                    told to stop by             joined by
+//   zorq-crew    first npCrewSize (nposOnce),  never: it sleeps between    nobody: it lives as
+//                one per processor but one     runs                        long as the process
+//   zorq-load    npLoadFile, one per table     sLoadStop, checked after    the next load's
+//                load, taking turns            each block (npLoadStopAll)  start (finished ones)
+//                                                                          and npLoadStopAll
+//   zorq-chload  npChStartTrackLoader, while   loader->stop, or no request the next start, and
+//                requests wait                 left (npChLoaderStop)       npChLoaderStop
+//   zorq-osc     npOscStart, one per port      its socket is broken        npOscTableClose
+//                                              (npOscTableClose)
+//   zorq-dbping  npdbStart (npdbStartPing)     pinger->stop and a wake-up  npdbStopPing
+//                                              (npdbStopPing)
+//
+// npFreeData's shut-down list stops them in that order (loads first). Launching a page
+// with xdg-open starts no thread: the child process is reaped by the next launch and at
+// shut-down (web/launch.cpp). Tests start threads of their own.
+//
+// Detached threads, never joined: only the crew's.
 typedef void (*NPosThreadProc)(void* argument);
 int nposBeginThread(NPosThreadProc procedure, void* argument);
 void nposEndThread();
@@ -103,7 +123,13 @@ void nposYield();
 // down at exit would wait for the threads still asleep on it, which never wake.
 struct NPosLock {
 	pthread_mutex_t mutex = PTHREAD_MUTEX_INITIALIZER;
+	// checked builds: the holder and how many times it took the lock, for nposLockHeld
+	pthread_t owner = 0;
+	int32_t depth = 0;
 };
+// A static lock that the thread holding it may take again:
+//   static NPosLock sLock = kNPosRecursiveLock;
+#define kNPosRecursiveLock {PTHREAD_RECURSIVE_MUTEX_INITIALIZER_NP}
 struct NPosWake {
 	pthread_cond_t cond = PTHREAD_COND_INITIALIZER;
 };
@@ -136,9 +162,51 @@ bool nposWaitUntil(NPosWake* wake, NPosLock* lock, double until);
 void nposMarkMainThread();
 bool nposIsMainThread();
 
+// Ownership checks, on in debug and sanitizer builds and compiled out of release ones:
+// NP_ASSERT_MAIN_THREAD() in a function only the main thread may run, NP_ASSERT_HELD(&lock)
+// in one whose caller must hold `lock`. nposLockHeld is true when the calling thread holds
+// it; a release build does not track holders and answers true.
+bool nposLockHeld(const NPosLock* lock);
+#ifdef NDEBUG
+#define NP_ASSERT_MAIN_THREAD() ((void)0)
+#define NP_ASSERT_HELD(lock) ((void)0)
+#else
+void nposAssertFailed(const char* what, const char* file, int line, const char* function);
+#define NP_ASSERT_MAIN_THREAD() \
+	(nposIsMainThread() ? (void)0 : nposAssertFailed("on the main thread", __FILE__, __LINE__, __func__))
+#define NP_ASSERT_HELD(lock) \
+	(nposLockHeld(lock) ? (void)0 : nposAssertFailed("holding " #lock, __FILE__, __LINE__, __func__))
+#endif
+
 // Run-time libraries
 void* nposLoadLibrary(const char* name);
 void* nposGetProcAddress(void* library, const char* name);
+// A binding's table of entry points: each name and the slot its address goes into.
+struct NPosSymbol {
+	const char* name;
+	void** slot;
+};
+// Fills the slots in order from `library`. A name the library lacks leaves its slot null
+// and is handed to `missing` (when given), which says whether to go on with the rest.
+// Returns how many names were missing.
+int nposResolveSymbols(void* library, const NPosSymbol* symbols, int count,
+	bool (*missing)(const char* name));
+
+// Other programs, with their standard output on a pipe and no shell between. A child
+// started by nposSpawnReading is read from `output` by the caller and waited for with
+// nposChildWait, which closes the pipe and gives the exit status (-1 when the child did not
+// exit normally). nposRunCapture runs one to its end: `output` (when given) gets all it
+// wrote, zero-ended and malloc'd for the caller to free (null when memory ran out), and
+// `status` its exit status. `argv[0]` is a path, or a name looked for on PATH when
+// `searchPath`. False when the program could not be started.
+struct NPosChild {
+	int pid;
+	int output;
+};
+bool nposSpawnReading(NPosChild* child, const char* const* argv, bool searchPath);
+int nposChildWait(NPosChild* child);
+bool nposRunCapture(const char* const* argv, bool searchPath, char** output, size_t* length,
+	int* status);
 
 // Directory listing
 struct NPosDirList {

@@ -15,3 +15,16 @@ void* nposGetProcAddress(void* library, const char* name)
 	if (!library || !name) return nullptr;
 	return dlsym(library, name);
 }
+
+int nposResolveSymbols(void* library, const NPosSymbol* symbols, int count,
+	bool (*missing)(const char* name))
+{
+	int lacking = 0;
+	for (int i = 0; i < count; i++) {
+		*symbols[i].slot = nposGetProcAddress(library, symbols[i].name);
+		if (*symbols[i].slot) continue;
+		lacking++;
+		if (missing && !missing(symbols[i].name)) break;
+	}
+	return lacking;
+}

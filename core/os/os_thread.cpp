@@ -2,6 +2,7 @@
 // joinable ones, whose starter joins them. Also the thread's name, the number of processors
 // the process may use, and locks and wake-ups, static or inside a record.
 #include <errno.h>
+#include <stdio.h>
 #include <pthread.h>
 #include <sched.h>
 #include <stdlib.h>
@@ -96,19 +97,67 @@ void nposYield()
 	sched_yield();
 }
 
+// Checked builds keep the holder of each lock. Only the holder writes it; another thread
+// reads it to learn that it is not the holder, so it is read and written whole.
+#ifndef NDEBUG
+static void nposLockTaken(NPosLock* lock)
+{
+	if (lock->depth++ == 0) __atomic_store_n(&lock->owner, pthread_self(), __ATOMIC_RELAXED);
+}
+
+static void nposLockLeaving(NPosLock* lock)
+{
+	if (--lock->depth == 0) __atomic_store_n(&lock->owner, (pthread_t)0, __ATOMIC_RELAXED);
+}
+#endif
+
 void nposLock(NPosLock* lock)
 {
 	pthread_mutex_lock(&lock->mutex);
+#ifndef NDEBUG
+	nposLockTaken(lock);
+#endif
 }
 
 void nposUnlock(NPosLock* lock)
 {
+#ifndef NDEBUG
+	nposLockLeaving(lock);
+#endif
 	pthread_mutex_unlock(&lock->mutex);
 }
 
+bool nposLockHeld(const NPosLock* lock)
+{
+#ifdef NDEBUG
+	return true;
+#else
+	pthread_t owner = __atomic_load_n(&lock->owner, __ATOMIC_RELAXED);
+	return owner != 0 && pthread_equal(owner, pthread_self());
+#endif
+}
+
+#ifndef NDEBUG
+void nposAssertFailed(const char* what, const char* file, int line, const char* function)
+{
+	fprintf(stderr, "%s:%d: %s must run %s\n", file, line, function, what);
+	abort();
+}
+#endif
+
+// The wait lets go of the lock while asleep: the holder is cleared for that time.
 void nposWait(NPosWake* wake, NPosLock* lock)
 {
+#ifndef NDEBUG
+	int32_t depth = lock->depth;
+	lock->depth = 0;
+	__atomic_store_n(&lock->owner, (pthread_t)0, __ATOMIC_RELAXED);
+#endif
 	pthread_cond_wait(&wake->cond, &lock->mutex);
+#ifndef NDEBUG
+	lock->depth = depth;
+	__atomic_store_n(&lock->owner, pthread_self(), __ATOMIC_RELAXED);
+#endif
 }
 
 void nposWakeAll(NPosWake* wake)
@@ -128,6 +177,8 @@ void nposLockInit(NPosLock* lock, bool recursive)
 	if (recursive) pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_RECURSIVE);
 	pthread_mutex_init(&lock->mutex, &attr);
 	pthread_mutexattr_destroy(&attr);
+	lock->owner = 0;
+	lock->depth = 0;
 }
 
 void nposLockDestroy(NPosLock* lock)
@@ -161,7 +212,17 @@ bool nposWaitUntil(NPosWake* wake, NPosLock* lock, double until)
 	at.tv_nsec = (long)((until - (double)at.tv_sec) * 1e9);
 	if (at.tv_nsec < 0) at.tv_nsec = 0;
 	if (at.tv_nsec >= 1000000000L) at.tv_nsec = 999999999L;
-	return pthread_cond_timedwait(&wake->cond, &lock->mutex, &at) != ETIMEDOUT;
+#ifndef NDEBUG
+	int32_t depth = lock->depth;
+	lock->depth = 0;
+	__atomic_store_n(&lock->owner, (pthread_t)0, __ATOMIC_RELAXED);
+#endif
+	bool woken = pthread_cond_timedwait(&wake->cond, &lock->mutex, &at) != ETIMEDOUT;
+#ifndef NDEBUG
+	lock->depth = depth;
+	__atomic_store_n(&lock->owner, pthread_self(), __ATOMIC_RELAXED);
+#endif
+	return woken;
 }
 
 static pthread_t sMainThread;

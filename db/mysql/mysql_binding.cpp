@@ -65,6 +65,14 @@ static char* npMysqlWordDatabases()
 	return npNewStrcpy("databases", nullptr);
 }
 
+// A half-bound set would crash at its first use of the missing call: the first one missing
+// turns the database off.
+static bool npMysqlSymbolMissing(const char* name)
+{
+	printf("err 5630 - the client library lacks %s: the database is off\n", name);
+	return false;
+}
+
 int npMysqlHook(NPdbFuncSet* funcSet, void* library)
 {
 	if (!funcSet || !library) {
@@ -72,11 +80,7 @@ int npMysqlHook(NPdbFuncSet* funcSet, void* library)
 		return 5410;
 	}
 	funcSet->library = library;
-	struct NPmysqlEntry {
-		const char* name;
-		void** slot;
-	};
-	const NPmysqlEntry entries[] = {
+	const NPosSymbol entries[] = {
 		{"mysql_init", (void**)&funcSet->init},
 		{"mysql_real_connect", (void**)&funcSet->real_connect},
 		{"mysql_options", (void**)&funcSet->options},
@@ -97,14 +101,9 @@ int npMysqlHook(NPdbFuncSet* funcSet, void* library)
 		{"mysql_get_client_version", (void**)&funcSet->client_version},
 		{"mysql_get_client_info", (void**)&funcSet->client_info},
 	};
-	for (const NPmysqlEntry& entry : entries) {
-		*entry.slot = nposGetProcAddress(library, entry.name);
-		if (!*entry.slot) {
-			// a half-bound set would crash at its first use of the missing call
-			printf("err 5630 - the client library lacks %s: the database is off\n", entry.name);
-			return 5630;
-		}
-	}
+	if (nposResolveSymbols(library, entries, (int)(sizeof(entries) / sizeof(entries[0])),
+			npMysqlSymbolMissing) > 0)
+		return 5630;
 	funcSet->server_end = (NPdbServerEndFn)nposGetProcAddress(library, "mysql_server_end");
 
 	// the option numbers are the library's own: a number of another family would set

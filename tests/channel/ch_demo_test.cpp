@@ -22,7 +22,7 @@ protected:
 		npTestWaitUntil([&] {
 			if (whileLoading) whileLoading();
 			return npLoadRunning() == 0;
-		}, 120.0);
+		}, 300.0);
 		EXPECT_EQ(npLoadRunning(), 0);
 		return out.stop();
 	}

@@ -12,10 +12,7 @@ using NPchMapTest = NPchTest;
 
 static std::string ReadFile(const std::string& path)
 {
-	std::ifstream in(path, std::ios::binary);
-	std::stringstream ss;
-	ss << in.rdbuf();
-	return ss.str();
+	return npTestReadFile(path);
 }
 
 static bool Exists(const std::string& path)

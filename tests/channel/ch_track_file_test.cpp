@@ -155,4 +155,26 @@ TEST_F(NPchTrackTest, ALongTrackStreamsRoundAndRoundInOrder)
 	EXPECT_GE(npTestCount(log, "LOOPING AT END OF TRACK"), 1) << log.substr(0, 3000);
 }
 
+// A track of a full store's length streams for ever: only the stop ends its thread, and the
+// stop returns once the thread has been joined. A new load joins the thread of the last one.
+TEST_F(NPchTrackTest, StopJoinsTheNamedLoaderThread)
+{
+	writeTrack(1, kNPchRowMax + 100, 1, [](int r, int) { return std::to_string(r); });
+	writeMap(1, {{1, 0, "translate_x"}});
+	writeTrack(2, 10, 1, [](int r, int) { return std::to_string(r); });
+	writeMap(2, {{1, 0, "translate_x"}});
+	loadSet(2);	// a short track: its thread ends by itself
+	EXPECT_TRUE(npTestWaitUntil([] { return npTestThreadsNamed("zorq-chload") == 0; }));
+	loadSet(1, false);
+	EXPECT_TRUE(npTestWaitUntil([] { return npTestThreadsNamed("zorq-chload") == 1; }));
+	EXPECT_EQ(npChLoaderAlive(data->io.ch.loader), 1);
+	NPstdoutCapture out;
+	out.start();
+	npChLoaderStop(data->io.ch.loader);
+	std::string log = out.stop();
+	EXPECT_EQ(npChLoaderAlive(data->io.ch.loader), 0) << "the stop returned before the thread ended";
+	EXPECT_EQ(npTestThreadsNamed("zorq-chload"), 0);
+	EXPECT_EQ(npTestCount(log, "..npCircularBufferLoadLoop exit"), 1) << log;
+}
+
 }	// namespace

@@ -61,10 +61,7 @@ protected:
 
 std::string npReadWhole(const std::string& path)
 {
-	std::ifstream in(path, std::ios::binary);
-	std::stringstream ss;
-	ss << in.rdbuf();
-	return ss.str();
+	return npTestReadFile(path);
 }
 
 }  // namespace

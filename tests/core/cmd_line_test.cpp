@@ -57,13 +57,11 @@ std::string npRunProgram(const std::vector<std::string>& args, const std::string
 	int wstatus = 0;
 	waitpid(pid, &wstatus, 0);
 	*status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -2;
-	std::ifstream f(out, std::ios::binary);
-	std::stringstream ss;
-	ss << f.rdbuf();
+	std::string text = npTestReadFile(out);
 	unlink(in.c_str());
 	unlink(out.c_str());
 	rmdir(dir.c_str());
-	return ss.str();
+	return text;
 }
 
 TEST(Startup, WithoutADisplayTheProgramSaysSoAndShutsDown)

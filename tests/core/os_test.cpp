@@ -8,6 +8,8 @@
 #include <unistd.h>
 #include <atomic>
 #include <fstream>
+#include <string>
+#include <vector>
 #include "tests/support.h"
 #include "core/os/os.h"
 
@@ -219,6 +221,75 @@ TEST(Os, MissingLibraryReportsAndReturnsNull)
 	EXPECT_NE(nposGetProcAddress(libc, "strlen"), nullptr);
 	EXPECT_EQ(nposGetProcAddress(libc, "zorq_no_such_symbol"), nullptr);
 	EXPECT_EQ(nposGetProcAddress(nullptr, "strlen"), nullptr);
+}
+
+static int sNPtestMissingCalls = 0;
+static bool npTestMissingGoOn(const char*) { sNPtestMissingCalls++; return true; }
+static bool npTestMissingStop(const char*) { sNPtestMissingCalls++; return false; }
+
+TEST(Os, SymbolTableIsFilledInOrderAndMissingNamesAreHandedOn)
+{
+	void* libc = nposLoadLibrary("libc.so.6");
+	ASSERT_NE(libc, nullptr);
+	struct Case {
+		const char* name;
+		bool (*missing)(const char*);
+		int lacking, calls;
+		bool lastFilled;	// the entry after the missing one
+	} cases[] = {
+		{"no handler: every slot is looked up", nullptr, 1, 0, true},
+		{"going on: the slots after a missing one are filled", npTestMissingGoOn, 1, 1, true},
+		{"stopping: the walk ends at the missing one", npTestMissingStop, 1, 1, false},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.name);
+		void* first = nullptr;
+		void* gone = (void*)1;
+		void* last = nullptr;
+		const NPosSymbol symbols[] = {{"strlen", &first}, {"zorq_no_such_symbol", &gone},
+			{"memcpy", &last}};
+		sNPtestMissingCalls = 0;
+		EXPECT_EQ(nposResolveSymbols(libc, symbols, 3, c.missing), c.lacking);
+		EXPECT_EQ(sNPtestMissingCalls, c.calls);
+		EXPECT_EQ(first, nposGetProcAddress(libc, "strlen"));
+		EXPECT_EQ(gone, nullptr) << "a missing name leaves its slot null";
+		EXPECT_EQ(last != nullptr, c.lastFilled);
+	}
+}
+
+TEST(Os, RunCaptureTakesTheWholeOutputAndTheStatus)
+{
+	std::string big(100000, 'x');
+	struct Case {
+		std::vector<std::string> args;
+		bool searchPath;
+		bool started;
+		std::string output;
+		int status;
+	} cases[] = {
+		{{"printf", "%s", "a b\n"}, true, true, "a b\n", 0},
+		{{"/bin/sh", "-c", "printf partial; exit 3"}, false, true, "partial", 3},
+		{{"printf", "%s", big}, true, true, big, 0},	// far beyond one read
+		{{"zorq-no-such-program"}, true, false, "", 0},
+		{{"printf"}, false, false, "", 0},	// not a path, and PATH is not searched
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.args[0]);
+		std::vector<const char*> argv;
+		for (const std::string& a : c.args) argv.push_back(a.c_str());
+		argv.push_back(nullptr);
+		char* text = nullptr;
+		size_t length = 0;
+		int status = -7;
+		bool started = nposRunCapture(argv.data(), c.searchPath, &text, &length, &status);
+		EXPECT_EQ(started, c.started);
+		if (!started) continue;
+		ASSERT_NE(text, nullptr);
+		EXPECT_EQ(std::string(text, length), c.output);
+		EXPECT_EQ(text[length], '\0');
+		EXPECT_EQ(status, c.status);
+		free(text);
+	}
 }
 
 TEST(Os, DirectoryListing)

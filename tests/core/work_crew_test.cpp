@@ -119,7 +119,6 @@ void npCrewSlowTask(void* argument, int begin, int end)
 		std::lock_guard<std::mutex> hold(threads->lock);
 		threads->seen.insert(pthread_self());
 	}
-	usleep(2000 * (end - begin));
 	for (;;) {
 		{
 			std::lock_guard<std::mutex> hold(threads->lock);

@@ -1,11 +1,12 @@
-// Helpers of the node table tests: a reference row built with printf, file reading and
-// splitting of rows into fields.
+// Helpers of the node table tests: a reference row built with printf and splitting of rows
+// into fields (files are read with npTestReadFile).
 #pragma once
 
 #include <stdio.h>
 #include <string>
 #include <vector>
 #include "core/data.h"
+#include "tests/support.h"
 
 // The row as printf writes it, field by field in column order; the writer must match it.
 inline std::string npTestReferenceRow(const NPnode* n)
@@ -33,18 +34,6 @@ inline std::string npTestReferenceRow(const NPnode* n)
 	i(n->tag_mode); i(n->format_id); i(n->table_id); i(n->record_id);
 	row += "420\n";
 	return row;
-}
-
-inline std::string npTestReadFile(const std::string& path)
-{
-	std::string text;
-	FILE* f = fopen(path.c_str(), "rb");
-	if (!f) return text;
-	char buf[65536];
-	size_t n;
-	while ((n = fread(buf, 1, sizeof(buf), f)) > 0) text.append(buf, n);
-	fclose(f);
-	return text;
 }
 
 inline std::vector<std::string> npTestSplit(const std::string& text, char by)

@@ -87,7 +87,7 @@ protected:
 	}
 	static void waitForWorkers()
 	{
-		for (int i = 0; i < 30000 && npLoadRunning() > 0; i++) usleep(10000);
+		npTestWaitLoads();
 		ASSERT_EQ(npLoadRunning(), 0) << "worker did not finish";
 	}
 	// record id (row id) of every loaded node -> record id of its parent, 0 for a root

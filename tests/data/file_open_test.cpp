@@ -41,7 +41,7 @@ protected:
 		NPstdoutCapture out;
 		out.start();
 		npOpenFileDialog(data);
-		for (int i = 0; i < 30000 && npLoadRunning() > 0; i++) usleep(10000);
+		npTestWaitLoads();
 		std::string log = out.stop();
 		dup2(savedIn, 0);
 		close(savedIn);

@@ -27,7 +27,7 @@ std::string npWriteBigTable(const std::string& folder, int roots)
 
 void npWaitLoads()
 {
-	while (npLoadRunning() > 0) nposSleep(0.01);
+	ASSERT_TRUE(npTestWaitLoads()) << "a load did not finish";
 }
 
 class NPloadProgressTest : public ::testing::Test {
@@ -82,8 +82,11 @@ TEST_F(NPloadProgressTest, StopAllEndsRunningAndWaitingLoadsAndLaterLoadsRun)
 	NPstdoutCapture out;
 	out.start();
 	for (int i = 0; i < 4; i++) npLoadFile(table.c_str(), data);
-	EXPECT_TRUE(npLoadStopAll(60.0));
+	EXPECT_GE(npTestThreadsNamed("zorq-load"), 1) << "the workers are named";
+	npLoadStopAll();
+	// joined: none is left the moment the stop returns
 	EXPECT_EQ(npLoadRunning(), 0);
+	EXPECT_EQ(npTestThreadsNamed("zorq-load"), 0);
 	std::string text = out.stop();
 	EXPECT_LT(npTestCount(text, "Loaded 48006 rows"), 4) << "the loads were stopped";
 	EXPECT_LT(data->map.nodeCount, 4 * 48006);
@@ -96,3 +99,20 @@ TEST_F(NPloadProgressTest, StopAllEndsRunningAndWaitingLoadsAndLaterLoadsRun)
 }
 
 }  // namespace
+
+// The record is freed while loads run and wait: the shut-down list stops and joins every
+// thread that uses it first (the sanitizer builds see any touch of the freed record).
+TEST_F(NPloadProgressTest, FreeingTheRecordStopsAndJoinsItsThreadsFirst)
+{
+	NPdata* data = npTestData(true);
+	NPstdoutCapture out;
+	out.start();
+	for (int i = 0; i < 3; i++) npLoadFile(table.c_str(), data);
+	EXPECT_GE(npTestThreadsNamed("zorq-load"), 1);
+	EXPECT_GE(npTestThreadsNamed("zorq-osc"), 1) << "the listener of the default endpoint";
+	npFreeData(data);
+	out.stop();
+	EXPECT_EQ(npLoadRunning(), 0);
+	for (const char* name : {"zorq-load", "zorq-chload", "zorq-osc", "zorq-dbping"})
+		EXPECT_EQ(npTestThreadsNamed(name), 0) << name;
+}

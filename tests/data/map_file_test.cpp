@@ -91,6 +91,47 @@ TEST(GlobalsStartup, FirstStartSavesTheRowsAndTheNextLoadsThem)
 	EXPECT_EQ(npTestReadFile(path), text);
 }
 
+// Every setting of the globals table, changed from its default, is written and read back
+// into another record as it was, whatever the table holds.
+TEST(GlobalsStartup, EverySettingRoundTripsThroughTheFile)
+{
+	std::string dir = npTestTempDir() + "/";
+	NPdata* first = npTestDataIn(dir, true);
+	NPmapTables* t = npMapTables(first);
+	ASSERT_GT(t->globalsCount, 0);
+	NPstdoutCapture out;
+	out.start();
+	int changed = 0;
+	for (int i = 1; i < t->globalsCount; i++) {
+		const NPmapItem& item = t->globals[i];
+		if (!item.elementPtr || !item.typeTag || !item.typeTag[0]) continue;
+		std::string value;
+		for (const char* tag = item.typeTag; *tag; tag++) {
+			if (!value.empty()) value += ",";
+			value += *tag == 's' ? "round trip " + std::to_string(i) : *tag == 'f' ? "0.375" : "3";
+		}
+		if (npMapApplySetting(item.element, item.typeTag, value.c_str(), first)) changed++;
+	}
+	const int64_t capacity = 1 << 20;
+	std::vector<char> written((size_t)capacity), readBack((size_t)capacity);
+	int64_t n = npWriteMapText(written.data(), capacity, kNPmapGlobals, first);
+	out.stop();
+	EXPECT_GT(changed, 0);
+	ASSERT_GT(n, 0);
+	std::string text(written.data(), (size_t)n);
+	EXPECT_NE(text.find("round trip"), std::string::npos) << text;
+	npTestFree(first);
+
+	NPdata* second = npTestDataIn(npTestTempDir() + "/", true);
+	out.start();
+	npReadMapText(text.data(), (int64_t)text.size(), second);
+	int64_t m = npWriteMapText(readBack.data(), capacity, kNPmapGlobals, second);
+	std::string log = out.stop();
+	ASSERT_GT(m, 0);
+	EXPECT_EQ(std::string(readBack.data(), (size_t)m), text) << log;
+	npTestFree(second);
+}
+
 TEST(GlobalsStartup, OnlyAMissingOrEmptyFileIsOverwritten)
 {
 	const struct { const char* name; std::string content; bool folder; bool overwritten; } cases[] = {
@@ -290,7 +331,7 @@ TEST_F(MapFileTest, FilesReadOffTheMainThreadApplyAtTheNextFrame)
 	NPstdoutCapture out;
 	out.start();
 	npLoadFile(path.c_str(), data);
-	for (int i = 0; i < 30000 && npLoadRunning() > 0; i++) usleep(1000);
+	npTestWaitLoads();
 	int result = 0;
 	std::thread worker([&] { result = npReadMapFile(path.c_str(), data); });
 	worker.join();

@@ -25,7 +25,7 @@ namespace {
 
 void npWaitForLoads()
 {
-	for (int i = 0; i < 60000 && npLoadRunning() > 0; i++) usleep(1000);
+	npTestWaitLoads();
 	ASSERT_EQ(npLoadRunning(), 0) << "a loading worker did not finish";
 }
 

@@ -240,8 +240,19 @@ TEST_F(NPdbHosts, ServerRestartedDuringARunIsReconnected)
 TEST_F(NPdbHosts, ShutDownJoinsThePingThreadBeforeFreeingTheHosts)
 {
 	for (int round = 0; round < 8; round++) {
-		npdbSetPingPeriod(&data->io.db, 1);
-		usleep(5000);
+		SCOPED_TRACE(round);
+		NPdbs* dbs = &data->io.db;
+		ASSERT_NE(dbs->pinger, nullptr);
+		ASSERT_GT(dbs->hostCount, 1) << "a connected host to ping";
+		EXPECT_EQ(npTestThreadsNamed("zorq-dbping"), 1);
+		// pinging every millisecond, the thread is on the hosts nearly all the time: the
+		// sanitizer builds see any touch of a freed host
+		npdbSetPingPeriod(dbs, 1);
+		npdbShutdown(data);
+		// joined: the thread is gone the moment the shut-down returns, and so are the hosts
+		EXPECT_EQ(npTestThreadsNamed("zorq-dbping"), 0);
+		EXPECT_EQ(dbs->pinger, nullptr);
+		for (int i = 0; i < kNPdbHostMax; i++) EXPECT_EQ(dbs->hosts[i], nullptr) << "host " << i;
 		restart();
 	}
 	out.stop();
@@ -253,12 +264,19 @@ TEST_F(NPdbHosts, DatabaseLoadWaitsForNoFileLoad)
 	npTestBuildScene(data, 1, 1);
 	std::string name = npTestDbName("busy");
 	ASSERT_NE(npdbSaveAs(data, host, name.c_str()), nullptr);
-	// a load from a pipe holds its worker until the pipe is written
+	// a node-table load waits for the load lock before it reads: held here, it keeps its
+	// worker running
 	std::string dir = npTestTempDir();
-	std::string fifo = dir + "/slow.csv";
-	ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-	npLoadFile(fifo.c_str(), data);
-	for (int i = 0; i < 100 && npLoadRunning() == 0; i++) usleep(1000);
+	std::string table = dir + "/slow.csv";
+	char header[2048];
+	int n = npCSVheader(header);
+	FILE* file = fopen(table.c_str(), "wb");
+	ASSERT_NE(file, nullptr);
+	ASSERT_EQ(fwrite(header, 1, (size_t)n, file), (size_t)n);
+	fclose(file);
+	npLoadSyncLock();
+	npLoadFile(table.c_str(), data);
+	npTestWaitUntil([] { return npLoadRunning() > 0; });
 	ASSERT_GT(npLoadRunning(), 0);
 	int before = data->map.nodeCount;
 	EXPECT_EQ(npdbLoad(item(name), data), kNPdbErrFileLoading);
@@ -267,14 +285,8 @@ TEST_F(NPdbHosts, DatabaseLoadWaitsForNoFileLoad)
 	std::string log = out.stop();
 	EXPECT_NE(log.find("err 5634 - a file is still loading, database load refused"), std::string::npos) << log;
 	out.start();
-
-	char header[2048];
-	int n = npCSVheader(header);
-	int fd = open(fifo.c_str(), O_WRONLY);
-	ASSERT_GE(fd, 0);
-	ASSERT_EQ(write(fd, header, (size_t)n), n);
-	close(fd);
-	while (npLoadRunning() > 0) usleep(1000);
+	npLoadSyncUnlock();
+	ASSERT_TRUE(npTestWaitLoads()) << "the held load did not finish";
 	EXPECT_EQ(npdbLoad(item(name), data), 0);
 	npTestRemoveTree(dir);
 }

@@ -434,7 +434,7 @@ TEST_F(NPdbScene, ExportWritesANodeTableFileInTheCsvFolder)
 	// the file loads back as a node table
 	int before = data->map.nodeCount;
 	npLoadFile(path.c_str(), data);
-	while (npLoadRunning() > 0) usleep(1000);
+	ASSERT_TRUE(npTestWaitLoads()) << "the load did not finish";
 	npMapApplyStaged(data);
 	EXPECT_EQ(data->map.nodeCount, before + 7);
 	npTestRemoveTree(dir);

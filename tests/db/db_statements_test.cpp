@@ -5,12 +5,39 @@
 #include <string>
 #include <vector>
 #include "tests/support.h"
+#include "db/db.h"
 #include "db/db_rows.h"
 #include "db/db_sql.h"
 #include "db/mysql/mysql_binding.h"
 #include "data/csv_node_table.h"
 #include "scene/node_id_map.h"
 #include "tests/data/csv_test_support.h"
+
+// The host table holds kNPdbHostMax hosts, slot 0 the blank one: the one after the last
+// is refused with err 5548 and changes nothing.
+TEST(NPdbHostTable, HostBeyondTheLimitIsRefused)
+{
+	NPdata* data = npTestData(true);
+	NPdbs* dbs = &data->io.db;
+	NPstdoutCapture out;
+	out.start();
+	int added = 0;
+	while (dbs->hostCount < kNPdbHostMax) {
+		ASSERT_NE(npdbAddHost(dbs, "mysql", "127.0.0.1", 1, "u", "p"), nullptr) << dbs->hostCount;
+		added++;
+	}
+	EXPECT_EQ(out.stop().find("err 5548"), std::string::npos);
+	ASSERT_GT(added, 0);
+	NPdbHost* last = dbs->hosts[kNPdbHostMax - 1];
+	EXPECT_NE(last, nullptr);
+	out.start();
+	EXPECT_EQ(npdbAddHost(dbs, "mysql", "127.0.0.1", 1, "u", "p"), nullptr);
+	std::string log = out.stop();
+	EXPECT_EQ(log, "err 5548 - can't add host, kNPdbHostMax hit \n");
+	EXPECT_EQ(dbs->hostCount, kNPdbHostMax);
+	EXPECT_EQ(dbs->hosts[kNPdbHostMax - 1], last);
+	npTestFree(data);
+}
 
 TEST(NPdbNames, QuotedOrRefused)
 {

@@ -18,40 +18,21 @@ extern char** environ;
 
 bool npRunTool(std::vector<std::string> args, std::string* output)
 {
-	std::vector<char*> argv;
-	for (std::string& a : args) argv.push_back(&a[0]);
+	std::vector<const char*> argv;
+	for (const std::string& a : args) argv.push_back(a.c_str());
 	argv.push_back(nullptr);
-	int pipes[2];
-	if (pipe(pipes) != 0) return false;
-	posix_spawn_file_actions_t actions;
-	posix_spawn_file_actions_init(&actions);
-	posix_spawn_file_actions_adddup2(&actions, pipes[1], 1);
-	posix_spawn_file_actions_addclose(&actions, pipes[0]);
-	pid_t pid;
-	int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-	posix_spawn_file_actions_destroy(&actions);
-	close(pipes[1]);
-	if (rc != 0) {
-		close(pipes[0]);
-		return false;
-	}
-	std::string text;
-	char buffer[512];
-	ssize_t n;
-	while ((n = read(pipes[0], buffer, sizeof(buffer))) > 0) text.append(buffer, (size_t)n);
-	close(pipes[0]);
-	int status = 0;
-	waitpid(pid, &status, 0);
-	if (output) *output = text;
-	return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+	char* text = nullptr;
+	size_t length = 0;
+	int status = -1;
+	if (!nposRunCapture(argv.data(), true, &text, &length, &status)) return false;
+	if (output) *output = text ? std::string(text, length) : std::string();
+	free(text);
+	return status == 0;
 }
 
 std::string npReadFile(const std::string& path)
 {
-	std::ifstream in(path, std::ios::binary);
-	std::stringstream ss;
-	ss << in.rdbuf();
-	return ss.str();
+	return npTestReadFile(path);
 }
 
 bool npWriteFile(const std::string& path, const std::string& text)

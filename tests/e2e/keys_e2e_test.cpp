@@ -18,8 +18,12 @@ TEST_F(NPkeysEndToEnd, KeysCreateStepTheAxesAndTurnTheBackgroundWhite)
 	start();
 	ASSERT_TRUE(waitFor("System Ready...", 60.0)) << npReadFile(logPath);
 	ASSERT_TRUE(findWindow());
-	nposSleep(0.5);	// a few frames: full screen settled
-	EXPECT_LT(whiteShare(), 0.1) << "the background starts black";
+	// the first frames drawn show the black background
+	double black = 1.0;
+	EXPECT_TRUE(npTestWaitUntil([&] {
+		black = whiteShare();
+		return black >= 0.0 && black < 0.1;
+	})) << "the background starts black; white share " << black;
 
 	keys({"n"});
 	ASSERT_TRUE(waitFor("New pin id: 34      level: 1\n", 60.0)) << npReadFile(logPath);

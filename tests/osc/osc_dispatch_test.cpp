@@ -196,6 +196,53 @@ TEST_F(NPoscDispatchTest, StoresConvertToTheSettingsType)
 	EXPECT_NE(log.find("RX OSC : /1/fader1"), std::string::npos);	// the message itself was seen
 }
 
+// Byte and flag settings: a number is rounded into a byte's range or refused, any number
+// other than 0 sets a flag, and text sets neither; each refusal is one err 3239.
+TEST_F(NPoscDispatchTest, StoresIntoByteAndFlagSettings)
+{
+	uint8_t bytes[4] = {9, 9, 9, 9};
+	char address[] = "/test/bytes";
+	char element[] = "test_rgba";
+	struct Case {
+		const char* what;
+		int dataType;
+		const char* tags;
+		std::vector<NPoscArg> args;
+		std::vector<int> expect;	// the four bytes after the store
+		const char* refusal;	// the err 3239 line's end, or null
+	} cases[] = {
+		{"a byte takes the rounded value", kNPubyte, "f", {npTestArgF(127.6)}, {128, 9, 9, 9}, nullptr},
+		{"a byte takes 0 and 255", kNPubyteRGBA, "ii", {npTestArgI(0), npTestArgI(255)}, {0, 255, 9, 9}, nullptr},
+		{"a byte refuses 256", kNPubyte, "i", {npTestArgI(256)}, {9, 9, 9, 9}, "argument 1 ('i') cannot be stored in test_rgba, a byte\n"},
+		{"a byte refuses -1", kNPubyteRGB, "fi", {npTestArgF(3), npTestArgI(-1)}, {3, 9, 9, 9}, "argument 2 ('i') cannot be stored in test_rgba, a byte\n"},
+		{"a byte refuses text", kNPubyte, "s", {npTestArgS("7")}, {9, 9, 9, 9}, "argument 1 ('s') cannot be stored in test_rgba, a byte\n"},
+		{"a flag is set by any other number than 0", kNPboolXYZS, "fiif", {npTestArgF(0.5), npTestArgI(0), npTestArgI(-3), npTestArgF(0)}, {1, 0, 1, 0}, nullptr},
+		{"a flag refuses text", kNPbool, "s", {npTestArgS("1")}, {9, 9, 9, 9}, "argument 1 ('s') cannot be stored in test_rgba, a flag\n"},
+		{"a flag refuses NaN", kNPbool, "f", {NPoscArg{'f', NAN, nullptr}}, {9, 9, 9, 9}, "argument 1 ('f') cannot be stored in test_rgba, a flag\n"},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.what);
+		memset(bytes, 9, sizeof(bytes));
+		NPmapItem target = {};
+		target.elementPtr = bytes;
+		target.dataType = c.dataType;
+		target.element = element;
+		target.oscAddress = address;
+		target.elementSize = (int32_t)sizeof(bytes);
+		NPstdoutCapture out;
+		out.start();
+		npOscStore(data, &target, c.tags, c.args.data());
+		std::string log = out.stop();
+		for (int k = 0; k < 4; k++) EXPECT_EQ(bytes[k], c.expect[(size_t)k]) << "byte " << k;
+		if (c.refusal) {
+			EXPECT_EQ(npTestCount(log, "err 3239 - OSC /test/bytes: "), 1) << log;
+			EXPECT_NE(log.find(std::string("err 3239 - OSC /test/bytes: ") + c.refusal), std::string::npos) << log;
+		} else {
+			EXPECT_EQ(log.find("err 3239"), std::string::npos) << log;
+		}
+	}
+}
+
 TEST_F(NPoscDispatchTest, StringsAreCutToTheSettingsSize)
 {
 	std::string longText(5000, 'u');

@@ -49,8 +49,11 @@ TEST_F(NPoscTest, ListensOnlyOnRxIp)
 	// once the probe has it, the kernel has decided where it goes
 	EXPECT_GT(recv(probe, got, sizeof(got), 0), 0);
 	close(probe);
-	usleep(20000);
-	EXPECT_EQ(queued(), before);
+	// a packet to the listener's own address comes after it: once that one is queued, the
+	// listener has read all it was ever going to, and the first was not among it
+	ASSERT_TRUE(npTestOscSendTo("127.0.0.2", port, NPtestOsc("/2/push13").f(1.0f).bytes()));
+	ASSERT_TRUE(waitQueued(before, 1)) << "the listener on 127.0.0.2 heard nothing";
+	EXPECT_EQ(queued(), before + 1);
 
 	// "0.0.0.0" is every address, 127.0.0.1 among them
 	snprintf(data->io.osc.endpoints[0].rx_ip, kNPoscIpMax, "%s", "0.0.0.0");

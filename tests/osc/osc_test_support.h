@@ -152,28 +152,6 @@ inline bool npTestOscsend(int port, const std::vector<std::string>& words)
 	return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// Threads of this process with the given name (the listeners are "zorq-osc").
-inline int npTestThreadsNamed(const char* name)
-{
-	int count = 0;
-	DIR* tasks = opendir("/proc/self/task");
-	if (!tasks) return -1;
-	while (struct dirent* entry = readdir(tasks)) {
-		if (entry->d_name[0] == '.') continue;
-		std::string path = std::string("/proc/self/task/") + entry->d_name + "/comm";
-		FILE* f = fopen(path.c_str(), "r");
-		if (!f) continue;
-		char comm[64] = {0};
-		if (fgets(comm, sizeof(comm), f)) {
-			comm[strcspn(comm, "\n")] = '\0';
-			if (strcmp(comm, name) == 0) count++;
-		}
-		fclose(f);
-	}
-	closedir(tasks);
-	return count;
-}
-
 // A running data record with its default listener on 127.0.0.1 and a port the system chose.
 class NPoscTest : public ::testing::Test {
 protected:

@@ -85,10 +85,12 @@ TEST_F(NPdrawWhileLoading, FramesDrawnDuringALoadReadWhatTheLoaderPublishes)
 	out.start();
 	npLoadFile(path.c_str(), data);
 	int frames = 0;
-	for (int i = 0; i < 30000 && npLoadRunning() > 0; i++) {
+	npTestWaitUntil([&] {
+		if (npLoadRunning() == 0) return true;
 		npDrawFrame(data);
 		frames++;
-	}
+		return false;
+	}, 300.0);
 	ASSERT_EQ(npLoadRunning(), 0) << "worker did not finish";
 	npDrawFrame(data);
 	std::string log = out.stop();

@@ -113,7 +113,7 @@ TEST_F(NPlodTest, DemonstrationTableDiffersInFewPixels)
 	NPstdoutCapture quiet;
 	quiet.start();
 	npLoadFile((std::string(ZORQ_SOURCE_DIR) + "/usr/csv/zorqdemo.csv").c_str(), data);
-	npTestWaitUntil([] { return npLoadRunning() == 0; }, 120.0);
+	npTestWaitLoads();
 	quiet.stop();
 	ASSERT_EQ(npLoadRunning(), 0);
 	ASSERT_GT(data->map.nodeCount, 60);

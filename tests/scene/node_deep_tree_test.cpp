@@ -146,7 +146,7 @@ TEST(NPdeepTree, ChainAsDeepAsTheNodeLimitMovesIsWrittenReadBackAndDeleted)
 		NPstdoutCapture out;
 		out.start();
 		npLoadFile(first.c_str(), data);
-		for (int i = 0; i < 60000 && npLoadRunning() > 0; i++) usleep(10000);
+		npTestWaitLoads();
 		log = out.stop();
 	}
 	ASSERT_EQ(npLoadRunning(), 0) << "the load did not finish";

@@ -64,6 +64,50 @@ TEST_F(NodeTest, NewPinDefaults)
 	EXPECT_FLOAT_EQ(link->tag_offset.z, 0.0f);
 }
 
+// Types 2 to 4 come only from tables; each still gets its record, with the id, the type,
+// the defaults and its own size.
+TEST_F(NodeTest, TypesTwoToFourGetTheirRecords)
+{
+	NPnode* parent = nullptr;
+	logOf([&] { parent = npNodeNew(data, nullptr, kNPnodePin); });
+	ASSERT_NE(parent, nullptr);
+	NPnode* nodes[3] = {};
+	logOf([&] {
+		for (int type = kNPnodeType2; type <= kNPnodeType4; type++)
+			nodes[type - kNPnodeType2] = npNodeNew(data, parent, type);
+	});
+	for (int type = kNPnodeType2; type <= kNPnodeType4; type++) {
+		SCOPED_TRACE(type);
+		NPnode* node = nodes[type - kNPnodeType2];
+		ASSERT_NE(node, nullptr);
+		ASSERT_NE(node->data, nullptr);
+		EXPECT_EQ(((int32_t*)node->data)[0], node->id);
+		EXPECT_EQ(((int32_t*)node->data)[1], type);
+	}
+	const NPtype2* two = (const NPtype2*)nodes[0]->data;
+	EXPECT_EQ(two->size, (int32_t)sizeof(NPtype2));
+	EXPECT_EQ(two->format, 3);
+	EXPECT_EQ(two->interlaced, 0);
+	EXPECT_EQ(two->stereo_3d, 0);
+	EXPECT_FLOAT_EQ(two->aspect_ratio, 1.77778f);
+	EXPECT_FLOAT_EQ(two->fps, 59.97f);
+	EXPECT_EQ(two->color_space, 1);
+	EXPECT_EQ(two->width, 1280);
+	EXPECT_EQ(two->height, 720);
+	EXPECT_FLOAT_EQ(two->reserved1, 1.0f);
+	EXPECT_FLOAT_EQ(two->reserved2, 1.0f);
+	EXPECT_EQ(two->zero1, 0);
+	EXPECT_FLOAT_EQ(two->reserved3, 1.0f);
+	for (int i = 0; i < 5; i++) EXPECT_EQ(two->zero2[i], 0) << i;
+	for (int i = 0; i < 4; i++) EXPECT_FLOAT_EQ(two->reserved4[i], 1.0f) << i;
+	const NPtype3* three = (const NPtype3*)nodes[1]->data;
+	EXPECT_EQ(three->size, (int32_t)sizeof(NPtype3));
+	for (int i = 0; i < 6; i++) EXPECT_EQ(three->v[i], 0) << i;
+	const NPtype4* four = (const NPtype4*)nodes[2]->data;
+	EXPECT_EQ(four->size, (int32_t)sizeof(NPtype4));
+	for (int i = 0; i < 4; i++) EXPECT_EQ(four->v[i], 0) << i;
+}
+
 TEST_F(NodeTest, PaletteIndexWraps)
 {
 	struct Case { int in, out; } cases[] = {{0, 0}, {19, 19}, {20, 0}, {-1, 19}, {-21, 19}, {45, 5}};

@@ -158,7 +158,7 @@ TEST(TagSyncLoads, TagTableBeforeOrAfterItsNodeTable)
 		out.start();
 		npLoadFile((tagsFirst ? tag : node).c_str(), data);
 		npLoadFile((tagsFirst ? node : tag).c_str(), data);
-		for (int i = 0; i < 30000 && npLoadRunning() > 0; i++) usleep(1000);
+		npTestWaitLoads();
 		std::string log = out.stop();
 		ASSERT_EQ(npLoadRunning(), 0);
 		EXPECT_EQ(npTestCount(log, "Sync Tags...\n"), 1) << log;

@@ -46,7 +46,7 @@ protected:
 		waitLaunches();
 		setenv("PATH", oldPath.c_str(), 1);
 		unsetenv("ZORQ_TEST_LAUNCHES");
-		npTestWaitUntil([] { return npLoadRunning() == 0; });
+		npTestWaitLoads();
 		npTestFree(data);
 		npTestRemoveTree(dir);
 	}
@@ -220,7 +220,7 @@ TEST_F(NPbrowseTest, OpeningANodeFileLoadsTablesAndNeverRunsPrograms)
 	NPstdoutCapture capture;
 	capture.start();
 	npOpenNodeFile(data);
-	npTestWaitUntil([] { return npLoadRunning() == 0; }, 120.0);
+	npTestWaitLoads();
 	std::string log = capture.stop();
 	EXPECT_NE(log.find(table + "\n"), std::string::npos);
 	ASSERT_EQ(npLoadRunning(), 0);

@@ -1,0 +1,345 @@
+# Every source the build compiles, one list per folder, one file a line in name order.
+# A new file is added to its folder's list; the build stops, naming the file, when a .cpp
+# in one of these folders is in no list, so a merge cannot silently drop one.
+
+# the program's main, outside the libraries
+set(ZORQ_MAIN_SOURCE core/main.cpp)
+
+set(ZORQ_SOURCES_core
+  core/cmd_line.cpp
+  core/ctrl_attribute.cpp
+  core/ctrl_command.cpp
+  core/ctrl_file.cpp
+  core/ctrl_node.cpp
+  core/ctrl_rate.cpp
+  core/ctrl_select.cpp
+  core/ctrl_view.cpp
+  core/demo_scenes.cpp
+  core/detail_flag.cpp
+  core/frame.cpp
+  core/help_screens.cpp
+  core/long_options.cpp
+  core/msg.cpp
+  core/os/os_cursor.cpp
+  core/os/os_dialog.cpp
+  core/os/os_dir.cpp
+  core/os/os_key.cpp
+  core/os/os_library.cpp
+  core/os/os_path.cpp
+  core/os/os_spawn.cpp
+  core/os/os_table.cpp
+  core/os/os_thread.cpp
+  core/os/os_time.cpp
+  core/startup.cpp
+  core/stop_signal.cpp
+  core/window_geometry.cpp
+  core/work_crew.cpp
+)
+
+set(ZORQ_SOURCES_scene
+  scene/camera_motion.cpp
+  scene/motion_crew_walk.cpp
+  scene/node_child.cpp
+  scene/node_defaults.cpp
+  scene/node_id_map.cpp
+  scene/node_lifecycle.cpp
+  scene/node_motion.cpp
+  scene/node_pool.cpp
+  scene/node_reparent.cpp
+  scene/node_step.cpp
+  scene/select.cpp
+  scene/select_mode.cpp
+  scene/select_nav.cpp
+  scene/tag.cpp
+  scene/tag_index.cpp
+  scene/tag_sync.cpp
+  scene/tag_table.cpp
+)
+
+set(ZORQ_SOURCES_data
+  data/csv_node_file.cpp
+  data/csv_node_row.cpp
+  data/csv_number.cpp
+  data/csv_text.cpp
+  data/file.cpp
+  data/file_chunk.cpp
+  data/file_dialog.cpp
+  data/file_load.cpp
+  data/file_open.cpp
+  data/file_replace.cpp
+  data/file_type.cpp
+  data/globals_file.cpp
+  data/load_hooks.cpp
+  data/load_sync.cpp
+  data/map_desc_tables.cpp
+  data/map_file_read.cpp
+  data/map_file_write.cpp
+  data/map_items.cpp
+  data/map_lookup.cpp
+  data/map_types.cpp
+  data/scene_file.cpp
+  data/user_folder.cpp
+)
+
+set(ZORQ_SOURCES_channel
+  channel/ch_attribute.cpp
+  channel/ch_bindings.cpp
+  channel/ch_line_reader.cpp
+  channel/ch_map.cpp
+  channel/ch_player.cpp
+  channel/ch_store.cpp
+  channel/ch_track_loader.cpp
+  channel/channel.cpp
+)
+
+set(ZORQ_SOURCES_render
+  render/batch_render.cpp
+  render/draw_fence.cpp
+  render/draw_frame.cpp
+  render/draw_geometry.cpp
+  render/draw_grid.cpp
+  render/draw_link.cpp
+  render/draw_lod.cpp
+  render/draw_node.cpp
+  render/draw_pass.cpp
+  render/draw_replay.cpp
+  render/draw_scene.cpp
+  render/draw_stack.cpp
+  render/frame_image.cpp
+  render/geometry_lists.cpp
+  render/geometry_lod_lists.cpp
+  render/gl_driver_pin.cpp
+  render/gl_init.cpp
+  render/gl_state.cpp
+  render/hud_batch.cpp
+  render/hud_console.cpp
+  render/hud_font.cpp
+  render/hud_init.cpp
+  render/hud_labels.cpp
+  render/hud_panel.cpp
+  render/hud_pass.cpp
+  render/hud_region.cpp
+  render/hud_tags.cpp
+  render/hud_text.cpp
+  render/image_write.cpp
+  render/matrix.cpp
+  render/pick_frame.cpp
+  render/screenshot.cpp
+  render/texture.cpp
+  render/texture_dir.cpp
+  render/texture_image.cpp
+  render/window.cpp
+)
+
+set(ZORQ_SOURCES_input
+  input/camera.cpp
+  input/hud_action.cpp
+  input/key.cpp
+  input/key_map.cpp
+  input/mouse.cpp
+  input/mouse_button.cpp
+  input/mouse_drag.cpp
+  input/pick.cpp
+  input/region_box.cpp
+  input/region_test.cpp
+  input/tool_click.cpp
+  input/tool_drag.cpp
+  input/tool_hide.cpp
+  input/tool_link.cpp
+  input/tool_text.cpp
+)
+
+set(ZORQ_SOURCES_console
+  console/console.cpp
+  console/console_help.cpp
+  console/console_input.cpp
+  console/console_select.cpp
+  console/console_show.cpp
+  console/console_text.cpp
+  console/console_words.cpp
+  console/db_command.cpp
+  console/db_drop.cpp
+  console/db_export.cpp
+  console/db_menu.cpp
+  console/tag_editor.cpp
+)
+
+set(ZORQ_SOURCES_db
+  db/db.cpp
+  db/db_hosts.cpp
+  db/db_list.cpp
+  db/db_load.cpp
+  db/db_ops.cpp
+  db/db_ping.cpp
+  db/db_rows.cpp
+  db/db_save.cpp
+  db/db_schema.cpp
+  db/db_statements.cpp
+  db/mysql/mysql_binding.cpp
+  db/mysql/mysql_statements.cpp
+)
+
+set(ZORQ_SOURCES_web
+  web/browse.cpp
+  web/curl_binding.cpp
+  web/curl_get.cpp
+  web/fileviz.cpp
+  web/fileviz_flag.cpp
+  web/github.cpp
+  web/github_avatar.cpp
+  web/github_fetch.cpp
+  web/github_nodes.cpp
+  web/github_parse.cpp
+  web/json_unpack.cpp
+  web/launch.cpp
+)
+
+set(ZORQ_SOURCES_osc
+  osc/osc.cpp
+  osc/osc_dispatch.cpp
+  osc/osc_listener.cpp
+  osc/osc_packet_check.cpp
+  osc/osc_ring.cpp
+  osc/osc_socket.cpp
+  osc/osc_store.cpp
+  osc/osc_table.cpp
+)
+
+# bench/: the benchmark program
+set(ZORQ_BENCH_SOURCES
+  bench/bench_channels.cpp
+  bench/bench_csv_load.cpp
+  bench/bench_csv_parse.cpp
+  bench/bench_csv_write.cpp
+  bench/bench_db.cpp
+  bench/bench_draw.cpp
+  bench/bench_frame.cpp
+  bench/bench_gitviz.cpp
+  bench/bench_labels.cpp
+  bench/bench_link.cpp
+  bench/bench_main.cpp
+  bench/bench_nodes.cpp
+  bench/bench_osc.cpp
+  bench/bench_osc_flood.cpp
+  bench/bench_pick.cpp
+  bench/bench_tag_sync.cpp
+  bench/bench_walk.cpp
+  bench/bench_window.cpp
+)
+
+# tests/ (the fuzz targets in tests/fuzz/ are built one program each, see ZORQ_FUZZ)
+set(ZORQ_TEST_SOURCES
+  tests/channel/ch_bindings_test.cpp
+  tests/channel/ch_demo_test.cpp
+  tests/channel/ch_map_test.cpp
+  tests/channel/ch_player_test.cpp
+  tests/channel/ch_threads_test.cpp
+  tests/channel/ch_track_file_test.cpp
+  tests/console/console_keys_test.cpp
+  tests/console/console_select_test.cpp
+  tests/console/console_words_test.cpp
+  tests/console/db_menu_screen_test.cpp
+  tests/console/db_menu_test.cpp
+  tests/console/tag_editor_test.cpp
+  tests/core/alloc_report_test.cpp
+  tests/core/cmd_line_flags_test.cpp
+  tests/core/cmd_line_test.cpp
+  tests/core/ctrl_attribute_test.cpp
+  tests/core/ctrl_command_test.cpp
+  tests/core/ctrl_node_test.cpp
+  tests/core/demo_scenes_test.cpp
+  tests/core/detail_flag_test.cpp
+  tests/core/frame_test.cpp
+  tests/core/long_options_test.cpp
+  tests/core/msg_test.cpp
+  tests/core/os_dialog_test.cpp
+  tests/core/os_ownership_test.cpp
+  tests/core/os_test.cpp
+  tests/core/startup_test.cpp
+  tests/core/work_crew_test.cpp
+  tests/data/csv_node_file_test.cpp
+  tests/data/csv_node_row_test.cpp
+  tests/data/csv_number_test.cpp
+  tests/data/csv_text_test.cpp
+  tests/data/file_load_test.cpp
+  tests/data/file_not_regular_test.cpp
+  tests/data/file_open_test.cpp
+  tests/data/file_replace_test.cpp
+  tests/data/file_type_test.cpp
+  tests/data/line_break_test.cpp
+  tests/data/load_progress_test.cpp
+  tests/data/map_file_test.cpp
+  tests/data/map_tables_test.cpp
+  tests/data/scene_file_test.cpp
+  tests/data/user_folder_test.cpp
+  tests/db/db_active_test.cpp
+  tests/db/db_hosts_test.cpp
+  tests/db/db_save_rows_test.cpp
+  tests/db/db_scene_test.cpp
+  tests/db/db_statements_test.cpp
+  tests/db/db_support.cpp
+  tests/db/db_support_test.cpp
+  tests/db/mysql_binding_test.cpp
+  tests/e2e/console_e2e_test.cpp
+  tests/e2e/db_keys_e2e_test.cpp
+  tests/e2e/desktop_e2e_test.cpp
+  tests/e2e/e2e_support.cpp
+  tests/e2e/keys_e2e_test.cpp
+  tests/e2e/mouse_e2e_test.cpp
+  tests/e2e/scene_e2e_test.cpp
+  tests/gl_support.cpp
+  tests/input/camera_test.cpp
+  tests/input/gl/mouse_gl_test.cpp
+  tests/input/hud_action_test.cpp
+  tests/input/key_test.cpp
+  tests/input/mouse_event_test.cpp
+  tests/input/pick_test.cpp
+  tests/input/tool_click_test.cpp
+  tests/input/tool_drag_test.cpp
+  tests/input/tool_link_test.cpp
+  tests/osc/osc_cmd_line_test.cpp
+  tests/osc/osc_dispatch_test.cpp
+  tests/osc/osc_listener_test.cpp
+  tests/osc/osc_packet_check_test.cpp
+  tests/osc/osc_peer_test.cpp
+  tests/osc/osc_ring_test.cpp
+  tests/render/draw_load_test.cpp
+  tests/render/draw_lod_level_test.cpp
+  tests/render/draw_lod_test.cpp
+  tests/render/draw_test.cpp
+  tests/render/draw_walk_test.cpp
+  tests/render/hud_panel_test.cpp
+  tests/render/hud_test.cpp
+  tests/render/screenshot_test.cpp
+  tests/render/texture_image_test.cpp
+  tests/render/texture_test.cpp
+  tests/render/window_geometry_test.cpp
+  tests/render/window_test.cpp
+  tests/scene/node_deep_tree_test.cpp
+  tests/scene/node_id_map_test.cpp
+  tests/scene/node_lifecycle_test.cpp
+  tests/scene/node_motion_test.cpp
+  tests/scene/node_motion_walk_test.cpp
+  tests/scene/node_pool_test.cpp
+  tests/scene/select_test.cpp
+  tests/scene/tag_list_test.cpp
+  tests/scene/tag_sync_test.cpp
+  tests/scene/tag_table_test.cpp
+  tests/scene/tag_test.cpp
+  tests/support.cpp
+  tests/support_test.cpp
+  tests/web/browse_test.cpp
+  tests/web/curl_binding_test.cpp
+  tests/web/fileviz_test.cpp
+  tests/web/github_fetch_test.cpp
+  tests/web/json_unpack_test.cpp
+)
+
+set(ZORQ_FUZZ_SOURCES
+  tests/fuzz/fuzz_csv_row.cpp
+  tests/fuzz/fuzz_json_unpack.cpp
+  tests/fuzz/fuzz_map_text.cpp
+  tests/fuzz/fuzz_osc_packet.cpp
+  tests/fuzz/fuzz_table_header.cpp
+  tests/fuzz/fuzz_tag_chunk.cpp
+)
