@@ -341,7 +341,9 @@ static void npdbDropCreated(NPdata* data, NPdbHost* host, const char* name, NPdb
 	npdbFreeItem(item);
 }
 
-NPdbItem* npdbSaveAs(NPdata* data, NPdbHost* host, const char* name)
+// `fresh`: the database must be one this save creates; one of that name already on the
+// server (another program's save of the same second) is left alone, and *existed says so.
+static NPdbItem* npdbSaveAsOf(NPdata* data, NPdbHost* host, const char* name, bool fresh, bool* existed)
 {
 	data = npData(data);
 	NPdbs* dbs = &data->io.db;
@@ -362,6 +364,10 @@ NPdbItem* npdbSaveAs(NPdata* data, NPdbHost* host, const char* name)
 	char wasName[kNPdbNameBytes];
 	snprintf(wasName, sizeof(wasName), "%s", dbs->activeName);
 	NPdbItem* item = npdbGetByNameAndHost(name, host, dbs);
+	if (item && fresh) {
+		*existed = true;
+		return nullptr;
+	}
 	if (!item) {
 		char* statement = host->funcSet->statementCreateDatabase(name);
 		if (!statement) return nullptr;
@@ -372,6 +378,10 @@ NPdbItem* npdbSaveAs(NPdata* data, NPdbHost* host, const char* name)
 		npdbHostUnlock(host);
 		free(statement);
 		constexpr unsigned int kNPmysqlDbExists = 1007;
+		if (!created && error == kNPmysqlDbExists && fresh) {
+			*existed = true;
+			return nullptr;
+		}
 		if (!created && error != kNPmysqlDbExists) {
 			npPostMsgf(data, kNPmsgErr, "err 5636 - CREATE DATABASE %s refused, save stopped", name);
 			return nullptr;
@@ -393,6 +403,12 @@ NPdbItem* npdbSaveAs(NPdata* data, NPdbHost* host, const char* name)
 	return item;
 }
 
+NPdbItem* npdbSaveAs(NPdata* data, NPdbHost* host, const char* name)
+{
+	bool existed = false;
+	return npdbSaveAsOf(data, host, name, false, &existed);
+}
+
 int npdbSaveNew(NPdata* data)
 {
 	data = npData(data);
@@ -404,7 +420,18 @@ int npdbSaveNew(NPdata* data)
 	char name[64];
 	nposTimeStampName(name);
 	npPostMsgf(data, kNPmsgConsole, "Saving New Database: %s  host: %s", name, host->host_ip);
-	if (npdbSaveAs(data, host, name)) {
+	// a database of this second's name saved by another program meanwhile is never
+	// written over: the next second's name is taken instead
+	bool existed = false;
+	NPdbItem* item = npdbSaveAsOf(data, host, name, true, &existed);
+	for (int tries = 0; !item && existed && tries < 3; tries++) {
+		nposSleep(1.0);
+		nposTimeStampName(name);
+		npPostMsgf(data, kNPmsgConsole, "Saving New Database: %s  host: %s", name, host->host_ip);
+		existed = false;
+		item = npdbSaveAsOf(data, host, name, true, &existed);
+	}
+	if (item) {
 		npPostMsgf(data, kNPmsgConsole, "Done Saving Database: %s", name);
 		return 0;
 	}

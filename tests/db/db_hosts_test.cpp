@@ -323,6 +323,38 @@ TEST_F(NPdbHosts, SaveNewNamesTheDatabaseByTheTime)
 	npTestDbExec(host, "DROP DATABASE `" + name + "`");
 }
 
+// Another program's database of the same second's name is never written over: the save
+// takes a later second's name.
+TEST_F(NPdbHosts, SaveNewLeavesADatabaseOfTheSameNameAlone)
+{
+	npTestBuildScene(data, 1, 1);
+	std::vector<std::string> taken;
+	time_t now = time(nullptr);
+	for (int s = 0; s < 2; s++) {
+		time_t at = now + s;
+		struct tm t;
+		localtime_r(&at, &t);
+		char name[64];
+		nposTimeStampNameOf(name, t.tm_year, t.tm_mon, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
+		taken.push_back(name);
+		npTestDbExec(host, "CREATE DATABASE IF NOT EXISTS `" + taken.back() + "`");
+	}
+	npdbRefreshDatabaseList(&data->io.db);
+	EXPECT_EQ(npdbSaveNew(data), 0);
+	std::string log = out.stop();
+	out.start();
+	std::smatch m;
+	ASSERT_TRUE(std::regex_search(log, m, std::regex("Done Saving Database: (zorq[0-9]{12})"))) << log;
+	std::string name = m[1];
+	for (const std::string& t : taken) {
+		EXPECT_NE(name, t);
+		EXPECT_EQ(npTestDbRows(host, "SELECT COUNT(*) FROM information_schema.tables WHERE table_schema = '" +
+			t + "'")[0][0], "0") << t;
+		npTestDbExec(host, "DROP DATABASE `" + t + "`");
+	}
+	npTestDbExec(host, "DROP DATABASE `" + name + "`");
+}
+
 // A port that takes connections but never speaks: the connect gives up after its timeout.
 TEST(NPdbTimeouts, ServerThatNeverAnswersIsGivenUp)
 {
