@@ -1,5 +1,6 @@
 // The batch render: a hidden window for the GL context, a framebuffer object of the asked
-// size to draw into, and a frame loop of its own that stops once loading has ended.
+// size to draw into, and the frame step run until loading has ended and the asked frames
+// are drawn.
 #define GL_GLEXT_PROTOTYPES 1
 #include <stdio.h>
 #include <stdlib.h>
@@ -120,6 +121,19 @@ static bool npBatchBusy(NPdata* data)
 	return npLoadRunning() > 0 || npFileLoading(&data->io.file);
 }
 
+// The frame step draws every frame into the framebuffer object and shows none; its pace is
+// the window's.
+static GLuint sNPbatchFrame = 0;
+
+static void npBatchDraw(NPdata* data)
+{
+	glBindFramebuffer(GL_FRAMEBUFFER, sNPbatchFrame);
+	npDrawFrame(data);
+	glFinish();
+}
+
+static const NPframeTarget kNPbatchTarget = {npBatchDraw, nullptr, nullptr, nullptr, true};
+
 int npBatchRender(NPdata* data)
 {
 	data = npData(data);
@@ -145,21 +159,15 @@ int npBatchRender(NPdata* data)
 		// that what they handed over (labels, settings) is in the picture
 		int settled = 0;
 		int64_t frames = 0;
+		sNPbatchFrame = target.frame;
 		while (!npStopSignal()) {
-			double begin = nposGetTime();
 			// a frame counts once its update began with loading over; the first frame
 			// starts the loads
 			bool busy = frames == 0 || npBatchBusy(data);
-			npFrameUpdate(data);
-			glBindFramebuffer(GL_FRAMEBUFFER, target.frame);
-			npDrawFrame(data);
-			glFinish();
+			npFrameStep(data, &kNPbatchTarget, true);
 			frames++;
 			if (busy || npBatchBusy(data)) settled = 0;
 			else if (++settled >= gNPbatch.frames) break;
-			double spent = nposGetTime() - begin;
-			if (spent < data->io.framePeriod) nposSleep(data->io.framePeriod - spent);
-			nposUpdateTime(data);
 		}
 		if (!npStopSignal()) {
 			npPostMsgf(data, kNPmsgStatus, "Rendered %lld frames at %dx%d", (long long)frames,
