@@ -10,6 +10,7 @@
 #include <GL/glx.h>
 #include <X11/Xlib.h>
 #include "render/batch_render.h"
+#include "render/antialias.h"
 #include "render/frame_image.h"
 #include "render/gl_driver_pin.h"
 #include "render/window.h"
@@ -85,49 +86,18 @@ static int npBatchWindow(NPdata* data)
 	return window;
 }
 
-struct NPbatchTarget {
-	GLuint frame;
-	GLuint color;
-	GLuint depth;
-};
-
-static bool npBatchTarget(NPbatchTarget* target, int width, int height)
-{
-	glGenFramebuffers(1, &target->frame);
-	glGenRenderbuffers(1, &target->color);
-	glGenRenderbuffers(1, &target->depth);
-	glBindRenderbuffer(GL_RENDERBUFFER, target->color);
-	glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
-	glBindRenderbuffer(GL_RENDERBUFFER, target->depth);
-	glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
-	glBindFramebuffer(GL_FRAMEBUFFER, target->frame);
-	glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, target->color);
-	glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, target->depth);
-	glDrawBuffer(GL_COLOR_ATTACHMENT0);
-	glReadBuffer(GL_COLOR_ATTACHMENT0);
-	return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-}
-
-static void npBatchTargetFree(NPbatchTarget* target)
-{
-	glBindFramebuffer(GL_FRAMEBUFFER, 0);
-	glDeleteFramebuffers(1, &target->frame);
-	glDeleteRenderbuffers(1, &target->color);
-	glDeleteRenderbuffers(1, &target->depth);
-}
-
 static bool npBatchBusy(NPdata* data)
 {
 	return npLoadRunning() > 0 || npFileLoading(&data->io.file);
 }
 
-// The frame step draws every frame into the framebuffer object and shows none; its pace is
-// the window's.
-static GLuint sNPbatchFrame = 0;
+// The frame step draws every frame into the multisampled framebuffer and shows none; its
+// pace is the window's.
+static NPmsaaTarget sNPbatchTarget;
 
 static void npBatchDraw(NPdata* data)
 {
-	glBindFramebuffer(GL_FRAMEBUFFER, sNPbatchFrame);
+	npMsaaBind(&sNPbatchTarget);
 	npDrawFrame(data);
 	glFinish();
 }
@@ -148,9 +118,8 @@ int npBatchRender(NPdata* data)
 	npGlPinDriver();
 	nposWindowReady(1);
 	npInitGLResources(data);
-	NPbatchTarget target = {0, 0, 0};
 	int status = 1;
-	if (!npBatchTarget(&target, width, height)) {
+	if (!npMsaaBegin(&sNPbatchTarget, width, height, GL_RGBA8)) {
 		npPostMsgf(data, kNPmsgErr, "err 5939 - cannot draw off screen at %dx%d", width, height);
 	} else {
 		data->ctrl.startup = 0;
@@ -159,7 +128,6 @@ int npBatchRender(NPdata* data)
 		// that what they handed over (labels, settings) is in the picture
 		int settled = 0;
 		int64_t frames = 0;
-		sNPbatchFrame = target.frame;
 		while (!npStopSignal()) {
 			// a frame counts once its update began with loading over; the first frame
 			// starts the loads
@@ -172,13 +140,14 @@ int npBatchRender(NPdata* data)
 		if (!npStopSignal()) {
 			npPostMsgf(data, kNPmsgStatus, "Rendered %lld frames at %dx%d", (long long)frames,
 				width, height);
+			npMsaaResolve(&sNPbatchTarget);
 			status = npFrameImageWrite(data, gNPbatch.out, width, height) ? 0 : 1;
 		} else {
 			npPostMsgf(data, kNPmsgWarn, "warn 5940 - stopped by a signal: %.200s was not written",
 				gNPbatch.out);
 			status = 128 + npStopSignal();
 		}
-		npBatchTargetFree(&target);
+		npMsaaEnd(&sNPbatchTarget, data);
 	}
 	nposWindowReady(0);
 	// the window stays until the process ends, as the interactive one does

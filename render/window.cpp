@@ -12,6 +12,7 @@
 #include <GL/glx.h>
 #include <X11/Xlib.h>
 #include "render/window.h"
+#include "render/antialias.h"
 #include "core/data.h"
 #include "core/frame.h"
 #include "core/os/os.h"
@@ -144,7 +145,14 @@ int npGlutInit(NPdata* data)
 	glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGBA | GLUT_DEPTH | GLUT_STEREO);
 	gl->stereo = glutGet(GLUT_DISPLAY_MODE_POSSIBLE) ? 1 : 0;
 	npPostMsg(data, gl->stereo ? "OpenGL Stereo 3D: YES" : "OpenGL Stereo 3D: NO", 7);
-	glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGBA | GLUT_DEPTH | (gl->stereo ? GLUT_STEREO : 0));
+	unsigned mode = GLUT_DOUBLE | GLUT_RGBA | GLUT_DEPTH | (gl->stereo ? GLUT_STEREO : 0);
+	if (npAntialiasAsked()) {
+		// a visual with samples, when the display has one; the window is made either way
+		glutSetOption(GLUT_MULTISAMPLE, kNPmsaaSamples);
+		glutInitDisplayMode(mode | GLUT_MULTISAMPLE);
+		if (glutGet(GLUT_DISPLAY_MODE_POSSIBLE)) mode |= GLUT_MULTISAMPLE;
+	}
+	glutInitDisplayMode(mode);
 
 	glutInitWindowPosition(gl->position_xy[0], gl->position_xy[1]);
 	glutInitWindowSize(gl->window_size_xy[0], gl->window_size_xy[1]);
@@ -155,6 +163,7 @@ int npGlutInit(NPdata* data)
 
 	npGlutCallbacks();
 	npInitGLResources(data);
+	npAntialiasWindowStart(data);
 
 	glutShowWindow();
 	if (gl->fullscreen) {
