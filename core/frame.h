@@ -48,6 +48,8 @@ bool npFrameWakeDue(NPdata* data);
 
 // What the frame loop keeps about itself, for the pace and for tests.
 constexpr int kNPframeSwapLog = 64;
+// The most the pace shortens a sleep by to make up for sleeps that end late (seconds).
+constexpr double kNPframePaceSlack = 0.001;
 struct NPframeLoop {
 	int64_t drawn;	// frames drawn since the loop started
 	int64_t still;	// frames that found nothing changed and drew nothing
@@ -55,6 +57,7 @@ struct NPframeLoop {
 	double lastShow;	// clock reading at the last swap, 0 before the first
 	double swapAt[kNPframeSwapLog];	// clock readings at the last swaps, a ring
 	int64_t swaps;
+	double overrun;	// how late the pace's sleeps have ended lately, at most kNPframePaceSlack
 	bool moving;	// the last motion walk changed a node or a camera
 	bool busyLast;	// the last frame had a source running that keeps frames coming
 	bool lastStill;	// the last frame drew nothing

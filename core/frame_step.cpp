@@ -14,7 +14,7 @@
 #include "scene/tag.h"
 #include "core/window_geometry.h"
 
-static NPframeLoop sNPloop = {0, 0, 0, 0.0, {}, 0, false, false, false, -1};
+static NPframeLoop sNPloop = {0, 0, 0, 0.0, {}, 0, 0.0, false, false, false, -1};
 // Set from any thread; the frame step takes it.
 static int sNPwake = 1;
 
@@ -25,7 +25,7 @@ const NPframeLoop* npFrameLoopState()
 
 void npFrameLoopReset()
 {
-	sNPloop = NPframeLoop{0, 0, 0, 0.0, {}, 0, false, false, false, -1};
+	sNPloop = NPframeLoop{0, 0, 0, 0.0, {}, 0, 0.0, false, false, false, -1};
 	__atomic_store_n(&sNPwake, 1, __ATOMIC_RELAXED);
 	npMotionChangedTake();
 }
@@ -77,11 +77,20 @@ bool npFrameWakeDue(NPdata* data)
 }
 
 // Frames are shown one frame period apart, swap to swap: the sleep ends where the period of
-// the last shown frame does, whatever the drawing and the swap itself took.
+// the last shown frame does, whatever the drawing and the swap itself took. A sleep ends a
+// little after it was asked to (a fraction of a millisecond on a busy machine, enough to
+// turn 60 frames a second into 59); the sleep is asked to end earlier by what the last ones
+// overran, at most kNPframePaceSlack, so that the period holds on average.
 static void npFramePace(NPdata* data)
 {
 	if (sNPloop.lastShow <= 0.0) return;
-	nposSleepUntil(sNPloop.lastShow + data->io.framePeriod);
+	double target = sNPloop.lastShow + data->io.framePeriod;
+	double asked = target - sNPloop.overrun;
+	if (!(asked > nposGetTime())) return;
+	nposSleepUntil(asked);
+	double late = nposGetTime() - target;
+	double overrun = sNPloop.overrun + 0.25 * late;
+	sNPloop.overrun = overrun < 0.0 ? 0.0 : overrun > kNPframePaceSlack ? kNPframePaceSlack : overrun;
 }
 
 // The clock at the swap: `timeDelta` is the time from the last shown frame when frames came

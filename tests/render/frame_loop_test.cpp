@@ -183,8 +183,9 @@ TEST_F(NPframeLoopTest, FramesComeOnePeriodApartFromSwapToSwap)
 	int64_t last = l->swaps - 1;
 	for (int64_t k = last - 9; k <= last; k++) {
 		double interval = l->swapAt[k % kNPframeSwapLog] - l->swapAt[(k - 1) % kNPframeSwapLog];
-		// never sooner than a period after the last swap; later only when the machine is busy
-		EXPECT_GE(interval, data->io.framePeriod - 1e-4) << "swap " << k;
+		// never sooner than a period after the last swap, less what the pace takes off for
+		// sleeps that end late; later only when the machine is busy
+		EXPECT_GE(interval, data->io.framePeriod - kNPframePaceSlack - 1e-4) << "swap " << k;
 	}
 	double lastInterval = l->swapAt[last % kNPframeSwapLog] - l->swapAt[(last - 1) % kNPframeSwapLog];
 	EXPECT_DOUBLE_EQ(data->io.timeDelta, lastInterval);	// the FPS box reads the same interval
