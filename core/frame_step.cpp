@@ -111,8 +111,8 @@ bool npFrameStep(NPdata* data, const NPframeTarget* target, bool asked)
 	data = npData(data);
 	NPio* io = &data->io;
 	NPframeLoop* loop = &sNPloop;
-	// after a still spell the clock starts again from now: the blink and the channel player
-	// read it, and the sleep was no frame's work
+	// after a still spell the clock starts again from now: the caret's blink reads it, and
+	// the sleep was no frame's work
 	bool afterStill = loop->lastStill;
 	if (afterStill) io->timeLast = nposGetTime();
 
