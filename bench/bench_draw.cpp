@@ -2,7 +2,9 @@
 // (Xvfb will do), pacing off, each frame finished, at full detail; against it the bare cost
 // of calling the same display lists the same number of times with one translate per call;
 // then the same frames with level of detail, the share of their pixels that differ from the
-// full-detail frame, and both once more from a camera that sees the whole scene.
+// full-detail frame, and all of it once more from a camera that sees the whole scene.
+// zorq-bench draw-antialias N [FRAMES]: the same scene in a window with 4 samples a pixel
+// where the display has them, its frames with sampling on against off, at both cameras.
 // zorq-bench draw-memory N [FRAMES]: N tori in 9-node trees drawn in a 1280 x 1024 window,
 // and the resident memory after building them, after the first frame and after the last.
 #include <stdio.h>
@@ -12,6 +14,7 @@
 #include "core/data.h"
 #include "core/frame.h"
 #include "render/draw.h"
+#include "render/antialias.h"
 #include "scene/node_motion.h"
 
 constexpr int kNPbenchOverviewFrames = 10;
@@ -172,8 +175,16 @@ static int npBenchDraw(int argc, char** argv)
 	npBenchOverview(data);
 	double overDiff = npBenchPixelDiff(data);
 	int overFrames = frames < kNPbenchOverviewFrames ? frames : kNPbenchOverviewFrames;
+	data->io.gl.fullDetail = 1;
+	std::vector<NPbenchCall> none;
+	double overFullTime = npBenchFrames(overFrames, npBenchSceneFrame, data, none);
+	double overBaseTime = npBenchFrames(overFrames, npBenchBaselineFrame, data, calls);
 	double overTime = npBenchLodFrames(data, overFrames);
+	npBenchFigure("draw_fps_overview", overFrames / overFullTime, "fps");
+	npBenchFigure("baseline_fps_overview", overFrames / overBaseTime, "fps");
 	npBenchFigure("draw_fps_lod_overview", overFrames / overTime, "fps");
+	npBenchFigure("overview_lod_speedup", overFullTime / overTime, "ratio");
+	npBenchFigure("overview_lod_to_baseline", overTime / overBaseTime, "ratio");
 	npBenchLodCounts(data, "overview_");
 	npBenchFigure("overview_pixel_diff", overDiff, "fraction");
 	npBenchCloseWindow(data);
@@ -222,3 +233,49 @@ static int npBenchDrawMemory(int argc, char** argv)
 }
 
 NP_BENCH_COMMAND(drawMemory, "draw-memory", "N [FRAMES]", npBenchDrawMemory);
+
+static double npBenchAntialiasFrames(NPdata* data, int frames, int on)
+{
+	data->io.gl.antialias = on;
+	npAntialiasApply(data);
+	npDrawFrame(data);
+	glFinish();
+	std::vector<NPbenchCall> none;
+	return npBenchFrames(frames, npBenchSceneFrame, data, none);
+}
+
+static int npBenchDrawAntialias(int argc, char** argv)
+{
+	long count = npBenchCountArg(argc, argv, 0, 10000, 9);
+	int frames = (int)npBenchArg(argc, argv, 1, 50, 1);
+	npAntialiasOption(nullptr);
+	int saved;
+	NPdata* data = npBenchOpenWindow("draw-antialias", 0, 0, &saved);
+	if (!data) return 1;
+	int made = npBenchBuildTrees(data, (int)count);
+	npBenchLayoutBlock(data);
+	npFrameUpdate(data);
+	npBenchUnmute(saved);
+	npBenchFigure("nodes", made, "nodes");
+	npBenchFigure("window_samples", data->io.gl.windowSamples, "samples");
+	const char* views[2] = {"default", "overview"};
+	for (int v = 0; v < 2; v++) {
+		if (v == 1) {
+			npBenchOverview(data);
+			frames = frames < kNPbenchOverviewFrames ? frames : kNPbenchOverviewFrames;
+		}
+		double off = npBenchAntialiasFrames(data, frames, 0);
+		double on = npBenchAntialiasFrames(data, frames, 1);
+		char name[64];
+		snprintf(name, sizeof(name), "%s_fps_plain", views[v]);
+		npBenchFigure(name, frames / off, "fps");
+		snprintf(name, sizeof(name), "%s_fps_antialias", views[v]);
+		npBenchFigure(name, frames / on, "fps");
+		snprintf(name, sizeof(name), "%s_antialias_cost", views[v]);
+		npBenchFigure(name, on / off, "ratio");
+	}
+	npBenchCloseWindow(data);
+	return 0;
+}
+
+NP_BENCH_COMMAND(drawAntialias, "draw-antialias", "N [FRAMES]", npBenchDrawAntialias);

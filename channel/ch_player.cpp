@@ -141,6 +141,18 @@ void npChTickAt(NPdata* data, int64_t nowMs)
 	}
 }
 
+bool npChPlaying(NPdata* data)
+{
+	data = npData(data);
+	NPch* ch = &data->io.ch;
+	if (!ch->store || !ch->bindings || ch->pause) return false;
+	if (__atomic_load_n(&ch->store->dataSize, __ATOMIC_ACQUIRE) < 2) return false;
+	npChBindLock();
+	int bound = npChBindCount(ch->bindings);
+	npChBindUnlock();
+	return bound > 0;
+}
+
 void npChTick(NPdata* data)
 {
 	npChTickAt(data, npChNowMs());

@@ -68,6 +68,9 @@ struct NPch {
 void npChInitRecord(NPdata* data);
 void npInitCh(NPdata* data);
 void npChTick(NPdata* data);
+// Whether the player is playing rows into bound fields, so that frames keep coming at the
+// frame rate (main thread).
+bool npChPlaying(NPdata* data);
 void npChShutdown(NPdata* data);
 void npChFree(NPdata* data);
 

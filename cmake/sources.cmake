@@ -17,6 +17,7 @@ set(ZORQ_SOURCES_core
   core/demo_scenes.cpp
   core/detail_flag.cpp
   core/frame.cpp
+  core/frame_step.cpp
   core/help_screens.cpp
   core/long_options.cpp
   core/msg.cpp
@@ -93,6 +94,7 @@ set(ZORQ_SOURCES_channel
 )
 
 set(ZORQ_SOURCES_render
+  render/antialias.cpp
   render/batch_render.cpp
   render/draw_fence.cpp
   render/draw_frame.cpp
@@ -215,6 +217,7 @@ set(ZORQ_BENCH_SOURCES
   bench/bench_draw.cpp
   bench/bench_frame.cpp
   bench/bench_gitviz.cpp
+  bench/bench_idle.cpp
   bench/bench_labels.cpp
   bench/bench_link.cpp
   bench/bench_main.cpp
@@ -303,11 +306,13 @@ set(ZORQ_TEST_SOURCES
   tests/osc/osc_packet_check_test.cpp
   tests/osc/osc_peer_test.cpp
   tests/osc/osc_ring_test.cpp
+  tests/render/antialias_test.cpp
   tests/render/draw_load_test.cpp
   tests/render/draw_lod_level_test.cpp
   tests/render/draw_lod_test.cpp
   tests/render/draw_test.cpp
   tests/render/draw_walk_test.cpp
+  tests/render/frame_loop_test.cpp
   tests/render/hud_panel_test.cpp
   tests/render/hud_test.cpp
   tests/render/screenshot_test.cpp

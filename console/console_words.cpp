@@ -5,6 +5,7 @@
 #include "console/console_internal.h"
 #include "core/command.h"
 #include "core/data.h"
+#include "render/antialias.h"
 #include "input/mouse.h"
 #include "web/github.h"
 
@@ -82,6 +83,8 @@ static void npConsoleWord(NPdata* data, NPconsole* console, const char* input)
 		npConsoleNew(data, input);
 	} else if (npConsoleBegins(input, "del")) {
 		npConsoleDelete(data, input);
+	} else if (npConsoleBegins(input, "antialias")) {
+		npAntialiasToggle(data);
 	} else if (npConsoleBegins(input, "help") || npConsoleBegins(input, "?")) {
 		npConsoleHelp(data, console);
 	} else {

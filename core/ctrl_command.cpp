@@ -6,6 +6,7 @@
 #include "core/command.h"
 #include "core/ctrl_group.h"
 #include "core/data.h"
+#include "core/frame.h"
 
 static bool npCtrlIsFile(int c)
 {
@@ -41,6 +42,7 @@ void npCtrlCommand(int command, NPdata* data)
 	}
 	data = npData(data);
 	if (!data) return;
+	npFrameWake();	// whatever it changes, the next frame shows
 	if (npCtrlIsFile(command)) npCtrlFile(command, data);
 	else if (npCtrlIsView(command)) npCtrlView(command, data);
 	else if (npCtrlIsNode(command)) npCtrlNode(command, data);

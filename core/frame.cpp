@@ -1,5 +1,6 @@
-// The frame update: counters and per-frame limits, the per-frame steps of the input, channel,
-// database and GitHub subsystems, node motion, the message drain and the first-frame flags.
+// The frame update: what workers handed over, the frame counters and per-frame limits, the
+// per-frame steps of the input, channel, database and GitHub subsystems, node motion, the
+// message drain and the first-frame flags, in that order.
 #include <math.h>
 #include "core/frame.h"
 #include "core/cmd_line.h"
@@ -13,50 +14,86 @@
 
 static bool sNPfirstFrame = true;
 
-void npFrameFirstReset()
+bool npFrameFirstPending()
 {
-	sNPfirstFrame = true;
+	return sNPfirstFrame;
 }
 
-void npFrameUpdate(NPdata* data)
+// Nodes removed off the main thread are freed now that no frame is walking them; values a
+// loader read for nodes in use (the cameras, the main grid) take effect; refusals at the
+// child limit are summed up once the load or frame that made them is over; map files,
+// labels and a window geometry that workers handed over are applied.
+static void npFrameHandOvers(NPdata* data)
 {
-	data = npData(data);
-	NPio* io = &data->io;
-	// nodes removed off the main thread are freed now that no frame is walking them
 	npNodeFreeRetired(data);
-	// values a loader read for nodes in use (the cameras, the main grid) take effect now
 	npMapApplyStaged(data);
-	// refusals at the child limit are summed up once the load or frame that made them is over
-	if (!npFileLoading(&io->file)) npNodeLimitSummary(data);
-	// map files and labels that loading workers handed over
+	if (!npFileLoading(&data->io.file)) npNodeLimitSummary(data);
 	npGlobalsUpdate(data);
 	npTagUpdate(data);
 	npWindowGeometryUpdate(data);
+}
 
+static void npFrameHousekeeping(NPdata* data)
+{
+	NPio* io = &data->io;
 	io->frameCount++;
 	io->warnLimitCount = 0;
 	__atomic_store_n(&io->msgLimitCount, 0, __ATOMIC_RELAXED);
 	npMouseSmooth(data);
 	io->blink = io->timeLast - floor(io->timeLast) < 0.5 ? 1 : 0;
-	// subsystem steps, in this order; each returns at once when it has nothing to do
+}
+
+// Each returns at once when it has nothing to do.
+static void npFrameSubsystemSteps(NPdata* data)
+{
 	npOscUpdate(data);
 	npConsoleUpdate(data);
 	npChTick(data);
 	npdbUpdate(data);
 	npGithubUpdate(data);
 	npFileDialogStep(data);
+}
 
-	npNodeUpdate(data);
-	// a globals file or OSC message may have set it between frames
-	io->gl.subsample = npSubsampleClamp(io->gl.subsample);
+// A globals file or OSC message may have set the subsample between frames.
+static void npFrameDrawLimits(NPdata* data)
+{
+	data->io.gl.subsample = npSubsampleClamp(data->io.gl.subsample);
+}
 
+// Each pointer movement is applied in one frame only.
+static void npFramePointerDone(NPdata* data)
+{
+	data->io.mouse.smoothX = 0.0f;
+	data->io.mouse.smoothY = 0.0f;
+}
+
+static void npFrameFirstFlags(NPdata* data)
+{
+	if (!sNPfirstFrame) return;
+	npFlagPass(data, data->io.argc, data->io.argv);
+	sNPfirstFrame = false;
+}
+
+void npFrameRun(NPdata* data, bool motion)
+{
+	data = npData(data);
+	npFrameHandOvers(data);
+	npFrameHousekeeping(data);
+	npFrameSubsystemSteps(data);
+	if (motion) npNodeUpdate(data);
+	npFrameDrawLimits(data);
 	npMsgDrain(data);
-	// each pointer movement is applied in one frame only
-	io->mouse.smoothX = 0.0f;
-	io->mouse.smoothY = 0.0f;
+	npFramePointerDone(data);
+	npFrameFirstFlags(data);
+}
 
-	if (sNPfirstFrame) {
-		npFlagPass(data, io->argc, io->argv);
-		sNPfirstFrame = false;
-	}
+void npFrameUpdate(NPdata* data)
+{
+	npFrameRun(data, true);
+}
+
+void npFrameFirstReset()
+{
+	sNPfirstFrame = true;
+	npFrameLoopReset();
 }

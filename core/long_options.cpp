@@ -9,6 +9,7 @@
 #include "core/detail_flag.h"
 #include "data/user_folder.h"
 #include "render/batch_render.h"
+#include "render/antialias.h"
 
 static int npOptionHelp(char** params);
 static int npOptionVersion(char** params);
@@ -26,6 +27,8 @@ const NPlongOption kNPlongOptions[] = {
 		"no panel, frame rate or log lines)", npBatchOptionHudLevel, nullptr},
 	{"--fileviz", 1, "DIR", "show the directory tree of DIR", nullptr, nullptr},
 	{"--full-detail", 0, "", "draw every node at full detail, none culled", nullptr, npFullDetailOption},
+	{"--antialias", 0, "", "draw the window with 4 samples a pixel where the display has them",
+		npAntialiasOption, nullptr},
 	{nullptr, 0, nullptr, nullptr, nullptr, nullptr}};
 
 const NPlongOption* npLongOptionFind(const char* arg)

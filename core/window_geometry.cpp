@@ -77,6 +77,11 @@ void npApplyWindowGeometry(NPdata* data)
 	npApplyWindowed(data, x, y, w, h);
 }
 
+bool npWindowGeometryPending()
+{
+	return sPending.frames > 0;
+}
+
 void npWindowGeometryUpdate(NPdata* data)
 {
 	if (sPending.frames == 0 || --sPending.frames > 0) return;

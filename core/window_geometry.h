@@ -9,4 +9,6 @@ struct NPdata;
 void npApplyWindowGeometry(NPdata* data);
 // Frame step, main thread: a loaded size and position that had to wait for the window to
 // leave full screen.
+// Whether a stored geometry is waiting for its frame (the frame loop stays awake until then).
+bool npWindowGeometryPending();
 void npWindowGeometryUpdate(NPdata* data);

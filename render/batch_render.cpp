@@ -1,5 +1,6 @@
 // The batch render: a hidden window for the GL context, a framebuffer object of the asked
-// size to draw into, and a frame loop of its own that stops once loading has ended.
+// size to draw into, and the frame step run until loading has ended and the asked frames
+// are drawn.
 #define GL_GLEXT_PROTOTYPES 1
 #include <stdio.h>
 #include <stdlib.h>
@@ -9,6 +10,7 @@
 #include <GL/glx.h>
 #include <X11/Xlib.h>
 #include "render/batch_render.h"
+#include "render/antialias.h"
 #include "render/frame_image.h"
 #include "render/gl_driver_pin.h"
 #include "render/window.h"
@@ -98,41 +100,26 @@ static int npBatchWindow(NPdata* data)
 	return window;
 }
 
-struct NPbatchTarget {
-	GLuint frame;
-	GLuint color;
-	GLuint depth;
-};
-
-static bool npBatchTarget(NPbatchTarget* target, int width, int height)
-{
-	glGenFramebuffers(1, &target->frame);
-	glGenRenderbuffers(1, &target->color);
-	glGenRenderbuffers(1, &target->depth);
-	glBindRenderbuffer(GL_RENDERBUFFER, target->color);
-	glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
-	glBindRenderbuffer(GL_RENDERBUFFER, target->depth);
-	glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
-	glBindFramebuffer(GL_FRAMEBUFFER, target->frame);
-	glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, target->color);
-	glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, target->depth);
-	glDrawBuffer(GL_COLOR_ATTACHMENT0);
-	glReadBuffer(GL_COLOR_ATTACHMENT0);
-	return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-}
-
-static void npBatchTargetFree(NPbatchTarget* target)
-{
-	glBindFramebuffer(GL_FRAMEBUFFER, 0);
-	glDeleteFramebuffers(1, &target->frame);
-	glDeleteRenderbuffers(1, &target->color);
-	glDeleteRenderbuffers(1, &target->depth);
-}
-
 static bool npBatchBusy(NPdata* data)
 {
 	return npLoadRunning() > 0 || npFileLoading(&data->io.file);
 }
+
+// The frame step draws every frame into the multisampled framebuffer and shows none; its
+// pace is the window's.
+static NPmsaaTarget sNPbatchTarget;
+
+static void npBatchDraw(NPdata* data)
+{
+	// the picture is the scene: no panel, frame rate or log lines unless asked for,
+	// whatever a loaded globals file says
+	data->io.hud.console.hud_level = gNPbatch.hudLevel;
+	npMsaaBind(&sNPbatchTarget);
+	npDrawFrame(data);
+	glFinish();
+}
+
+static const NPframeTarget kNPbatchTarget = {npBatchDraw, nullptr, nullptr, nullptr, true};
 
 int npBatchRender(NPdata* data)
 {
@@ -148,9 +135,8 @@ int npBatchRender(NPdata* data)
 	npGlPinDriver();
 	nposWindowReady(1);
 	npInitGLResources(data);
-	NPbatchTarget target = {0, 0, 0};
 	int status = 1;
-	if (!npBatchTarget(&target, width, height)) {
+	if (!npMsaaBegin(&sNPbatchTarget, width, height, GL_RGBA8)) {
 		npPostMsgf(data, kNPmsgErr, "err 5939 - cannot draw off screen at %dx%d", width, height);
 	} else {
 		data->ctrl.startup = 0;
@@ -160,34 +146,25 @@ int npBatchRender(NPdata* data)
 		int settled = 0;
 		int64_t frames = 0;
 		while (!npStopSignal()) {
-			double begin = nposGetTime();
 			// a frame counts once its update began with loading over; the first frame
 			// starts the loads
 			bool busy = frames == 0 || npBatchBusy(data);
-			npFrameUpdate(data);
-			// the picture is the scene: no panel, frame rate or log lines unless asked for,
-			// whatever a loaded globals file says
-			data->io.hud.console.hud_level = gNPbatch.hudLevel;
-			glBindFramebuffer(GL_FRAMEBUFFER, target.frame);
-			npDrawFrame(data);
-			glFinish();
+			npFrameStep(data, &kNPbatchTarget, true);
 			frames++;
 			if (busy || npBatchBusy(data)) settled = 0;
 			else if (++settled >= gNPbatch.frames) break;
-			double spent = nposGetTime() - begin;
-			if (spent < data->io.framePeriod) nposSleep(data->io.framePeriod - spent);
-			nposUpdateTime(data);
 		}
 		if (!npStopSignal()) {
 			npPostMsgf(data, kNPmsgStatus, "Rendered %lld frames at %dx%d", (long long)frames,
 				width, height);
+			npMsaaResolve(&sNPbatchTarget);
 			status = npFrameImageWrite(data, gNPbatch.out, width, height) ? 0 : 1;
 		} else {
 			npPostMsgf(data, kNPmsgWarn, "warn 5940 - stopped by a signal: %.200s was not written",
 				gNPbatch.out);
 			status = 128 + npStopSignal();
 		}
-		npBatchTargetFree(&target);
+		npMsaaEnd(&sNPbatchTarget, data);
 	}
 	nposWindowReady(0);
 	// the window stays until the process ends, as the interactive one does

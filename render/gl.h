@@ -43,6 +43,8 @@ struct NPgl {
 	int32_t lodPointCapacity;
 	int32_t lodCount[kNPlodLevelCount];	// shapes at each level in the last scene pass
 	NPdrawSlice* drawSlices;	// what the placing walk leaves for the pass to replay
+	int32_t windowSamples;	// samples a pixel of the window's visual (0 or 1: none)
+	int32_t antialias;	// 1: the window draws multisampled (render/antialias.cpp)
 	int32_t size;
 };
 

@@ -17,6 +17,8 @@ void npInitGl(NPdata* data)
 	gl->window_size_xy[0] = 800;
 	gl->window_size_xy[1] = 510;
 	gl->position_xy[0] = gl->position_xy[1] = 40;
+	gl->windowSamples = 0;
+	gl->antialias = 0;
 	gl->fullscreen = 1;
 	gl->stereo = 0;
 	gl->normalizeMode = 2;

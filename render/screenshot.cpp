@@ -13,6 +13,7 @@
 #include "render/draw.h"
 #include "render/image_write.h"
 #include "render/window.h"
+#include "render/antialias.h"
 
 // A screenshot name is taken by this many screenshots within one second at most.
 static const int kNPscreenshotSuffixMax = 1000;
@@ -75,49 +76,9 @@ int npWriteFrame(const char* path, int withAlpha, NPdata* data)
 }
 
 // --- thumbnails ------------------------------------------------------------------------------
-// A thumbnail is drawn into a framebuffer of its own size: the window may be smaller than
-// it, and pixels outside a window are not defined.
-struct NPthumbTarget {
-	GLuint framebuffer;
-	GLuint renderbuffers[2];	// colour, depth
-};
-
-static void npThumbTargetEnd(NPthumbTarget* target)
-{
-	glBindFramebuffer(GL_FRAMEBUFFER, 0);
-	glDeleteRenderbuffers(2, target->renderbuffers);
-	glDeleteFramebuffers(1, &target->framebuffer);
-	glDrawBuffer(GL_BACK);
-	glReadBuffer(GL_BACK);
-}
-
-static bool npThumbTargetBegin(NPthumbTarget* target, int width, int height)
-{
-	memset(target, 0, sizeof(*target));
-	if (!npGlHasFramebuffers()) return false;
-	while (glGetError() != GL_NO_ERROR) {}
-	glGenFramebuffers(1, &target->framebuffer);
-	glGenRenderbuffers(2, target->renderbuffers);
-	glBindRenderbuffer(GL_RENDERBUFFER, target->renderbuffers[0]);
-	// no alpha, as the window has none: the thumbnail is opaque like what the window shows
-	glRenderbufferStorage(GL_RENDERBUFFER, GL_RGB8, width, height);
-	glBindRenderbuffer(GL_RENDERBUFFER, target->renderbuffers[1]);
-	glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
-	glBindRenderbuffer(GL_RENDERBUFFER, 0);
-	glBindFramebuffer(GL_FRAMEBUFFER, target->framebuffer);
-	glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
-		target->renderbuffers[0]);
-	glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
-		target->renderbuffers[1]);
-	if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE
-		|| glGetError() != GL_NO_ERROR) {
-		npThumbTargetEnd(target);
-		return false;
-	}
-	glDrawBuffer(GL_COLOR_ATTACHMENT0);
-	glReadBuffer(GL_COLOR_ATTACHMENT0);
-	return true;
-}
+// A thumbnail is drawn into a framebuffer of its own size, multisampled where the context
+// offers samples: the window may be smaller than it, and pixels outside a window are not
+// defined.
 
 // Without framebuffer objects the thumbnail is drawn in the window at the largest size of
 // its shape that the window holds, and scaled to the thumbnail's size.
@@ -155,14 +116,16 @@ static int npThumbnail(const char* path, NPdata* data, int windowWidth, int wind
 	int stereo = gl->stereo;
 	console->hud_level = 0;
 	int status = -2;
-	NPthumbTarget target;
+	NPmsaaTarget target;
+	// no alpha, as the window has none: the thumbnail is opaque like what the window shows
 	if (data->io.texture.thumbnailFramebuffer
-		&& npThumbTargetBegin(&target, kNPthumbnailWidth, kNPthumbnailHeight)) {
+		&& npMsaaBegin(&target, kNPthumbnailWidth, kNPthumbnailHeight, GL_RGB8)) {
 		gl->stereo = 0;	// a framebuffer object has no left and right buffers
 		npSetViewSize(data, kNPthumbnailWidth, kNPthumbnailHeight);
 		npDrawFrame(data);
+		npMsaaResolve(&target);
 		status = npWriteFrame(path, 1, data);
-		npThumbTargetEnd(&target);
+		npMsaaEnd(&target, data);
 		gl->stereo = stereo;
 	} else {
 		status = npThumbnailInWindow(path, data, windowWidth, windowHeight);
@@ -171,6 +134,25 @@ static int npThumbnail(const char* path, NPdata* data, int windowWidth, int wind
 	npSetViewSize(data, windowWidth, windowHeight);
 	npDrawFrame(data);
 	return status;
+}
+
+// The window's picture drawn again off screen with samples, where the context has them,
+// then drawn in the window as every frame is; without them, read from the back buffer.
+static int npScreenshotSampled(const char* path, NPdata* data, int width, int height)
+{
+	NPgl* gl = &data->io.gl;
+	NPmsaaTarget target;
+	if (!gl->stereo && npMsaaBegin(&target, width, height, GL_RGB8)) {
+		npDrawFrame(data);
+		npMsaaResolve(&target);
+		int status = npWriteFrame(path, 0, data);
+		npMsaaEnd(&target, data);
+		npDrawFrame(data);
+		return status;
+	}
+	npDrawFrame(data);
+	glReadBuffer(GL_BACK);
+	return npWriteFrame(path, 0, data);
 }
 
 void npScreenGrab(NPdata* data)
@@ -200,9 +182,7 @@ void npScreenGrab(NPdata* data)
 		char stamp[64];
 		nposTimeStampName(stamp);
 		npScreenshotPath(path, (int)sizeof(path), data->io.file.imagePath, stamp);
-		npDrawFrame(data);
-		glReadBuffer(GL_BACK);
-		status = npWriteFrame(path, 0, data);
+		status = npScreenshotSampled(path, data, width, height);
 	}
 	if (status) npPostMsgf(data, kNPmsgErr, "err 4334 - screenshot failed: %s", path);
 	else if (thumbnail) npPostMsgf(data, kNPmsgStatus, "Saved Thumbnail: %s", path);

@@ -1,5 +1,6 @@
-// The window and the frame loop: GLUT set-up and callbacks, frame pacing, reshape and the
-// full-screen toggle. All of it runs on the main thread.
+// The window: GLUT set-up and callbacks, drawing and showing the frames the frame step
+// (core/frame_step.cpp) decides on, reshape and the full-screen toggle. All of it runs on
+// the main thread.
 // Xlib is used here, not through the platform layer, for three things GLUT cannot do:
 // probing the display before GLUT would end the process on failure, moving a full-screen
 // window to the origin without a window manager, and reading Shift+Tab. They act on GLUT's
@@ -12,6 +13,7 @@
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 #include "render/window.h"
+#include "render/antialias.h"
 #include "core/data.h"
 #include "core/frame.h"
 #include "core/os/os.h"
@@ -25,19 +27,82 @@ static const char* kNPhomePage = "Zorq home page: https://zorq.dev";
 // have settled and the window's position can be read back.
 static const int kNPwindowSettleFrames = 3;
 
+// Every input event may change what is drawn: it wakes the frame loop and asks for a frame.
+static void npWindowAsk();
+static void npWindowPoll(int value);
+static void npOnKeyDown(unsigned char key, int x, int y)
+{
+	npFrameWake();
+	npKeyDown(key, x, y);
+	npWindowAsk();
+}
+static void npOnKeyUp(unsigned char key, int x, int y)
+{
+	npFrameWake();
+	npKeyUp(key, x, y);
+	npWindowAsk();
+}
+static void npOnSpecialDown(int key, int x, int y)
+{
+	npFrameWake();
+	npSpecialDown(key, x, y);
+	npWindowAsk();
+}
+static void npOnSpecialUp(int key, int x, int y)
+{
+	npFrameWake();
+	npSpecialUp(key, x, y);
+	npWindowAsk();
+}
+static void npOnMouseButton(int button, int state, int x, int y)
+{
+	npFrameWake();
+	npMouseButton(button, state, x, y);
+	npWindowAsk();
+}
+static void npOnMouseDrag(int x, int y)
+{
+	npFrameWake();
+	npMouseDrag(x, y);
+	npWindowAsk();
+}
+static void npOnMousePassive(int x, int y)
+{
+	npFrameWake();
+	npMousePassive(x, y);
+	npWindowAsk();
+}
+static void npOnMouseWheel(int wheel, int direction, int x, int y)
+{
+	npFrameWake();
+	npMouseWheel(wheel, direction, x, y);
+	npWindowAsk();
+}
+static void npOnWindowMoved(int x, int y)
+{
+	(void)x;
+	(void)y;
+	npFrameWake();	// the next frame keeps the new position
+	npWindowAsk();
+}
+
+// GLUT gets no idle callback: with one it would never sleep. The loop's own poll (below)
+// sees the stop signal and what workers change while no frame is asked for.
 void npGlutCallbacks()
 {
-	glutKeyboardFunc(npKeyDown);
-	glutKeyboardUpFunc(npKeyUp);
-	glutSpecialFunc(npSpecialDown);
-	glutSpecialUpFunc(npSpecialUp);
-	glutMouseFunc(npMouseButton);
-	glutMotionFunc(npMouseDrag);
-	glutPassiveMotionFunc(npMousePassive);
-	glutMouseWheelFunc(npMouseWheel);
+	glutKeyboardFunc(npOnKeyDown);
+	glutKeyboardUpFunc(npOnKeyUp);
+	glutSpecialFunc(npOnSpecialDown);
+	glutSpecialUpFunc(npOnSpecialUp);
+	glutMouseFunc(npOnMouseButton);
+	glutMotionFunc(npOnMouseDrag);
+	glutPassiveMotionFunc(npOnMousePassive);
+	glutMouseWheelFunc(npOnMouseWheel);
 	glutDisplayFunc(npFrameDisplay);
-	glutIdleFunc(npFrameIdle);
+	glutIdleFunc(nullptr);
 	glutReshapeFunc(npWindowReshape);
+	glutPositionFunc(npOnWindowMoved);
+	npWindowPoll(-1);
 }
 
 // freeglut ends the process with a line of its own when there is no display; find out first
@@ -91,7 +156,14 @@ int npGlutInit(NPdata* data)
 	glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGBA | GLUT_DEPTH | GLUT_STEREO);
 	gl->stereo = glutGet(GLUT_DISPLAY_MODE_POSSIBLE) ? 1 : 0;
 	npPostMsg(data, gl->stereo ? "OpenGL Stereo 3D: YES" : "OpenGL Stereo 3D: NO", 7);
-	glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGBA | GLUT_DEPTH | (gl->stereo ? GLUT_STEREO : 0));
+	unsigned mode = GLUT_DOUBLE | GLUT_RGBA | GLUT_DEPTH | (gl->stereo ? GLUT_STEREO : 0);
+	if (npAntialiasAsked()) {
+		// a visual with samples, when the display has one; the window is made either way
+		glutSetOption(GLUT_MULTISAMPLE, kNPmsaaSamples);
+		glutInitDisplayMode(mode | GLUT_MULTISAMPLE);
+		if (glutGet(GLUT_DISPLAY_MODE_POSSIBLE)) mode |= GLUT_MULTISAMPLE;
+	}
+	glutInitDisplayMode(mode);
 
 	glutInitWindowPosition(gl->position_xy[0], gl->position_xy[1]);
 	glutInitWindowSize(gl->window_size_xy[0], gl->window_size_xy[1]);
@@ -103,6 +175,7 @@ int npGlutInit(NPdata* data)
 
 	npGlutCallbacks();
 	npInitGLResources(data);
+	npAntialiasWindowStart(data);
 
 	glutShowWindow();
 	if (gl->fullscreen) {
@@ -158,18 +231,58 @@ static bool npFrameStopCheck()
 	return true;
 }
 
-void npFrameDisplay()
+// The loop is awake from the frame it asks for until a frame finds nothing changed; `asked`
+// tells the display callback that the frame was asked for here, not by an exposed window.
+static bool sNPloopAwake = false;
+static bool sNPframeAsked = false;
+
+static void npWindowAsk()
 {
+	if (!gData) return;
+	sNPloopAwake = true;
+	sNPframeAsked = true;
+	glutPostRedisplay();
+}
+
+static void npWindowAgain(NPdata* data)
+{
+	(void)data;
+	npWindowAsk();
+}
+
+static void npWindowSleep(NPdata* data)
+{
+	(void)data;
+	sNPloopAwake = false;
+}
+
+// While the loop sleeps the poll looks once a frame period for a reason to wake; while it
+// is awake it only watches for the stop signal. It runs as long as the main loop does, so a
+// hidden window, which GLUT does not redraw, still sees the signal.
+static bool sNPpollArmed = false;
+
+static void npWindowPoll(int value)
+{
+	// -1 starts the poll; a timer calls it with 0, and only one chain of timers runs
+	if (value < 0 && sNPpollArmed) return;
+	sNPpollArmed = false;
 	NPdata* data = gData;
 	if (!data || npFrameStopCheck()) return;
-	NPgl* gl = &data->io.gl;
-	npFrameUpdate(data);
-	if (gl->screenGrab) npScreenGrab(data);
-	else npDrawFrame(data);
+	if (value >= 0 && !sNPloopAwake && npFrameWakeDue(data)) npWindowAsk();
+	int ms = (int)(data->io.framePeriod * 1000.0);
+	glutTimerFunc(ms > 1 ? (unsigned)ms : 1u, npWindowPoll, 0);
+	sNPpollArmed = true;
+}
 
-	double elapsed = nposGetTime() - data->io.timeLast;
-	if (elapsed < data->io.framePeriod) nposSleep(data->io.framePeriod - elapsed);
-	glutPostRedisplay();
+static void npWindowDraw(NPdata* data)
+{
+	if (data->io.gl.screenGrab) npScreenGrab(data);
+	else npDrawFrame(data);
+}
+
+static void npWindowShow(NPdata* data)
+{
+	NPgl* gl = &data->io.gl;
 	glutSwapBuffers();
 	if (gl->positionCheck) npWindowPositionCheck(gl);
 	else if (!gl->fullscreen) {
@@ -177,13 +290,18 @@ void npFrameDisplay()
 		gl->position_xy[0] = glutGet(GLUT_WINDOW_X);
 		gl->position_xy[1] = glutGet(GLUT_WINDOW_Y);
 	}
-	nposUpdateTime(data);
 }
 
-void npFrameIdle()
+static const NPframeTarget kNPwindowTarget = {npWindowDraw, npWindowShow, npWindowAgain,
+	npWindowSleep, false};
+
+void npFrameDisplay()
 {
-	// a hidden or iconified window is not redrawn: the idle call still sees the signal
-	npFrameStopCheck();
+	NPdata* data = gData;
+	if (!data || npFrameStopCheck()) return;
+	bool asked = sNPframeAsked;
+	sNPframeAsked = false;
+	npFrameStep(data, &kNPwindowTarget, asked);
 }
 
 void npSetViewSize(NPdata* data, int width, int height)
@@ -221,6 +339,7 @@ void npWindowReshape(int width, int height)
 	}
 	// the first reshapes come from the window being created and made full screen
 	if (++gl->reshapeCount >= 4) npPostMsgf(data, 7, "Resize: %dx%d", width, height);
+	npFrameWake();
 	npWindowOriginCheck(gl, width, height);
 	npSetViewSize(data, width, height);
 }

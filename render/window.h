@@ -18,7 +18,6 @@ void npInitGLResources(NPdata* data);
 void npGlutCallbacks();
 // GLUT callbacks; they reach the data record through gData.
 void npFrameDisplay();
-void npFrameIdle();
 void npWindowReshape(int width, int height);
 void npFullscreenToggle(NPdata* data);
 // What a reshape does to the drawing: the size drawn at, the camera's aspect ratio, the

@@ -2,6 +2,7 @@
 // and moved by its rates (which steer the orbit instead while it orbits), and its view
 // vectors derived from its angles.
 #include <math.h>
+#include <string.h>
 #include "scene/node_motion.h"
 #include "core/data.h"
 
@@ -26,6 +27,8 @@ void npCameraMotion(NPnode* cam, NPdata* data)
 	data = npData(data);
 	NPmap* map = &data->map;
 	NPmouse* mouse = &data->io.mouse;
+	const NPfloatXYZ t0 = cam->translate, r0 = cam->rotate, s0 = cam->scale;
+	const float proximity0 = cam->proximity.x;
 	if (cam == map->currentNode) npCameraNavigate(cam, data);
 	bool orbiting = cam == map->currentCam && cam->proximity.x != 0.0f;
 	if (orbiting && mouse->cam_mode != kNPcamModeFly) npCameraOrbit(data, cam);
@@ -66,4 +69,7 @@ void npCameraMotion(NPnode* cam, NPdata* data)
 	}
 	cam->translate.z = npClampLimits(cam->translate.z, cam->trigger_lo.z, cam->set_lo.z,
 		cam->trigger_hi.z, cam->set_hi.z);
+	if (memcmp(&t0, &cam->translate, sizeof(t0)) || memcmp(&r0, &cam->rotate, sizeof(r0))
+		|| memcmp(&s0, &cam->scale, sizeof(s0)) || memcmp(&proximity0, &cam->proximity.x, sizeof(float)))
+		npMotionChanged();
 }

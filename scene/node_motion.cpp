@@ -44,6 +44,8 @@ static inline __attribute__((always_inline)) void npUpdateNode(NPnode* node,
 		return;
 	case kNPnodeGrid:
 		if (node == walk->mainGrid) {
+			if (node->scale_rate.x != 0.0f || node->scale_rate.y != 0.0f || node->scale_rate.z != 0.0f)
+				npMotionChanged();
 			node->scale.x *= 1.0f + node->scale_rate.x;
 			node->scale.y *= 1.0f + node->scale_rate.y;
 			node->scale.z *= 1.0f + node->scale_rate.z;

@@ -12,6 +12,11 @@ struct NPnode;
 void npNodeUpdate(NPdata* data);
 // One camera's step of the frame; the walk calls it for every camera it meets.
 void npCameraMotion(NPnode* camera, NPdata* data);
+// Whether a walk since the last call changed any node or camera, and clears it: a frame
+// whose walk changed nothing leaves the next frames still (core/frame.cpp). Main thread.
+bool npMotionChangedTake();
+// Marks that the walk changed something; any walking thread.
+void npMotionChanged();
 // From this many nodes in the scene the user trees are shared with the crew of threads
 // (core/work_crew.h); below it the walk is over before the crew could wake up.
 constexpr int kNPmotionCrewNodes = 8192;

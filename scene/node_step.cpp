@@ -4,6 +4,7 @@
 #include <stdio.h>
 #include <string.h>
 #include "scene/node_step.h"
+#include "scene/node_motion.h"
 #include "scene/motion_walk.h"
 
 void npFacetPrint(int id, int facet)
@@ -98,4 +99,22 @@ __attribute__((noinline)) NP_MOTION_HOT void npMotionMove(NPnode* node, const NP
 	if (npAny((t != t0) & kNPlanesXYZ)) npStoreXYZ(node, offsetof(NPnode, translate), t);
 	if (npAny((r != r0) & kNPlanesXYZ)) npStoreXYZ(node, offsetof(NPnode, rotate), r);
 	if (npAny((s != s0) & kNPlanesXYZ)) npStoreXYZ(node, offsetof(NPnode, scale), s);
+	// bits, not values: a NaN that stays a NaN is no change to show
+	if (npAny(((NPm4)t != (NPm4)t0) | ((NPm4)r != (NPm4)r0) | ((NPm4)s != (NPm4)s0)))
+		npMotionChanged();
+}
+
+// One flag for every walking thread; it is read before it is written, so a frame in which
+// many nodes move writes its line once per thread, not once per node.
+static int sNPmotionChanged = 1;
+
+void npMotionChanged()
+{
+	if (!__atomic_load_n(&sNPmotionChanged, __ATOMIC_RELAXED))
+		__atomic_store_n(&sNPmotionChanged, 1, __ATOMIC_RELAXED);
+}
+
+bool npMotionChangedTake()
+{
+	return __atomic_exchange_n(&sNPmotionChanged, 0, __ATOMIC_RELAXED) != 0;
 }

@@ -73,6 +73,9 @@ void nposSetCursorPos(int x, int y);
 double nposGetTime();
 void nposUpdateTime(NPdata* data);
 void nposSleep(double seconds);
+// Sleeps until nposGetTime() reaches `until` (seconds), to the clock's precision rather than
+// to whole milliseconds; returns at once when it has already passed.
+void nposSleepUntil(double until);
 void nposTimeStampName(char* buffer);
 // The time-stamp name of a given local time (year as in struct tm); shared with the above.
 void nposTimeStampNameOf(char* buffer, int tmYear, int tmMon, int tmMday, int tmHour,

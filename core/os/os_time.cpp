@@ -1,4 +1,6 @@
 // The high-resolution clock, sleeping and local-time file names.
+#include <errno.h>
+#include <math.h>
 #include <stdio.h>
 #include <time.h>
 #include "core/os/os.h"
@@ -29,6 +31,15 @@ void nposSleep(double seconds)
 	if (ms <= 0) return;
 	struct timespec ts = { ms / 1000, (ms % 1000) * 1000000L };
 	while (nanosleep(&ts, &ts) != 0) {}
+}
+
+void nposSleepUntil(double until)
+{
+	if (!(until > nposGetTime())) return;
+	double whole = 0.0;
+	double part = modf(until, &whole);
+	struct timespec ts = {(time_t)whole, (long)(part * 1e9)};
+	while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {}
 }
 
 void nposTimeStampNameOf(char* buffer, int tmYear, int tmMon, int tmMday, int tmHour,

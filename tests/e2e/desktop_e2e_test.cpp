@@ -137,7 +137,8 @@ protected:
 };
 
 // Pixels of a picture by kind: the demonstration table's pins are strongly coloured, the
-// grid is blue on black. Only the columns from `left` on are counted (`counted` of them).
+// grid is blue on black; a picture drawn with samples spreads a thin line over two pixels
+// at about half its strength. Only the columns from `left` on are counted (`counted` of them).
 struct NPpictureCounts {
 	int width = 0, height = 0;
 	int counted = 0;
@@ -164,7 +165,7 @@ NPpictureCounts npCountPicture(const std::string& path, int left = 0)
 			int b = line[3 * x + FI_RGBA_BLUE], g = line[3 * x + FI_RGBA_GREEN];
 			int r = line[3 * x + FI_RGBA_RED];
 			if (r < 20 && g < 20 && b < 20) counts.black++;
-			else if (b > 120 && r < 60 && g < 60) counts.blue++;
+			else if (b > 60 && r < 60 && g < 60) counts.blue++;
 			else if (r > 150 && g < 60 && b < 60) counts.red++;
 			else if (g > 150 && r < 80 && b < 80) counts.green++;
 			else if (r > 180 && g > 90 && g < 170 && b < 60) counts.orange++;

@@ -181,25 +181,28 @@ TEST_F(NPwindowTest, FrameSleepsOutItsPeriodUnlessItIsAlreadyLate)
 {
 	// A long period, so that a frame drawn slowly (a busy machine, a sanitizer build) still
 	// ends far from it: one that slept out its period takes at least that long, one that
-	// did not takes only its drawing.
+	// did not takes only its drawing. The period runs from one swap to the next.
 	data->io.gl.fullscreen = 0;
-	data->io.framePeriod = 3.0;
+	data->io.framePeriod = 1.5;
 	NPstdoutCapture out;
 	out.start();
-	nposUpdateTime(data);
+	npFrameFirstReset();
+	npFrameDisplay();	// the first frame has no swap before it to wait for
 	double t0 = nposGetTime();
+	npFrameWake();	// something to show in each of the frames
 	npFrameDisplay();
 	double onTime = nposGetTime() - t0;
-	EXPECT_GE(onTime, 2.9);
-	EXPECT_GE(data->io.timeDelta, 2.99);
+	EXPECT_GE(onTime, 1.4);
+	EXPECT_GE(data->io.timeDelta, 1.49);
 
-	data->io.timeLast = nposGetTime() - 10.0;	// the frame began ten seconds ago
+	nposSleep(2.0);	// the program was busy for longer than a period since the last swap
 	t0 = nposGetTime();
+	npFrameWake();
 	npFrameDisplay();
 	double late = nposGetTime() - t0;
 	out.stop();
-	EXPECT_LT(late, 2.5);
-	EXPECT_GE(data->io.timeDelta, 10.0);
+	EXPECT_LT(late, 1.2);
+	EXPECT_GE(data->io.timeDelta, 2.0);
 	// windowed: the position is kept for leaving full screen and for saving
 	EXPECT_EQ(data->io.gl.position_xy[0], glutGet(GLUT_WINDOW_X));
 	EXPECT_EQ(data->io.gl.position_xy[1], glutGet(GLUT_WINDOW_Y));
