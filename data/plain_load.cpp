@@ -237,6 +237,13 @@ struct NPplainReport {
 	}
 };
 
+// Columns whose values go into the label: those without a role, and an edge list's ends when
+// it is loaded as points.
+bool npPlainInLabel(int role)
+{
+	return role == kNPplainRoleNone || role == kNPplainRoleSource || role == kNPplainRoleTarget;
+}
+
 // Appends "name: value" for each column without a role, after the label text.
 int npPlainLabelText(const NPplainTable* t, int64_t row, int labelColumn, char* out, int capacity)
 {
@@ -250,7 +257,7 @@ int npPlainLabelText(const NPplainTable* t, int64_t row, int labelColumn, char* 
 	}
 	const NPplainHeader& h = t->header;
 	for (int c = 0; c < h.columnCount && n < capacity - 1; c++) {
-		if (h.columns[c].role != kNPplainRoleNone) continue;
+		if (!npPlainInLabel(h.columns[c].role)) continue;
 		int length = 0;
 		const char* cell = npPlainCell(t, row, c, &length);
 		int w = snprintf(out + n, (size_t)(capacity - n), "%s%s: %s", n ? "  " : "",
@@ -365,6 +372,9 @@ bool npPlainIsTable(const char* text, int64_t length, const char* path)
 	NPplainHeader* header = (NPplainHeader*)malloc(sizeof(NPplainHeader));
 	if (!header) return false;
 	bool plain = npPlainReadHeader(text, length, tsv ? '\t' : ',', header);
+	// a first line without a separator is a table's header only when it names a role: a
+	// line of prose in a text file is no column
+	if (plain && header->columnCount == 1) plain = npPlainRoleOf(header->columns[0].name) != kNPplainRoleNone;
 	free(header);
 	return plain;
 }
@@ -481,7 +491,7 @@ static int64_t npPlainMakeNodes(NPplainTable* t, bool raw, NPdata* data)
 	int64_t made = 0, unknownParents = 0, badShapes = 0;
 	int labelColumn = rc[kNPplainRoleLabel];
 	bool describe = false;
-	for (int c = 0; c < h.columnCount; c++) describe = describe || h.columns[c].role == kNPplainRoleNone;
+	for (int c = 0; c < h.columnCount; c++) describe = describe || npPlainInLabel(h.columns[c].role);
 	char title[kNPtagTitleMax + 1];
 	sKeptRoots.clear();
 	for (int64_t r = 0; r < rows; r++) {
@@ -498,6 +508,7 @@ static int64_t npPlainMakeNodes(NPplainTable* t, bool raw, NPdata* data)
 		}
 		NPnode* node = npMapNodeAdd(data, parentId ? 1 : 0, fileId, kNPnodePin, parentId, kNPmapNode);
 		if (!node) break;
+		node->table_id = kNPplainTagTable;
 		if (place.any) {
 			const float* v[3] = {numbers.values[0], numbers.values[1], numbers.values[2]};
 			float* at[3] = {&node->translate.x, &node->translate.y, &node->translate.z};
