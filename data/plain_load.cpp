@@ -267,7 +267,14 @@ int npPlainLabelText(const NPplainTable* t, int64_t row, int labelColumn, char* 
 		if (n > capacity - 1) n = capacity - 1;
 	}
 	out[n] = '\0';
-	return n;
+	// labels keep a line break as a carriage return, as the tag tables store it
+	int kept = 0;
+	for (int i = 0; i < n; i++) {
+		if (out[i] == '\r' && i + 1 < n && out[i + 1] == '\n') continue;
+		out[kept++] = out[i] == '\n' ? '\r' : out[i];
+	}
+	out[kept] = '\0';
+	return kept;
 }
 
 // The first column of each role, the names understood, for the line a header without
