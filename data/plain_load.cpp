@@ -668,7 +668,31 @@ bool npPlainSetPendingColumns(const char* spec, NPdata* data)
 
 int npPlainOptionColumns(char** params)
 {
-	return params && params[0] && npPlainSetPendingColumns(params[0], nullptr) ? 0 : 2;
+	if (!params || !params[0]) return 2;
+	// before start-up the reasons go to standard error, as the other options' do
+	std::string roles;
+	int place = -1;
+	npPlainSplitPlace(params[0], &roles, &place);
+	for (size_t at = 0; at <= roles.size() && !roles.empty();) {
+		size_t comma = roles.find(',', at);
+		std::string item = roles.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+		size_t equals = item.find('=');
+		std::string role = item.substr(0, equals);
+		while (!role.empty() && (role.back() == ' ' || role.back() == '\t')) role.pop_back();
+		while (!role.empty() && (role[0] == ' ' || role[0] == '\t')) role.erase(0, 1);
+		if (equals == std::string::npos) {
+			fprintf(stderr, "err 4960 - --columns wants role=column, not \"%s\"\n", item.c_str());
+			return 2;
+		}
+		if (npPlainRoleOf(role.c_str()) == kNPplainRoleNone) {
+			fprintf(stderr, "err 4961 - unknown role \"%s\": the roles are x, y, z, id, label, parent, "
+				"color, r, g, b, category, size, shape, source, target\n", role.c_str());
+			return 2;
+		}
+		if (comma == std::string::npos) break;
+		at = comma + 1;
+	}
+	return npPlainSetPendingColumns(params[0], nullptr) ? 0 : 2;
 }
 
 int64_t npPlainLoadText(const char* text, int64_t length, const char* path, NPdata* data)
