@@ -15,6 +15,7 @@
 #include "data/file_load.h"
 #include "data/map_file.h"
 #include "data/plain_load.h"
+#include "data/plain_table.h"
 #include "data/scene_file.h"
 #include "scene/node_id_map.h"
 #include "scene/tag.h"
@@ -136,6 +137,34 @@ double npBenchPythonCsv(const char* path)
 	return seconds;
 }
 
+// The reader alone: the text split into cells and the number columns read, on the crew, as
+// a load does before it makes nodes. Seconds of the best of three, or -1.
+double npBenchPlainParse(const char* path, NPdata* data)
+{
+	FILE* f = fopen(path, "rb");
+	if (!f) return -1;
+	std::string text;
+	char buffer[1 << 16];
+	size_t got;
+	while ((got = fread(buffer, 1, sizeof(buffer), f)) > 0) text.append(buffer, got);
+	fclose(f);
+	NPplainHeader* header = new NPplainHeader;
+	double best = -1;
+	if (npPlainReadHeader(text.data(), (int64_t)text.size(), ',', header)) {
+		for (int run = 0; run < 3; run++) {
+			double t0 = npBenchNow();
+			NPplainTable* table = npPlainTableNew(header);
+			int64_t rows = npPlainReadRows(table, text.data() + header->headerEnd,
+				(int64_t)text.size() - header->headerEnd, data);
+			double seconds = npBenchNow() - t0;
+			npPlainTableFree(table);
+			if (rows > 0 && (best < 0 || seconds < best)) best = seconds;
+		}
+	}
+	delete header;
+	return best;
+}
+
 // Runs this program's plain-load-step with its words (no quotes inside) and reads its figures.
 bool npBenchRunStep(const char* mode, const char* a, const char* b, std::string* out)
 {
@@ -179,6 +208,15 @@ int npBenchPlainLoad(int argc, char** argv)
 	npBenchFigure("rows", (double)rows, "rows");
 	npBenchFigure("plain_bytes", bytes, "bytes");
 
+	{
+		NPdata* data = npBenchData();
+		double parse = ok ? npBenchPlainParse(plain, data) : -1;
+		npFreeData(data);
+		if (parse > 0) {
+			npBenchFigure("plain_parse_seconds", parse, "s");
+			npBenchFigure("plain_parse_mb_per_s", bytes / 1e6 / parse, "MB/s");
+		}
+	}
 	std::string mine, own;
 	ok = ok && npBenchRunStep("plain", plain, folder, &mine);
 	ok = ok && npBenchRunStep("own", folder, nullptr, &own);
