@@ -153,6 +153,23 @@ TEST_F(PlainLoadTest, BadNumbersAreReportedAndTheirRowsStillLoad)
 		std::string::npos) << log;
 }
 
+// Colours and shapes that cannot be read are reported like bad numbers; the rows load.
+TEST_F(PlainLoadTest, UnreadableColoursAndShapes)
+{
+	std::string log = load(write("looks.csv",
+		"name,color,shape\na,#12,blob\nb,#00ff00,sphere\nc,3,Cube Wire\n"));
+	std::vector<NPnode*> n = rows();
+	ASSERT_EQ(n.size(), 3u) << log;
+	EXPECT_NE(log.find("warn 4963 - row 1, column \"color\": \"#12\" is not a colour"),
+		std::string::npos) << log;
+	EXPECT_NE(log.find("warn 4967 - row 1: shape \"blob\" is not one of sphere"), std::string::npos)
+		<< log;
+	EXPECT_EQ(n[1]->geometry, kNPgeoSphere);
+	EXPECT_EQ(n[1]->color.g, 255);
+	EXPECT_EQ(n[2]->geometry, kNPgeoCubeWire);
+	EXPECT_EQ(n[2]->color_index, 3);
+}
+
 TEST_F(PlainLoadTest, CategoriesTakeOnePaletteColourEach)
 {
 	std::string log = load(write("cat.csv",
