@@ -87,8 +87,9 @@ TEST_F(NPplainEndToEnd, DashFOnAPlainTableShowsItsRowsAndSavesThemAsAScene)
 	double until = nposGetTime() + 60.0;
 	while (!shown && nposGetTime() < until) {
 		for (Hue& h : seen) h = Hue();
-		ASSERT_TRUE(hues(seen));
-		shown = seen[kYellow].count > 50 && seen[kMagenta].count > 50 && seen[kCyan].count > 50;
+		// the window may be between two states (going full screen): look again
+		shown = hues(seen) && seen[kYellow].count > 50 && seen[kMagenta].count > 50
+			&& seen[kCyan].count > 50;
 		if (!shown) nposSleep(0.1);
 	}
 	ASSERT_TRUE(shown) << seen[kYellow].count << " " << seen[kMagenta].count << " "
