@@ -580,6 +580,10 @@ static int64_t npPlainMakeNodes(NPplainTable* t, bool raw, NPdata* data)
 				node->table_id = kNPplainTagTable;
 				node->tag_mode = showLabels ? 1 : 0;
 				if (!npTagAdd(tag, data)) node->record_id = 0;
+				// the node is not reachable yet, so its label is written here and now: the
+				// load needs no walk of the trees to label it, and a later sync finds the
+				// same record
+				else if (node->tag) npTagLabelFrom(node->tag, tag);
 			}
 		}
 		data->map.loadRowCount++;
@@ -627,8 +631,6 @@ static int64_t npPlainMakeNodes(NPplainTable* t, bool raw, NPdata* data)
 		}
 	}
 	for (float* v : numbers.values) free(v);
-	// the labels are in the tag list: the post-load step gives them to the nodes
-	if (labelColumn >= 0 || describe) data->map.syncTagsReady = 1;
 	return made;
 }
 
