@@ -763,8 +763,15 @@ int64_t npPlainLoadText(const char* text, int64_t length, const char* path, NPda
 	int64_t made = -1;
 	if (npPlainIsEdgeList(&table->header) && gNPplainEdgeLoader)
 		made = gNPplainEdgeLoader(table, data);
-	if (made < 0) made = npPlainMakeNodes(table, place == 1, data);
 	npPlainTableFree(sKept);
+	sKept = nullptr;
+	if (made >= 0) {
+		// a graph's nodes are the graph loader's: the columns of the points do not apply
+		sKeptRoots.clear();
+		npPlainTableFree(table);
+		return made;
+	}
+	made = npPlainMakeNodes(table, place == 1, data);
 	sKept = table;
 	sKeptRaw = place == 1;
 	return made;

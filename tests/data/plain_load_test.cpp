@@ -290,6 +290,12 @@ TEST_F(PlainLoadTest, EdgeListsGoToTheGraphLoader)
 	log = load(write("e2.csv", edges));
 	EXPECT_EQ(rows().size(), 0u) << log;
 	EXPECT_NE(log.find("Total Nodes: 7"), std::string::npos) << log;
+	// a graph's nodes are not the points the columns remake: the columns wait for a table
+	NPstdoutCapture out;
+	out.start();
+	EXPECT_EQ(npPlainApplyColumns("label=source", data), 0);
+	log = out.stop();
+	EXPECT_NE(log.find("Columns kept for the next plain table loaded"), std::string::npos) << log;
 }
 
 TEST_F(PlainLoadTest, OwnTablesAndTextThatIsNoTable)
