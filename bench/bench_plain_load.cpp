@@ -4,6 +4,7 @@
 // nearest peer this machine runs. Figures are rates and the ratios between them, with the
 // memory each node costs both ways.
 #include <malloc.h>
+#include <sys/resource.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -52,7 +53,18 @@ bool npBenchWritePlain(const char* path, long rows)
 	return fclose(f) == 0;
 }
 
+// Processor time of the whole process: the loader's serial part shows in it far less
+// disturbed by a shared machine than in the wall clock.
+double npBenchCpu()
+{
+	struct rusage usage;
+	getrusage(RUSAGE_SELF, &usage);
+	return (double)usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6
+		+ (double)usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6;
+}
+
 struct NPbenchLoad {
+	double cpu;
 	double seconds;
 	double bytesPerNode;
 	int nodes;
@@ -67,10 +79,12 @@ NPbenchLoad npBenchLoadInto(NPdata* data, const char* path)
 	double rss = (double)npBenchRssBytes();
 	int saved = npBenchMute();
 	double t0 = npBenchNow();
+	double c0 = npBenchCpu();
 	npLoadFile(path, data);
 	while (npLoadRunning() > 0) usleep(200);
 	npMapApplyStaged(data);
 	r.seconds = npBenchNow() - t0;
+	r.cpu = npBenchCpu() - c0;
 	npTagApplyPending(data);
 	npBenchUnmute(saved);
 	r.nodes = data->map.nodeCount - before;
@@ -88,6 +102,7 @@ int npBenchPlainLoadStep(int argc, char** argv)
 	if (strcmp(argv[0], "plain") == 0 && argc >= 3) {
 		NPbenchLoad p = npBenchLoadInto(data, argv[1]);
 		npBenchFigure("seconds", p.seconds, "s");
+		npBenchFigure("cpu_seconds", p.cpu, "s");
 		npBenchFigure("nodes", p.nodes, "nodes");
 		npBenchFigure("bytes_per_node", p.bytesPerNode, "bytes");
 		npBenchFigure("kept_bytes_per_node", p.nodes ? (double)npPlainKeptBytes() / p.nodes : 0,
@@ -105,6 +120,7 @@ int npBenchPlainLoadStep(int argc, char** argv)
 	NPbenchLoad tags = npBenchLoadInto(data, (folder + "benchplaintag.csv").c_str());
 	NPbenchLoad nodes = npBenchLoadInto(data, (folder + "benchplainnode.csv").c_str());
 	npBenchFigure("tag_seconds", tags.seconds, "s");
+	npBenchFigure("cpu_seconds", tags.cpu + nodes.cpu, "s");
 	npBenchFigure("seconds", nodes.seconds, "s");
 	npBenchFigure("nodes", nodes.nodes, "nodes");
 	npBenchFigure("bytes_per_node", nodes.nodes ? ((double)npBenchRssBytes() - rss) / nodes.nodes : 0,
@@ -241,6 +257,10 @@ int npBenchPlainLoad(int argc, char** argv)
 		npBenchFigure("tag_table_load_seconds", ts, "s");
 		npBenchFigure("node_table_nodes", npBenchFigureOf(own, "nodes"), "nodes");
 		npBenchFigure("node_table_bytes_per_node", om, "bytes");
+		double pc = npBenchFigureOf(mine, "cpu_seconds"), oc = npBenchFigureOf(own, "cpu_seconds");
+		npBenchFigure("plain_load_cpu_seconds", pc, "s");
+		npBenchFigure("node_and_tag_tables_load_cpu_seconds", oc, "s");
+		npBenchFigure("ratio_plain_to_node_and_tag_tables_rows_per_cpu_s", oc / pc, "x");
 		npBenchFigure("ratio_plain_to_node_table_mb_per_s", (bytes / ps) / (nodeBytes / os), "x");
 		npBenchFigure("ratio_plain_to_node_table_rows_per_s", os / ps, "x");
 		npBenchFigure("ratio_plain_to_node_and_tag_tables_rows_per_s", (os + ts) / ps, "x");
