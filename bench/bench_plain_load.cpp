@@ -70,8 +70,8 @@ struct NPbenchLoad {
 	int nodes;
 };
 
-// Loads `path` into `data` and waits for its worker; the memory is taken once the labels
-// the frame would write are in.
+// Loads `path` into `data` and waits for its worker and for the labels the frame would
+// write; the memory is taken then too.
 NPbenchLoad npBenchLoadInto(NPdata* data, const char* path)
 {
 	NPbenchLoad r = {};
@@ -82,10 +82,12 @@ NPbenchLoad npBenchLoadInto(NPdata* data, const char* path)
 	double c0 = npBenchCpu();
 	npLoadFile(path, data);
 	while (npLoadRunning() > 0) usleep(200);
+	// what the frames after the load do: a node table's labels are written there, a plain
+	// table's already are
 	npMapApplyStaged(data);
+	npTagApplyPending(data);
 	r.seconds = npBenchNow() - t0;
 	r.cpu = npBenchCpu() - c0;
-	npTagApplyPending(data);
 	npBenchUnmute(saved);
 	r.nodes = data->map.nodeCount - before;
 	r.bytesPerNode = r.nodes > 0 ? ((double)npBenchRssBytes() - rss) / r.nodes : 0;
