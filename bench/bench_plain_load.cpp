@@ -101,7 +101,7 @@ int npBenchPlainLoadStep(int argc, char** argv)
 {
 	if (argc < 2) return 2;
 	NPdata* data = npBenchData();
-	if (strcmp(argv[0], "plain") == 0 && argc >= 3) {
+	if (strcmp(argv[0], "plain") == 0) {
 		NPbenchLoad p = npBenchLoadInto(data, argv[1]);
 		npBenchFigure("seconds", p.seconds, "s");
 		npBenchFigure("cpu_seconds", p.cpu, "s");
@@ -109,6 +109,7 @@ int npBenchPlainLoadStep(int argc, char** argv)
 		npBenchFigure("bytes_per_node", p.bytesPerNode, "bytes");
 		npBenchFigure("kept_bytes_per_node", p.nodes ? (double)npPlainKeptBytes() / p.nodes : 0,
 			"bytes");
+		if (argc < 3) return 0;	// no folder: no scene to save
 		snprintf(data->io.file.csvPath, sizeof(data->io.file.csvPath), "%s", argv[2]);
 		int saved = npBenchMute();
 		long long written = npSaveScene(data, "benchplain");
@@ -235,9 +236,17 @@ int npBenchPlainLoad(int argc, char** argv)
 			npBenchFigure("plain_parse_mb_per_s", bytes / 1e6 / parse, "MB/s");
 		}
 	}
-	std::string mine, own;
+	// each side runs twice, in turns, and the faster run of each counts: on a shared machine
+	// one process may find the memory it faults in far slower to get than the next
+	std::string mine, own, mine2, own2;
 	ok = ok && npBenchRunStep("plain", plain, folder, &mine);
 	ok = ok && npBenchRunStep("own", folder, nullptr, &own);
+	ok = ok && npBenchRunStep("plain", plain, nullptr, &mine2);
+	ok = ok && npBenchRunStep("own", folder, nullptr, &own2);
+	if (ok && npBenchFigureOf(mine2, "seconds") < npBenchFigureOf(mine, "seconds")) mine = mine2;
+	if (ok && npBenchFigureOf(own2, "seconds") + npBenchFigureOf(own2, "tag_seconds")
+			< npBenchFigureOf(own, "seconds") + npBenchFigureOf(own, "tag_seconds"))
+		own = own2;
 	if (!ok) {
 		fprintf(stderr, "plain-load: a step failed in %s\n", folder);
 	} else {
@@ -292,5 +301,5 @@ int npBenchPlainLoad(int argc, char** argv)
 }	// namespace
 
 NP_BENCH_COMMAND(plainLoad, "plain-load", "[N] [DIR]", npBenchPlainLoad);
-NP_BENCH_COMMAND(plainLoadStep, "plain-load-step", "plain FILE FOLDER | own FOLDER",
+NP_BENCH_COMMAND(plainLoadStep, "plain-load-step", "plain FILE [FOLDER] | own FOLDER",
 	npBenchPlainLoadStep);
