@@ -78,6 +78,9 @@ set(ZORQ_SOURCES_data
   data/map_items.cpp
   data/map_lookup.cpp
   data/map_types.cpp
+  data/plain_load.cpp
+  data/plain_roles.cpp
+  data/plain_table.cpp
   data/scene_file.cpp
   data/user_folder.cpp
 )
@@ -155,6 +158,7 @@ set(ZORQ_SOURCES_console
   console/console.cpp
   console/console_help.cpp
   console/console_input.cpp
+  console/console_load.cpp
   console/console_select.cpp
   console/console_show.cpp
   console/console_text.cpp
@@ -225,6 +229,7 @@ set(ZORQ_BENCH_SOURCES
   bench/bench_osc.cpp
   bench/bench_osc_flood.cpp
   bench/bench_pick.cpp
+  bench/bench_plain_load.cpp
   bench/bench_tag_sync.cpp
   bench/bench_walk.cpp
   bench/bench_window.cpp
@@ -273,6 +278,8 @@ set(ZORQ_TEST_SOURCES
   tests/data/load_progress_test.cpp
   tests/data/map_file_test.cpp
   tests/data/map_tables_test.cpp
+  tests/data/plain_load_test.cpp
+  tests/data/plain_table_test.cpp
   tests/data/scene_file_test.cpp
   tests/data/user_folder_test.cpp
   tests/db/db_active_test.cpp
@@ -289,6 +296,7 @@ set(ZORQ_TEST_SOURCES
   tests/e2e/e2e_support.cpp
   tests/e2e/keys_e2e_test.cpp
   tests/e2e/mouse_e2e_test.cpp
+  tests/e2e/plain_e2e_test.cpp
   tests/e2e/scene_e2e_test.cpp
   tests/gl_support.cpp
   tests/input/camera_test.cpp
