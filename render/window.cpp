@@ -261,6 +261,9 @@ static void npWindowSleep(NPdata* data)
 // hidden window, which GLUT does not redraw, still sees the signal.
 static bool sNPpollArmed = false;
 
+static double sNPlastDisplay = 0.0;
+static void npWindowHiddenStep(NPdata* data);
+
 static void npWindowPoll(int value)
 {
 	// -1 starts the poll; a timer calls it with 0, and only one chain of timers runs
@@ -269,6 +272,11 @@ static void npWindowPoll(int value)
 	NPdata* data = gData;
 	if (!data || npFrameStopCheck()) return;
 	if (value >= 0 && !sNPloopAwake && npFrameWakeDue(data)) npWindowAsk();
+	// GLUT draws no window that is covered whole or unmapped, and drops the frame asked
+	// for meanwhile: the frame's work (OSC, the database, channels, the console) goes on
+	// without drawing, and the frame is asked for again
+	else if (value >= 0 && sNPloopAwake && nposGetTime() - sNPlastDisplay > 4.0 * data->io.framePeriod)
+		npWindowHiddenStep(data);
 	int ms = (int)(data->io.framePeriod * 1000.0);
 	glutTimerFunc(ms > 1 ? (unsigned)ms : 1u, npWindowPoll, 0);
 	sNPpollArmed = true;
@@ -295,10 +303,19 @@ static void npWindowShow(NPdata* data)
 static const NPframeTarget kNPwindowTarget = {npWindowDraw, npWindowShow, npWindowAgain,
 	npWindowSleep, false};
 
+static const NPframeTarget kNPhiddenTarget = {nullptr, nullptr, npWindowAgain, npWindowSleep, false};
+
+static void npWindowHiddenStep(NPdata* data)
+{
+	sNPframeAsked = false;
+	npFrameStep(data, &kNPhiddenTarget, true);
+}
+
 void npFrameDisplay()
 {
 	NPdata* data = gData;
 	if (!data || npFrameStopCheck()) return;
+	sNPlastDisplay = nposGetTime();
 	bool asked = sNPframeAsked;
 	sNPframeAsked = false;
 	npFrameStep(data, &kNPwindowTarget, asked);

@@ -224,11 +224,18 @@ TEST(NPwindowStart, DefaultWindowGoesFullScreenAndComesBackToItsGeometry)
 	int fullWidth = glutGet(GLUT_WINDOW_WIDTH), fullHeight = glutGet(GLUT_WINDOW_HEIGHT);
 	int fullX = glutGet(GLUT_WINDOW_X), fullY = glutGet(GLUT_WINDOW_Y);
 	npFullscreenToggle(data);
+	// the start-up lines went to standard output only; what follows reached the console
+	auto inConsole = [&](const char* text) {
+		for (int i = 0; i < kNPconsoleLineMax; i++)
+			if (strcmp(data->io.hud.console.line[i], text) == 0) return true;
+		return false;
+	};
+	int64_t framesBefore = data->io.frameCount;
 	npPumpEventsUntil(20, [&] {
 		return glutGet(GLUT_WINDOW_WIDTH) == 800 && glutGet(GLUT_WINDOW_HEIGHT) == 510
 			&& glutGet(GLUT_WINDOW_X) == 40 && glutGet(GLUT_WINDOW_Y) == 40
 			&& data->io.gl.window_size_xy[0] == 800 && data->io.gl.window_size_xy[1] == 510
-			&& data->io.frameCount > 0;
+			&& data->io.frameCount > framesBefore && inConsole("Exit FullScreen");
 	});
 	log = out.stop();
 
@@ -254,12 +261,6 @@ TEST(NPwindowStart, DefaultWindowGoesFullScreenAndComesBackToItsGeometry)
 	EXPECT_EQ(glutGet(GLUT_WINDOW_Y), 40);
 	EXPECT_EQ(data->io.gl.window_size_xy[0], 800);
 	EXPECT_EQ(data->io.gl.window_size_xy[1], 510);
-	// the start-up lines went to standard output only; what follows reached the console
-	auto inConsole = [&](const char* text) {
-		for (int i = 0; i < kNPconsoleLineMax; i++)
-			if (strcmp(data->io.hud.console.line[i], text) == 0) return true;
-		return false;
-	};
 	EXPECT_FALSE(inConsole("OpenGL Stereo 3D: NO") || inConsole("OpenGL Stereo 3D: YES"));
 	EXPECT_TRUE(inConsole("System Ready..."));
 	EXPECT_TRUE(inConsole("Exit FullScreen"));
