@@ -260,6 +260,7 @@ int npLoadMapFile(const char* text, int64_t length, NPdata* data)
 		// is looked for from where its fields end, mostly right there
 		const char* fieldsEnd = p;
 		int bad = 0;
+		int64_t refusedBefore = data->map.loadLimitRefused;
 		NPnode* node = npCSVrowToNode(p, limit, &fieldsEnd, &bad, data);
 		p = npSkipLineBreak(npFindLineBreak(fieldsEnd, limit), limit);
 		if (node) {
@@ -280,6 +281,8 @@ int npLoadMapFile(const char* text, int64_t length, NPdata* data)
 		}
 		lastNull = true;
 		data->map.loadRowSkipped++;
+		// past the node limit every row is refused: the load's summary says so once
+		if (data->map.loadLimitRefused != refusedBefore) continue;
 		// the first few of each kind are shown; the load's summary counts them all
 		if (bad) {
 			if (++badRows > kNProwReportMax) continue;

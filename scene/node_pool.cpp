@@ -3,8 +3,12 @@
 // reservation of address space, asked for in huge pages and handed out by bumping a
 // pointer, with freed slots kept on a list per kind, costs a lock and a few stores.
 // Sanitizer builds use malloc so that use-after-free is still caught.
+#include <malloc.h>
 #include <stdint.h>
 #include <stdlib.h>
+#include <unistd.h>
+#include <algorithm>
+#include <vector>
 #include <string.h>
 #include <sys/mman.h>
 #include "scene/node_pool.h"
@@ -32,7 +36,12 @@ struct NPpool {
 	char* end;
 	char* bump;	// next never-used slot
 	NPpoolSlot* freeList;
+	int64_t freeCount;	// slots on the free list
 };
+
+// Slots freed since the memory was last given back (atomic); past this many a trim is due.
+int64_t sPoolFreedSinceTrim = 0;
+constexpr int64_t kNPpoolTrimAfter = 65536;
 
 NPosOnce sPoolOnce = {};
 NPpool sPool[kNPpoolKinds] = {};
@@ -87,6 +96,7 @@ void* npPoolAlloc(int kind)
 	if (pool->freeList) {
 		block = pool->freeList;
 		pool->freeList = pool->freeList->next;
+		pool->freeCount--;
 		recycled = true;
 	} else if (pool->bump + pool->slotSize <= pool->end) {
 		block = pool->bump;	// never used: still the zero page the kernel gave us
@@ -104,6 +114,7 @@ void npPoolFree(void* block)
 	char* p = (char*)block;
 	if (p < sReserveBase || p >= sReserveEnd) {
 		free(block);
+		__atomic_add_fetch(&sPoolFreedSinceTrim, 1, __ATOMIC_RELAXED);
 		return;
 	}
 	for (int k = 0; k < kNPpoolKinds; k++) {
@@ -113,8 +124,64 @@ void npPoolFree(void* block)
 			nposLock(&pool->lock);
 			slot->next = pool->freeList;
 			pool->freeList = slot;
+			pool->freeCount++;
 			nposUnlock(&pool->lock);
+			__atomic_add_fetch(&sPoolFreedSinceTrim, 1, __ATOMIC_RELAXED);
 			return;
 		}
 	}
+}
+
+// The free slots at the top of a kind's part go back to never-used, and their pages back to
+// the kernel; the slots below stay on the list, lowest address first, so the next load
+// fills the low pages before it touches fresh ones.
+static int64_t npPoolTrimKind(NPpool* pool, size_t page)
+{
+	nposLock(&pool->lock);
+	std::vector<char*> slots;
+	slots.reserve((size_t)pool->freeCount);
+	for (NPpoolSlot* s = pool->freeList; s; s = s->next) slots.push_back((char*)s);
+	std::sort(slots.begin(), slots.end());
+	char* oldBump = pool->bump;
+	size_t keep = slots.size();
+	while (keep > 0 && slots[keep - 1] + pool->slotSize == pool->bump) {
+		pool->bump -= pool->slotSize;
+		keep--;
+	}
+	pool->freeList = nullptr;
+	for (size_t i = keep; i-- > 0;) {
+		NPpoolSlot* slot = (NPpoolSlot*)slots[i];
+		slot->next = pool->freeList;
+		pool->freeList = slot;
+	}
+	pool->freeCount = (int64_t)keep;
+	char* from = (char*)(((uintptr_t)pool->bump + page - 1) & ~(uintptr_t)(page - 1));
+	int64_t given = 0;
+	if (from < oldBump) {
+		// never-used slots must read as zeros again: the kernel's fresh pages do
+		madvise(from, (size_t)(oldBump - from), MADV_DONTNEED);
+		given = oldBump - from;
+	}
+	// the part of the first page that stays mapped is cleared by hand
+	if (pool->bump < from && pool->bump < oldBump)
+		memset(pool->bump, 0, (size_t)((from < oldBump ? from : oldBump) - pool->bump));
+	nposUnlock(&pool->lock);
+	return given;
+}
+
+int64_t npPoolTrim()
+{
+	__atomic_store_n(&sPoolFreedSinceTrim, 0, __ATOMIC_RELAXED);
+	int64_t given = 0;
+	if (sReserveBase) {
+		size_t page = (size_t)sysconf(_SC_PAGESIZE);
+		for (int k = 0; k < kNPpoolKinds; k++) given += npPoolTrimKind(&sPool[k], page);
+	}
+	malloc_trim(0);	// child lists, type records and sanitizer builds' nodes
+	return given;
+}
+
+bool npPoolTrimDue()
+{
+	return __atomic_load_n(&sPoolFreedSinceTrim, __ATOMIC_RELAXED) >= kNPpoolTrimAfter;
 }
