@@ -37,6 +37,7 @@ struct NPpool {
 	char* bump;	// next never-used slot
 	NPpoolSlot* freeList;
 	int64_t freeCount;	// slots on the free list
+	char* faulted;	// never-used slots below this have their pages already
 };
 
 // Slots freed since the memory was last given back (atomic); past this many a trim is due.
@@ -74,11 +75,51 @@ void npPoolReserve()
 	char* at = sReserveBase;
 	for (int k = 0; k < kNPpoolKinds; k++) {
 		size_t part = (sPool[k].slotSize * slots + (2u << 20) - 1) & ~(size_t)((2u << 20) - 1);
-		sPool[k].base = sPool[k].bump = at;
+		sPool[k].base = sPool[k].bump = sPool[k].faulted = at;
 		sPool[k].end = at + part;
 		at += part;
 	}
 #endif
+}
+
+// Each thread takes slots a few dozen at a time, so a loader making a million nodes takes
+// a pool's lock once per batch rather than once per record. Slots in a cache are zeroed.
+constexpr int kNPpoolBatch = 32;
+
+struct NPpoolCache {
+	void* slots[kNPpoolKinds][kNPpoolBatch] = {};
+	int count[kNPpoolKinds] = {};
+	~NPpoolCache();
+	void flush();
+};
+thread_local NPpoolCache sPoolCache;
+
+// Fills the cache of `kind` and returns one slot, or null when the part is used up.
+void* npPoolRefill(NPpoolCache* cache, int kind)
+{
+	NPpool* pool = &sPool[kind];
+	void* got[kNPpoolBatch];
+	bool recycled[kNPpoolBatch];
+	int n = 0;
+	nposLock(&pool->lock);
+	while (n < kNPpoolBatch && pool->freeList) {
+		got[n] = pool->freeList;
+		recycled[n++] = true;
+		pool->freeList = pool->freeList->next;
+		pool->freeCount--;
+	}
+	while (n < kNPpoolBatch && pool->bump + pool->slotSize <= pool->end) {
+		got[n] = pool->bump;	// never used: still the zero page the kernel gave us
+		recycled[n++] = false;
+		pool->bump += pool->slotSize;
+	}
+	nposUnlock(&pool->lock);
+	if (n == 0) return nullptr;
+	for (int i = 0; i < n; i++)
+		if (recycled[i]) memset(got[i], 0, pool->slotSize);
+	// handed out last first, so a batch is used from its lowest address up
+	for (int i = n - 1; i >= 1; i--) cache->slots[kind][cache->count[kind]++] = got[i];
+	return got[0];
 }
 
 }	// namespace
@@ -90,22 +131,10 @@ void* npPoolAlloc(int kind)
 	NPpool* pool = &sPool[kind];
 	if (!sReserveBase) return calloc(1, pool->slotSize);
 
-	void* block = nullptr;
-	bool recycled = false;
-	nposLock(&pool->lock);
-	if (pool->freeList) {
-		block = pool->freeList;
-		pool->freeList = pool->freeList->next;
-		pool->freeCount--;
-		recycled = true;
-	} else if (pool->bump + pool->slotSize <= pool->end) {
-		block = pool->bump;	// never used: still the zero page the kernel gave us
-		pool->bump += pool->slotSize;
-	}
-	nposUnlock(&pool->lock);
-	if (!block) return calloc(1, pool->slotSize);
-	if (recycled) memset(block, 0, pool->slotSize);
-	return block;
+	NPpoolCache* cache = &sPoolCache;
+	if (cache->count[kind] > 0) return cache->slots[kind][--cache->count[kind]];
+	void* block = npPoolRefill(cache, kind);
+	return block ? block : calloc(1, pool->slotSize);
 }
 
 void npPoolFree(void* block)
@@ -155,6 +184,7 @@ static int64_t npPoolTrimKind(NPpool* pool, size_t page)
 		pool->freeList = slot;
 	}
 	pool->freeCount = (int64_t)keep;
+	pool->faulted = pool->bump;
 	char* from = (char*)(((uintptr_t)pool->bump + page - 1) & ~(uintptr_t)(page - 1));
 	int64_t given = 0;
 	if (from < oldBump) {
@@ -169,9 +199,22 @@ static int64_t npPoolTrimKind(NPpool* pool, size_t page)
 	return given;
 }
 
+NPpoolCache::~NPpoolCache()
+{
+	flush();
+}
+
+void NPpoolCache::flush()
+{
+	for (int k = 0; k < kNPpoolKinds; k++) {
+		while (count[k] > 0) npPoolFree(slots[k][--count[k]]);
+	}
+}
+
 int64_t npPoolTrim()
 {
 	__atomic_store_n(&sPoolFreedSinceTrim, 0, __ATOMIC_RELAXED);
+	sPoolCache.flush();	// the caller's own spare slots may lie at the top
 	int64_t given = 0;
 	if (sReserveBase) {
 		size_t page = (size_t)sysconf(_SC_PAGESIZE);
@@ -184,4 +227,28 @@ int64_t npPoolTrim()
 bool npPoolTrimDue()
 {
 	return __atomic_load_n(&sPoolFreedSinceTrim, __ATOMIC_RELAXED) >= kNPpoolTrimAfter;
+}
+
+void npPoolPrefault(int nodes)
+{
+	if (nodes <= 0) return;
+	nposOnce(&sPoolOnce, npPoolReserve);
+	if (!sReserveBase) return;
+	size_t page = (size_t)sysconf(_SC_PAGESIZE);
+	for (int k = 0; k < kNPpoolKinds; k++) {
+		NPpool* pool = &sPool[k];
+		nposLock(&pool->lock);
+		// freed slots are taken first; only what they cannot hold needs fresh pages
+		int64_t fresh = nodes - pool->freeCount;
+		char* from = pool->faulted > pool->bump ? pool->faulted : pool->bump;
+		char* to = fresh > 0 ? from + (size_t)fresh * pool->slotSize : from;
+		if (to > pool->end) to = pool->end;
+		if (to > from) pool->faulted = to;
+		nposUnlock(&pool->lock);
+		if (to <= from) continue;
+		char* first = (char*)((uintptr_t)from & ~(uintptr_t)(page - 1));
+		// the kernel fills the pages in as a write would, without writing a byte, so slots
+		// handed out meanwhile are not disturbed
+		madvise(first, (size_t)(to - first), MADV_POPULATE_WRITE);
+	}
 }

@@ -22,3 +22,7 @@ void npPoolFree(void* block);
 int64_t npPoolTrim();
 // True once enough has been freed since the last trim to make one worth its time.
 bool npPoolTrimDue();
+// Faults in ahead the fresh memory the next `nodes` nodes will take (node, tag and pin
+// records), on the calling thread: a loader's crew calls it while it parses, so the loading
+// thread does not wait for the kernel a page at a time. Any thread, any time.
+void npPoolPrefault(int nodes);
