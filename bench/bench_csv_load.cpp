@@ -63,9 +63,11 @@ static bool npBenchLoad(NPdata* data, const char* path)
 static int npBenchCsvLoad(int argc, char** argv)
 {
 	if (argc < 1) {
-		fprintf(stderr, "usage: zorq-bench csv-load FILE\n");
+		fprintf(stderr, "usage: zorq-bench csv-load FILE [THREADS]\n");
 		return 2;
 	}
+	// threads the load reads with: 1 is the one-thread baseline, 0 (the default) all
+	if (argc > 1) npLoadThreadsSet((int)npBenchCountArg(argc, argv, 1, 0, 0));
 	NPdata* data = npBenchData();
 	bool ok = npBenchLoad(data, argv[0]);
 	npBenchFigure("peak_rss_mb", npBenchPeakRssMB(), "MB");
@@ -98,7 +100,7 @@ static int npBenchCsvRoundtrip(int argc, char** argv)
 	return ok ? 0 : 1;
 }
 
-NP_BENCH_COMMAND(csvLoad, "csv-load", "FILE", npBenchCsvLoad);
+NP_BENCH_COMMAND(csvLoad, "csv-load", "FILE [THREADS]", npBenchCsvLoad);
 NP_BENCH_COMMAND(csvRoundtrip, "csv-roundtrip", "IN OUT", npBenchCsvRoundtrip);
 
 // The same table with each kind of line break: finding a row's end must cost the row's

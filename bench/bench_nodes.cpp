@@ -1,4 +1,5 @@
-// zorq-bench nodes N: creation and deletion cost of pins, and resident memory per node.
+// zorq-bench nodes N: creation and deletion cost of pins, resident memory per node, and what
+// of it is still held once the delete is over and a frame has passed.
 #include <stdlib.h>
 #include "bench/bench.h"
 #include "core/data.h"
@@ -16,11 +17,14 @@ static int npBenchNodes(int argc, char** argv)
 
 	npBenchDeleteRoots(data);
 	double t2 = npBenchNow();
+	npNodeFreeRetired(data);	// what the next frame does: a large delete's memory goes back
+	long rssDeleted = npBenchRssBytes();
 
 	npBenchFigure("nodes", made, "nodes");
 	npBenchFigure("create_ns_per_node", (t1 - t0) * 1e9 / made, "ns");
 	npBenchFigure("delete_ns_per_node", (t2 - t1) * 1e9 / made, "ns");
 	npBenchFigure("bytes_per_node", (double)(rssAfter - rssBefore) / made, "bytes");
+	npBenchFigure("kept_after_delete_bytes_per_node", (double)(rssDeleted - rssBefore) / made, "bytes");
 	npFreeData(data);
 	return 0;
 }

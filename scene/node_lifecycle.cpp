@@ -96,11 +96,11 @@ NPnode* npNodeNewUnlisted(NPdata* data, NPnode* parent, int type)
 		return nullptr;
 	}
 	if (parent) {
-		if (parent->child_count >= kNPnodeChildMax) {
+		if (npNodeChildCount(parent) >= kNPnodeChildMax) {
 			npChildLimitHit(data);
 			return nullptr;
 		}
-	} else if (map->nodeRootCount >= kNPnodeRootMax) {
+	} else if (__atomic_load_n(&map->nodeRootCount, __ATOMIC_RELAXED) >= kNPnodeRootMax) {
 		snprintf(msg, sizeof(msg), "err 4489 - kNPnodeRootMax hit: %d max", kNPnodeRootMax);
 		npPostMsg(data, msg, kNPmsgErr);
 		return nullptr;
@@ -127,9 +127,10 @@ NPnode* npNodeNewUnlisted(NPdata* data, NPnode* parent, int type)
 	if (parent) {
 		node->parent = parent;
 		node->branch_level = parent->branch_level + 1;
-		n = npNodeListed(data, parent) ? parent->child_count + 1 : parent->child_count;
+		int children = npNodeChildCount(parent);
+		n = npNodeListed(data, parent) ? children + 1 : children;
 	} else {
-		n = map->nodeRootCount + 1;
+		n = __atomic_load_n(&map->nodeRootCount, __ATOMIC_RELAXED) + 1;
 	}
 
 	if (!npNodeTypeSetUp(node, parent, n)) {
@@ -476,8 +477,8 @@ void npNodeRemove(int freeNode, NPnode* node, NPdata* data)
 void npNodeDelete(NPdata* data, NPnode* node)
 {
 	data = npData(data);
-	data->io.mouse.linkA = nullptr;
 	npNodeTreeLock(data);
+	data->io.mouse.linkA = nullptr;
 	if (!npNodeRemoved(node)) npNodeRemoveTree(1, node, data);
 	npNodeTreeUnlock(data);
 }
