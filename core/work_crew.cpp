@@ -224,16 +224,17 @@ void npLoadCrewStream(int count, int threads, NPcrewTask task, bool (*ready)(voi
 	uint32_t run = crew->started;
 	crew->started = 0;
 	for (int i = 0; i < count; i++) {
-		// the items are claimed in order: the next one nobody has taken yet the caller runs
-		// itself rather than wait for a thread still waking up
+		// while item i is not done, the caller runs the next item nobody has taken yet
+		// (item i itself when no thread has woken up for it) rather than wait idle
 		for (int spins = 0; run != 0 && !ready(argument, i); spins++) {
 			uint64_t t = __atomic_load_n(&crew->ticket, __ATOMIC_ACQUIRE);
-			if (npCrewRunOf(t) == run && (int)(uint32_t)t == i) {
+			int next = (int)(uint32_t)t;
+			if (npCrewRunOf(t) == run && next < count) {
 				if (__atomic_compare_exchange_n(&crew->ticket, &t, t + 1, false,
 						__ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE)) {
-					task(argument, i, i + 1);
+					task(argument, next, next + 1);
 					__atomic_fetch_add(&crew->done, 1, __ATOMIC_RELEASE);
-					break;
+					spins = 0;
 				}
 				continue;
 			}

@@ -28,7 +28,7 @@ void npLoadCrewRun(int count, int slice, int threads, NPcrewTask task, void* arg
 int npLoadCrewSize();
 // A run on the loaders' crew whose items the caller uses in order as they are done: item i
 // is handed to `consume` on the calling thread once `ready` says it ran (the task marks it,
-// with release order), while the crew goes on with the later ones. An item nobody has
-// taken when the caller needs it, the caller runs itself.
+// with release order), while the crew goes on with the later ones. While the item it needs
+// is not done, the caller runs the next items nobody has taken yet.
 void npLoadCrewStream(int count, int threads, NPcrewTask task, bool (*ready)(void*, int),
 	void (*consume)(void*, int), void* argument);
