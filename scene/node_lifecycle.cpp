@@ -198,10 +198,10 @@ bool npNodeAttach(NPnode* parent, NPnode* child, NPdata* data)
 		npPostMsg(data, "err 2827 - Cannot attach NULL node", kNPmsgErr);
 		return false;
 	}
-	npNodeTreeLock(data);
+	nposLock(&data->map.treeLock);
 	bool full = parent->child_count >= kNPnodeChildMax;
 	bool attached = !full && !npNodeRemoved(parent) && npNodeChildAppend(parent, child);
-	npNodeTreeUnlock(data);
+	nposUnlock(&data->map.treeLock);
 	if (!full) return attached;
 	int burst = __atomic_add_fetch(&data->map.attachLimitRefused, 1, __ATOMIC_RELAXED);
 	if (data->io.warnLimitCount < 6 && burst <= kNPlimitLinesShown) {

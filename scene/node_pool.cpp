@@ -172,6 +172,8 @@ static int64_t npPoolTrimKind(NPpool* pool, size_t page)
 	for (NPpoolSlot* s = pool->freeList; s; s = s->next) slots.push_back((char*)s);
 	std::sort(slots.begin(), slots.end());
 	char* oldBump = pool->bump;
+	// pages faulted in ahead for a load that did not use them go back too
+	char* top = pool->faulted > oldBump ? pool->faulted : oldBump;
 	size_t keep = slots.size();
 	while (keep > 0 && slots[keep - 1] + pool->slotSize == pool->bump) {
 		pool->bump -= pool->slotSize;
@@ -187,10 +189,10 @@ static int64_t npPoolTrimKind(NPpool* pool, size_t page)
 	pool->faulted = pool->bump;
 	char* from = (char*)(((uintptr_t)pool->bump + page - 1) & ~(uintptr_t)(page - 1));
 	int64_t given = 0;
-	if (from < oldBump) {
+	if (from < top) {
 		// never-used slots must read as zeros again: the kernel's fresh pages do
-		madvise(from, (size_t)(oldBump - from), MADV_DONTNEED);
-		given = oldBump - from;
+		madvise(from, (size_t)(top - from), MADV_DONTNEED);
+		given = top - from;
 	}
 	// the part of the first page that stays mapped is cleared by hand
 	if (pool->bump < from && pool->bump < oldBump)
