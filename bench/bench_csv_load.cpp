@@ -18,7 +18,7 @@ static double npBenchPeakRssMB()
 {
 	struct rusage usage;
 	getrusage(RUSAGE_SELF, &usage);
-	return (double)usage.ru_maxrss / 1024.0;	// kilobytes on Linux
+	return (double)usage.ru_maxrss * 1024.0 / 1e6;	// kilobytes on Linux; MB of 10^6 bytes
 }
 
 static double npBenchCpuSeconds()
@@ -63,9 +63,11 @@ static bool npBenchLoad(NPdata* data, const char* path)
 static int npBenchCsvLoad(int argc, char** argv)
 {
 	if (argc < 1) {
-		fprintf(stderr, "usage: zorq-bench csv-load FILE\n");
+		fprintf(stderr, "usage: zorq-bench csv-load FILE [THREADS]\n");
 		return 2;
 	}
+	// threads the load reads with: 1 is the one-thread baseline, 0 (the default) all
+	if (argc > 1) npLoadThreadsSet((int)npBenchCountArg(argc, argv, 1, 0, 0));
 	NPdata* data = npBenchData();
 	bool ok = npBenchLoad(data, argv[0]);
 	npBenchFigure("peak_rss_mb", npBenchPeakRssMB(), "MB");
@@ -98,7 +100,7 @@ static int npBenchCsvRoundtrip(int argc, char** argv)
 	return ok ? 0 : 1;
 }
 
-NP_BENCH_COMMAND(csvLoad, "csv-load", "FILE", npBenchCsvLoad);
+NP_BENCH_COMMAND(csvLoad, "csv-load", "FILE [THREADS]", npBenchCsvLoad);
 NP_BENCH_COMMAND(csvRoundtrip, "csv-roundtrip", "IN OUT", npBenchCsvRoundtrip);
 
 // The same table with each kind of line break: finding a row's end must cost the row's
@@ -163,3 +165,76 @@ static int npBenchCsvLoadBreaks(int argc, char** argv)
 }
 
 NP_BENCH_COMMAND(csvLoadBreaks, "csv-load-breaks", "FILE [DIR]", npBenchCsvLoadBreaks);
+
+// csv-load-threads FILE [RUNS]: the same table loaded on one thread (the baseline), on two,
+// and on every thread of the loaders' crew, each in a fresh scene, the best of RUNS; and,
+// in the same run, Python's csv module reading the same file as a peer. Figures in MB/s
+// (10^6 bytes a second) and as ratios.
+static double npBenchLoadSeconds(const char* path, int threads)
+{
+	npLoadThreadsSet(threads);
+	int saved = npBenchMute();
+	NPdata* data = npBenchData();
+	double t0 = npBenchNow();
+	npLoadFile(path, data);
+	while (npLoadRunning() > 0) usleep(200);
+	npMapApplyStaged(data);
+	double seconds = npBenchNow() - t0;
+	npFreeData(data);
+	npBenchUnmute(saved);
+	npLoadThreadsSet(0);
+	return seconds;
+}
+
+static int npBenchCsvLoadThreads(int argc, char** argv)
+{
+	if (argc < 1) {
+		fprintf(stderr, "usage: zorq-bench csv-load-threads FILE [RUNS]\n");
+		return 2;
+	}
+	const char* path = argv[0];
+	int runs = (int)npBenchCountArg(argc, argv, 1, 3, 1);
+	double bytes = npBenchFileBytes(path);
+	if (bytes <= 0) {
+		fprintf(stderr, "csv-load-threads: cannot read %s\n", path);
+		return 1;
+	}
+	npBenchLoadSeconds(path, 0);	// the first load of a process also pays for fresh pages
+	int all = npLoadThreads();
+	int counts[3] = {1, 2, all};
+	double best[3] = {1e30, 1e30, 1e30};
+	for (int r = 0; r < runs; r++)
+		for (int i = 0; i < 3; i++) {
+			double s = npBenchLoadSeconds(path, counts[i]);
+			if (s < best[i]) best[i] = s;
+		}
+	// the peer: Python's csv module splitting every row into its fields
+	char command[8192];
+	snprintf(command, sizeof(command), "python3 -c \"import csv,sys; "
+		"n=sum(1 for _ in csv.reader(open(sys.argv[1], newline='')))\" '%s'", path);
+	double peer = 1e30;
+	for (int r = 0; r < runs; r++) {
+		double t0 = npBenchNow();
+		int status = system(command);
+		double s = npBenchNow() - t0;
+		if (status != 0) {
+			peer = 0;
+			break;
+		}
+		if (s < peer) peer = s;
+	}
+	npBenchFigure("threads_all", all, "threads");
+	npBenchFigure("load_1_thread_mb_per_s", bytes / 1e6 / best[0], "MB/s");
+	npBenchFigure("load_2_threads_mb_per_s", bytes / 1e6 / best[1], "MB/s");
+	npBenchFigure("load_all_threads_mb_per_s", bytes / 1e6 / best[2], "MB/s");
+	npBenchFigure("two_threads_vs_one", best[0] / best[1], "x");
+	npBenchFigure("all_threads_vs_one", best[0] / best[2], "x");
+	if (peer > 0) {
+		npBenchFigure("python_csv_mb_per_s", bytes / 1e6 / peer, "MB/s");
+		npBenchFigure("all_threads_vs_python_csv", peer / best[2], "x");
+	}
+	npBenchFigure("peak_rss_mb", npBenchPeakRssMB(), "MB");
+	return 0;
+}
+
+NP_BENCH_COMMAND(csvLoadThreads, "csv-load-threads", "FILE [RUNS]", npBenchCsvLoadThreads);

@@ -50,7 +50,7 @@ static int npBenchCsvParse(int argc, char** argv)
 		rows++;
 	}
 	double t1 = npBenchNow();
-	npBenchFigure("parse_mb_per_s", (double)size / (1024.0 * 1024.0) / (t1 - t0), "MB/s");
+	npBenchFigure("parse_mb_per_s", (double)size / 1e6 / (t1 - t0), "MB/s");
 	npBenchFigure("rows", (double)rows, "rows");
 	npBenchFigure("bad_rows", (double)bad, "rows");
 	if (sum == 1.0) printf("\n");	// keeps the sums alive

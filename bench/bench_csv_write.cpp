@@ -28,7 +28,7 @@ static int npBenchCsvWrite(int argc, char** argv)
 		return 1;
 	}
 	double bytes = npBenchFileBytes(argv[1]);
-	npBenchFigure("write_mb_per_s", bytes / (1024.0 * 1024.0) / (t1 - t0), "MB/s");
+	npBenchFigure("write_mb_per_s", bytes / 1e6 / (t1 - t0), "MB/s");
 	npBenchFigure("bytes", bytes, "bytes");
 	npBenchFigure("nodes", made, "nodes");
 	npFreeData(data);

@@ -221,7 +221,7 @@ static int npBenchDrawMemory(int argc, char** argv)
 	double t1 = npBenchNow();
 	long last = npBenchRssBytes();
 	npBenchUnmute(saved);
-	const double mb = 1024.0 * 1024.0;
+	const double mb = 1e6;
 	npBenchFigure("nodes", made, "nodes");
 	npBenchFigure("rss_built_mb", built / mb, "MB");
 	npBenchFigure("rss_first_frame_mb", first / mb, "MB");

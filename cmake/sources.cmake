@@ -60,6 +60,7 @@ set(ZORQ_SOURCES_scene
 set(ZORQ_SOURCES_data
   data/csv_node_file.cpp
   data/csv_node_row.cpp
+  data/csv_node_slices.cpp
   data/csv_number.cpp
   data/csv_text.cpp
   data/file.cpp
@@ -267,6 +268,7 @@ set(ZORQ_TEST_SOURCES
   tests/core/work_crew_test.cpp
   tests/data/csv_node_file_test.cpp
   tests/data/csv_node_row_test.cpp
+  tests/data/csv_node_slices_test.cpp
   tests/data/csv_number_test.cpp
   tests/data/csv_text_test.cpp
   tests/data/file_load_test.cpp
@@ -330,6 +332,7 @@ set(ZORQ_TEST_SOURCES
   tests/render/window_test.cpp
   tests/scene/node_deep_tree_test.cpp
   tests/scene/node_id_map_test.cpp
+  tests/scene/node_ids_test.cpp
   tests/scene/node_lifecycle_test.cpp
   tests/scene/node_motion_test.cpp
   tests/scene/node_motion_walk_test.cpp

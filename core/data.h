@@ -6,6 +6,7 @@
 #include <stdint.h>
 #include "core/limits.h"
 #include "core/msg.h"
+#include "core/os/os.h"
 #include "scene/node.h"
 #include "scene/tag.h"
 #include "input/key.h"
@@ -38,6 +39,7 @@ struct NPmap {
 	int32_t loadLinkDropped;
 	int32_t sortIdHigh;	// highest loaded id stored since the reset: what the next reset clears
 	int64_t loadRowSkipped;	// rows of the current load that made no node, for its summary
+	int64_t loadLimitRefused;	// of those, rows refused because the node limit was reached
 	uint8_t syncTagsReady;	// tag/node load ordering flags, met in the post-load step
 	uint8_t syncNodesReady;
 	int32_t nodeCount;
@@ -53,7 +55,11 @@ struct NPmap {
 	int32_t selectAll;
 	struct NPmapTables* descTables;	// descriptor and map tables (data/map.h)
 	char hintText[30];
-	NPnode* retired;	// nodes removed off the main thread, waiting to be freed
+	NPnode* retired;	// removed nodes waiting to be freed (off the main thread, or while loading)
+	// The root list and the child lists change under this (recursive) lock, so a loader
+	// appending and the main thread deleting or creating never lose each other's edits.
+	NPosLock treeLock;
+	int32_t loadsActive;	// loaders running (atomic): removed nodes are not freed meanwhile
 	struct NPmapStaged* staged;	// loaded values for live nodes, applied by the frame
 	int32_t loadSelectId;	// node a loader made current, selected by the frame
 	// refusals at kNPnodeChildMax since the last npNodeLimitSummary (atomic)

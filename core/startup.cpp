@@ -68,6 +68,8 @@ static void npInitMap(NPdata* data)
 	map->selectAll = 0;
 	map->descTables = nullptr;
 	map->retired = nullptr;
+	nposLockInit(&map->treeLock, true);
+	map->loadsActive = 0;
 	map->staged = nullptr;
 	map->loadSelectId = 0;
 	map->tagList = nullptr;	// made by the first tag
@@ -281,6 +283,7 @@ void npFreeData(NPdata* data)
 	free(map->orphanNode);
 	free(map->sortTree);
 	free(map->orphanTree);
+	nposLockDestroy(&map->treeLock);
 	free(data->io.linkQue);
 	free(data->io.linkPreQue);
 	free(data->io.funcTable);

@@ -21,3 +21,15 @@ void npCrewWait();
 // Threads that take part in a run, the caller included: 1 when no thread could be started
 // or the machine has one processor.
 int npCrewSize();
+// The loaders' own crew, apart from the frame's so that neither waits for the other: runs
+// `task` as npCrewRun does, on at most `threads` threads, the caller included (1: the caller
+// alone). A caller that finds the crew busy with another loader's run does the work alone.
+void npLoadCrewRun(int count, int slice, int threads, NPcrewTask task, void* argument);
+// Threads the loaders' crew can put on a run, the caller included.
+int npLoadCrewSize();
+// A run on the loaders' crew whose items the caller uses in order as they are done: item i
+// is handed to `consume` on the calling thread once `ready` says it ran (the task marks it,
+// with release order), while the crew goes on with the later ones. While the item it needs
+// is not done, the caller runs the next items nobody has taken yet.
+void npLoadCrewStream(int count, int threads, NPcrewTask task, bool (*ready)(void*, int),
+	void (*consume)(void*, int), void* argument);

@@ -10,6 +10,7 @@
 #include "data/csv_number.h"
 #include "data/map.h"
 #include "scene/node_id_map.h"
+#include "data/csv_node_read.h"
 
 int npCSVheader(char* buffer)
 {
@@ -138,14 +139,6 @@ static inline int32_t npReadTruncated(const char** p, const char* limit)
 	return (int32_t)f;
 }
 
-// The table fields run from `freeze` to `size` in the node record (see scene/node.h).
-static void npCopyTableFields(NPnode* to, const NPnode* from)
-{
-	size_t start = offsetof(NPnode, freeze);
-	size_t end = offsetof(NPnode, size);
-	memcpy((char*)to + start, (const char*)from + start, end - start);
-}
-
 void npNodeRowDefaults(NPnode* node)
 {
 	if (node->type == kNPnodePin && node->topo == kNPtopoDefault) {
@@ -164,22 +157,20 @@ void npNodeRowDefaults(NPnode* node)
 	}
 }
 
-NPnode* npCSVrowToNode(const char* row, const char* limit, const char** end, int* badEnd, NPdata* data)
+void npCSVrowRead(const char* row, const char* limit, NPnodeRowFields* out)
 {
-	data = npData(data);
 	const char* p = row;
-	if (badEnd) *badEnd = 0;
-	int32_t id = npCSVint(&p, limit);
-	int32_t type = npCSVint(&p, limit);
+	out->id = npCSVint(&p, limit);
+	out->type = npCSVint(&p, limit);
 	npCSVint(&p, limit);	// data: the id again
 	// the whole row is read before a node exists, so a row that proves unreadable
 	// leaves nothing behind. Every table field of `v` is set below; nothing else of it
 	// is read.
 	NPnode v;
 	v.selected = npCSVint(&p, limit);
-	int32_t parentId = npCSVint(&p, limit);
-	int32_t branchLevel = npCSVint(&p, limit);
-	int32_t childId = npCSVint(&p, limit);
+	out->parentId = npCSVint(&p, limit);
+	out->branchLevel = npCSVint(&p, limit);
+	out->childId = npCSVint(&p, limit);
 	v.child_index = npCSVint(&p, limit);
 	npCSVint(&p, limit);	// child_count: the children say it themselves
 	char* fields = (char*)&v;
@@ -194,36 +185,38 @@ NPnode* npCSVrowToNode(const char* row, const char* limit, const char** end, int
 		}
 	}
 	int32_t marker = npCSVint(&p, limit);
-	if (end) *end = p;
-	if (marker != kNPnodeRowSize) {
-		if (badEnd) *badEnd = 1;
-		return nullptr;
-	}
+	out->fieldsEnd = p;
+	out->bad = marker != kNPnodeRowSize;
+	if (!out->bad) memcpy(out->table, (const char*)&v + kNPnodeTableStart, kNPnodeTableBytes);
+}
 
-	NPnode* node = npMapNodeAdd(data, branchLevel, id, type, parentId, kNPmapNode);
+NPnode* npCSVrowMake(const NPnodeRowFields* row, NPdata* data)
+{
+	if (row->bad) return nullptr;
+	NPnode* node = npMapNodeAdd(data, row->branchLevel, row->id, row->type, row->parentId,
+		kNPmapNode);
 	if (!node) return nullptr;
-	npCopyTableFields(node, &v);
+	memcpy((char*)node + kNPnodeTableStart, row->table, kNPnodeTableBytes);
 	// a link's far end stays a file id until the linking pass resolves it
-	if (node->type == kNPnodeLink) node->child_index = childId;
+	if (node->type == kNPnodeLink) node->child_index = row->childId;
 	npNodeRowDefaults(node);
 	data->map.loadRowCount++;
 	npMapNodePublish(data, node);	// filled: now the trees may show it
 	return node;
 }
 
+NPnode* npCSVrowToNode(const char* row, const char* limit, const char** end, int* badEnd, NPdata* data)
+{
+	data = npData(data);
+	NPnodeRowFields fields;
+	npCSVrowRead(row, limit, &fields);
+	if (end) *end = fields.fieldsEnd;
+	if (badEnd) *badEnd = fields.bad;
+	return npCSVrowMake(&fields, data);
+}
+
 // Rows a chunk reports one by one before it only counts them, for each kind of failure.
 constexpr int kNProwReportMax = 3;
-
-// What the identification line shows, taken when the row is read: by the end of the chunk
-// the main thread may have changed or deleted that node.
-struct NProwShown {
-	int32_t id, type, level, colorIndex, recordId;
-};
-
-static NProwShown npRowShown(const NPnode* node)
-{
-	return {node->id, node->type, node->branch_level, node->color_index, node->record_id};
-}
 
 static void npPrintNodeLine(const NProwShown& n)
 {
@@ -231,72 +224,106 @@ static void npPrintNodeLine(const NProwShown& n)
 		n.level, n.colorIndex, n.recordId);
 }
 
-int npLoadMapFile(const char* text, int64_t length, NPdata* data)
+void npChunkReadStart(NPchunkRead* read, const char* text, int64_t length, NPdata* data)
+{
+	memset(read, 0, sizeof(*read));
+	read->data = data;
+	read->length = length;
+	read->held = -1;
+	const char* limit = text + length;
+	const char* p = npSkipLineBreak(text, limit);
+	read->first = p;
+	int shown = (int)(limit - p < 40 ? limit - p : 40);
+	printf("File Version %d Contents: %.*s\n", kNPmapNode, shown, p);
+	printf("Processing Nodes...\n");
+}
+
+// What each row read does to the counts and the console, in table order.
+// Rows made between two takings of the tree lock: a batch costs the user's edits at most a
+// fraction of a millisecond of waiting, and the loader one lock for many rows.
+constexpr int kNProwsPerTreeLock = 256;
+
+void npChunkReadRow(NPchunkRead* read, const NPnodeRowFields* row)
+{
+	NPdata* data = read->data;
+	if (read->held < 0 || read->held >= kNProwsPerTreeLock) {
+		if (read->held >= 0) npNodeTreeUnlock(data);
+		npNodeTreeLock(data);
+		read->held = 0;
+	}
+	read->held++;
+	int64_t refusedBefore = data->map.loadLimitRefused;
+	NPnode* node = npCSVrowMake(row, data);
+	if (node) {
+		int count = ++read->count;
+		// what the identification line shows, taken now: by the end of the chunk the main
+		// thread may have changed or deleted that node
+		read->last = {node->id, node->type, node->branch_level, node->color_index, node->record_id};
+		read->lastNull = false;
+		if (count <= 3) {
+			npPrintNodeLine(read->last);
+			if (count == 3) {
+				printf("... ");
+				read->lineOpen = true;
+			}
+		} else if (count % 1000 == 0) {
+			printf("%d ", count);
+			read->lineOpen = true;
+		}
+		return;
+	}
+	read->lastNull = true;
+	data->map.loadRowSkipped++;
+	// past the node limit every row is refused: the load's summary says so once
+	if (data->map.loadLimitRefused != refusedBefore) return;
+	// the first few of each kind are shown; the load's summary counts them all
+	if (row->bad) {
+		if (++read->badRows > kNProwReportMax) return;
+		printf("%serr 4257 - unexpected end line size: %lld\n", read->lineOpen ? "\n" : "",
+			(long long)read->length);
+	} else {
+		if (++read->nullRows > kNProwReportMax) return;
+		printf("%serr 2441 - npLoadMapFile node is null\n", read->lineOpen ? "\n" : "");
+	}
+	read->lineOpen = false;
+}
+
+int npChunkReadEnd(NPchunkRead* read)
+{
+	if (read->held >= 0) npNodeTreeUnlock(read->data);
+	read->held = -1;
+	if (read->lineOpen) printf("\n");
+	if (read->lastNull) {
+		npPostMsg(read->data, "err 2350 - last node loaded from file is NULL", kNPmsgErr);
+	} else if (read->count > 3) {
+		npPrintNodeLine(read->last);
+	}
+	return read->count;
+}
+
+const char* npNextRow(const char* p, const char* limit)
+{
+	// a blank line is no row: read as one it would take the next line's fields and make
+	// that row's node twice
+	while (p < limit && npIsLineBreak(*p)) p = npSkipLineBreak(p, limit);
+	return p;
+}
+
+int npLoadMapFileOneThread(const char* text, int64_t length, NPdata* data)
 {
 	data = npData(data);
 	if (!text || length <= 0) return 0;
 	const char* limit = text + length;
-	const char* p = npSkipLineBreak(text, limit);
-
-	int shown = (int)(limit - p < 40 ? limit - p : 40);
-	printf("File Version %d Contents: %.*s\n", kNPmapNode, shown, p);
-	printf("Processing Nodes...\n");
-
-	int count = 0;
-	int nullRows = 0;
-	int badRows = 0;
-	bool lineOpen = false;	// progress text waiting for its line break
-	bool lastNull = false;
-	NProwShown last = {};
-	while (p < limit) {
-		// a blank line is no row: read as one it would take the next line's fields and
-		// make that row's node twice
-		if (npIsLineBreak(*p)) {
-			p = npSkipLineBreak(p, limit);
-			continue;
-		}
+	NPchunkRead read;
+	npChunkReadStart(&read, text, length, data);
+	for (const char* p = npNextRow(read.first, limit); p < limit; p = npNextRow(p, limit)) {
 		// no field reads past a line break, so a row that is short, cut off or damaged
 		// is skipped alone and the rows after it are read as they are; the row's end
 		// is looked for from where its fields end, mostly right there
-		const char* fieldsEnd = p;
-		int bad = 0;
-		NPnode* node = npCSVrowToNode(p, limit, &fieldsEnd, &bad, data);
-		p = npSkipLineBreak(npFindLineBreak(fieldsEnd, limit), limit);
-		if (node) {
-			count++;
-			last = npRowShown(node);
-			lastNull = false;
-			if (count <= 3) {
-				npPrintNodeLine(last);
-				if (count == 3) {
-					printf("... ");
-					lineOpen = true;
-				}
-			} else if (count % 1000 == 0) {
-				printf("%d ", count);
-				lineOpen = true;
-			}
-			continue;
-		}
-		lastNull = true;
-		data->map.loadRowSkipped++;
-		// the first few of each kind are shown; the load's summary counts them all
-		if (bad) {
-			if (++badRows > kNProwReportMax) continue;
-			printf("%serr 4257 - unexpected end line size: %lld\n", lineOpen ? "\n" : "",
-				(long long)length);
-		} else {
-			if (++nullRows > kNProwReportMax) continue;
-			printf("%serr 2441 - npLoadMapFile node is null\n", lineOpen ? "\n" : "");
-		}
-		lineOpen = false;
+		NPnodeRowFields row;
+		npCSVrowRead(p, limit, &row);
+		npChunkReadRow(&read, &row);
+		p = npSkipLineBreak(npFindLineBreak(row.fieldsEnd, limit), limit);
 	}
-
-	if (lineOpen) printf("\n");
-	if (lastNull) {
-		npPostMsg(data, "err 2350 - last node loaded from file is NULL", kNPmsgErr);
-	} else if (count > 3) {
-		npPrintNodeLine(last);
-	}
-	return count;
+	return npChunkReadEnd(&read);
 }

@@ -29,7 +29,13 @@ int npWriteNodeFile(const char* path, NPdata* data);
 // Reads a chunk of rows (header already removed); returns nodes made. A row that cannot be
 // read, or makes no node, is reported and skipped alone and counted in
 // `map.loadRowSkipped`; a last row without a line break is read when it is complete.
+// Large chunks are read on the loaders' crew (see npLoadThreadsSet); the nodes, messages and
+// counts are those of a read on one thread.
 int npLoadMapFile(const char* text, int64_t length, NPdata* data);
+// Threads a node table load reads with, the loading thread included: 0 (the default) for
+// every thread the loaders' crew has, 1 for the loading thread alone.
+void npLoadThreadsSet(int threads);
+int npLoadThreads();
 // Reads one row starting at `row`, never past its line break or `limit`; `*end` is set past
 // the row's fields, `*badEnd` to 1 when the end marker was wrong. Returns null when the
 // row yields no node: a row with a wrong end marker makes none, so a damaged row leaves

@@ -226,6 +226,7 @@ static void npLoadEnd(NPloadRequest* request, char* block, char* carry, NPloadRe
 	free(block);
 	free(carry);
 	free(result);
+	npNodeLoadEnd(request->data);
 	free(request->path);
 	free(request);
 	npLoadTurnDone(worker);
@@ -236,6 +237,7 @@ static void npLoadFileThread(void* argument)
 {
 	NPloadRequest* request = (NPloadRequest*)argument;
 	NPdata* data = request->data;
+	npNodeLoadBegin(data);	// nodes deleted from now on wait for the load to end
 	npLoadTurnWait(request->turn);
 	if (npLoadStopped()) {
 		if (request->file) fclose(request->file);
@@ -351,6 +353,9 @@ static void npLoadFileThread(void* argument)
 	// each kind of bad row is shown a few times per chunk; this is the whole count
 	if (skipped > 0) npPostMsgf(data, kNPmsgWarn, "warn 4258 - rows skipped: %lld",
 		(long long)skipped);
+	if (nodeTable && data->map.loadLimitRefused > 0)
+		npPostMsgf(data, kNPmsgErr, "err 2442 - the limit of %d nodes was reached: %lld rows "
+			"not loaded", kNPnodeMax, (long long)data->map.loadLimitRefused);
 	npPostMsgf(data, kNPmsgStatus, "load time: %f secs", nposGetTime() - start);
 	if (progress) npLoadProgressEnd(data, total, rows, nposGetTime() - start);
 

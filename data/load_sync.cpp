@@ -69,14 +69,20 @@ void npPostLoadSync(NPloadResult* result, NPdata* data)
 	nposLock(&sLoadSyncLock);
 
 	if (result->type == kNPtableNode) {
-		int roots = __atomic_load_n(&map->nodeRootCount, __ATOMIC_ACQUIRE);
+		// the user may be adding and deleting roots meanwhile: the list is read under the
+		// lock it changes under
+		npNodeTreeLock(data);
+		int roots = map->nodeRootCount;
 		if (roots > 0) npLoadSelect(data, map->nodeRoot[roots - 1]);
+		npNodeTreeUnlock(data);
 		printf("Map Sort...\n");
 		npMapSortLink(data);
 		npLoadLinkSummary(data);
 		npFileSetLoading(&data->io.file, 0);
-		roots = __atomic_load_n(&map->nodeRootCount, __ATOMIC_ACQUIRE);
+		npNodeTreeLock(data);
+		roots = map->nodeRootCount;
 		if (roots > kNPnodeRootUser) npLoadSelect(data, map->nodeRoot[kNPnodeRootUser]);
+		npNodeTreeUnlock(data);
 		map->syncNodesReady = 1;
 		printf("Sync Channel Map...\n");
 		if (gNPloadHooks.syncChMap) gNPloadHooks.syncChMap(data);

@@ -127,6 +127,8 @@ struct NPnode {
 	NPfloatXYZ world;
 	int32_t hudType;
 	uint8_t linkDrawn;
+	uint8_t removed;	// atomic: deleted, waiting to be freed; a loader adds nothing below it
+	NPnode* retiredNext;	// the list of removed nodes waiting to be freed
 };
 // The motion walk's part of the record (see its prefetch).
 constexpr size_t kNPnodeMotionBytes = 128;
@@ -260,11 +262,14 @@ void npSetCamPreset(NPnode* camera, int preset);
 bool npSetNodeElement(NPnode* node, int element, int value, NPdata* data);
 extern const NPubyteRGBA kNPpalette[kNPpaletteSize];
 constexpr int kNPnodeElementTextureID = 86;
-// Ids: the next one for a new node (any thread), the last one handed out, and a restart
-// from `last` for a new scene.
+// Ids: the next one for a new node (any thread; 0 when every id is taken), the last one
+// the counter handed out, a restart from `last` for a new scene, the return of a deleted
+// node's id (once its id table entry is cleared), and how many ids are still to be had.
 int npNodeNextId();
 int npNodeIdLast();
 void npNodeIdReset(int last);
+void npNodeIdRelease(int id);
+int npNodeIdFreeCount();
 // Cell `n` of the square spiral around the origin, `spacing` apart; 0, 0 past its end.
 void npSpiralPosition(int n, float spacing, float* x, float* y);
 // A new node's type record, look and place, once its type and parent are set; `n` is its
@@ -291,8 +296,20 @@ int npNodeRootIndex(NPnode* node, NPdata* data);
 // Frees a node's memory (its type record, tag and child list too) without touching any
 // list it may be in: for tear-down and for nodes already taken out of the scene.
 void npNodeFreeRecord(NPnode* node);
-// Frees nodes that a non-main thread removed, once the main thread cannot be walking them.
+// Frees removed nodes once nobody can be touching them: the main thread calls it between
+// frames, and it frees nothing while a loader runs (a load keeps pointers to the nodes it
+// made, and to parents, until it ends).
 void npNodeFreeRetired(NPdata* data);
+// A loader thread's run, from before its first node to after its last look at one.
+void npNodeLoadBegin(NPdata* data);
+void npNodeLoadEnd(NPdata* data);
+// The lock every change of the root list and child lists is made under (recursive).
+void npNodeTreeLock(NPdata* data);
+void npNodeTreeUnlock(NPdata* data);
+inline bool npNodeRemoved(const NPnode* node)
+{
+	return node && __atomic_load_n(&node->removed, __ATOMIC_ACQUIRE) != 0;
+}
 
 // --- selection (scene/select.cpp) ---------------------------------------------------
 void npSelectNode(NPnode* node, NPdata* data);

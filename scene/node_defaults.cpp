@@ -7,6 +7,7 @@
 #include "scene/node.h"
 #include "scene/node_pool.h"
 #include "core/data.h"
+#include "core/os/os.h"
 
 const NPubyteRGBA kNPpalette[kNPpaletteSize] = {
 	{50, 101, 101, 255}, {0, 255, 0, 255}, {255, 0, 0, 255}, {0, 0, 255, 255},
@@ -122,8 +123,13 @@ bool npSetNodeElement(NPnode* node, int element, int value, NPdata* data)
 }
 
 // --- ids ------------------------------------------------------------------------------
-// Ids are handed out once and never reused; past the last usable id every node shares it.
+// Ids are handed out in order from 1; only once the last usable id is gone are the ids of
+// deleted nodes taken again, newest freed first. So a session that never runs out numbers
+// its nodes as it always did, and a long one never gives two living nodes one id.
 static int sNodeIdLast = 0;
+static NPosLock sNodeIdLock;	// the freed ids
+static int32_t sNodeIdFree[kNPnodeMax];	// stack of freed ids, untouched until ids are freed
+static int sNodeIdFreeCount = 0;
 
 int npNodeIdLast()
 {
@@ -132,18 +138,47 @@ int npNodeIdLast()
 
 void npNodeIdReset(int last)
 {
+	nposLock(&sNodeIdLock);
 	__atomic_store_n(&sNodeIdLast, last, __ATOMIC_RELAXED);
+	// ids past the new last one come from the counter again
+	int kept = 0;
+	for (int i = 0; i < sNodeIdFreeCount; i++)
+		if (sNodeIdFree[i] <= last) sNodeIdFree[kept++] = sNodeIdFree[i];
+	sNodeIdFreeCount = kept;
+	nposUnlock(&sNodeIdLock);
 }
 
 int npNodeNextId()
 {
 	int old = __atomic_load_n(&sNodeIdLast, __ATOMIC_RELAXED);
-	int next;
-	do {
-		next = old < kNPnodeMax - 1 ? old + 1 : kNPnodeMax - 1;
-	} while (!__atomic_compare_exchange_n(&sNodeIdLast, &old, next, true, __ATOMIC_RELAXED,
-		__ATOMIC_RELAXED));
-	return next;
+	while (old < kNPnodeMax - 1) {
+		if (__atomic_compare_exchange_n(&sNodeIdLast, &old, old + 1, true, __ATOMIC_RELAXED,
+			__ATOMIC_RELAXED))
+			return old + 1;
+	}
+	int id = 0;
+	nposLock(&sNodeIdLock);
+	if (sNodeIdFreeCount > 0) id = sNodeIdFree[--sNodeIdFreeCount];
+	nposUnlock(&sNodeIdLock);
+	return id;
+}
+
+void npNodeIdRelease(int id)
+{
+	if (id < 1 || id > kNPnodeMax - 1) return;
+	nposLock(&sNodeIdLock);
+	// an id is out at most once, so the stack never holds more than every id
+	if (id <= __atomic_load_n(&sNodeIdLast, __ATOMIC_RELAXED) && sNodeIdFreeCount < kNPnodeMax)
+		sNodeIdFree[sNodeIdFreeCount++] = id;
+	nposUnlock(&sNodeIdLock);
+}
+
+int npNodeIdFreeCount()
+{
+	nposLock(&sNodeIdLock);
+	int n = sNodeIdFreeCount + (kNPnodeMax - 1 - __atomic_load_n(&sNodeIdLast, __ATOMIC_RELAXED));
+	nposUnlock(&sNodeIdLock);
+	return n;
 }
 
 // --- square spiral ----------------------------------------------------------------

@@ -144,6 +144,7 @@ void npMapSortReset(NPdata* data)
 	map->orphanCount = 0;
 	map->loadRowCount = 0;
 	map->loadRowSkipped = 0;
+	map->loadLimitRefused = 0;
 	map->loadNodeDropped = 0;
 	map->loadLinkDropped = 0;
 }
@@ -156,7 +157,8 @@ static NPnode* npMapParentLookup(NPdata* data, int parent_id)
 		return nullRoot;
 	}
 	NPnode* parent = data->map.sortID[parent_id];
-	return parent ? parent : nullRoot;
+	// a parent the user deleted during the load: the row waits, and linking reports it
+	return parent && !npNodeRemoved(parent) ? parent : nullRoot;
 }
 
 // A new node for a row; it becomes reachable when the row is published.
@@ -172,7 +174,16 @@ NPnode* npMapNodeAdd(NPdata* data, int branch_level, int id, int type, int paren
 	data = npData(data);
 	NPmap* map = &data->map;
 	npMapPublishPending(data);	// the previous row is complete once the next one starts
-	if (__atomic_load_n(&map->nodeCount, __ATOMIC_RELAXED) >= kNPnodeMax) return nullptr;
+	// the node limit, or no id left for a new node: the load says once how many rows it
+	// could not take (rows naming the reused camera and grid roots still load)
+	bool newNode = !(branch_level <= 0 && (type == kNPnodeCamera || type == kNPnodeGrid
+		|| (type == kNPnodeNull && id == 1)));
+	int count = __atomic_load_n(&map->nodeCount, __ATOMIC_RELAXED);
+	if (newNode && (count >= kNPnodeMax
+			|| (count >= kNPnodeMax - 64 && npNodeIdFreeCount() <= (version == '0' ? 1 : 0)))) {
+		map->loadLimitRefused++;
+		return nullptr;
+	}
 	// HUD items belong to the program and refuse deletion: one made from a table would
 	// outlive the subtree it hangs in
 	if (type == kNPnodeHUD) {
@@ -362,24 +373,38 @@ static NPnode* npMapSorted(NPmapPass* pass, int id)
 	if (id < 1 || id > kNPnodeMax - 1) return nullptr;
 	NPnode* node = pass->map->sortID[id];
 	if (node && !pass->gone.empty() && pass->gone.count(node)) return nullptr;
+	if (npNodeRemoved(node)) return nullptr;	// deleted by the user during the load
 	return node;
 }
 
 static void npMapDelete(NPmapPass* pass, NPnode* node, int id)
 {
+	if (npNodeRemoved(node)) {
+		if (id >= 1 && id <= kNPnodeMax - 1 && pass->map->sortID[id] == node) pass->map->sortID[id] = nullptr;
+		return;
+	}
 	npMapGoneCollect(pass, node);
 	npNodeDelete(pass->data, node);
 	if (id >= 1 && id <= kNPnodeMax - 1 && pass->map->sortID[id] == node) pass->map->sortID[id] = nullptr;
 }
 
-// Moves a node that waits under root 0 below `parent`, whose tree is `tree`.
-static void npMapMove(NPmapPass* pass, int entry, NPnode* node, NPnode* parent, int tree)
+// Moves a node that waits under root 0 below `parent`, whose tree is `tree`; false when the
+// user deleted the parent meanwhile (the node is then deleted with it, as its subtree).
+static bool npMapMove(NPmapPass* pass, int entry, NPnode* node, NPnode* parent, int tree)
 {
+	npNodeTreeLock(pass->data);
+	if (npNodeRemoved(parent) || npNodeRemoved(node)) {
+		npNodeTreeUnlock(pass->data);
+		npMapDelete(pass, node, pass->map->orphanID[entry]);
+		return false;
+	}
 	// the frame may reach the node through its far end already (a link): written as read
 	__atomic_store_n(&node->parent, parent, __ATOMIC_RELAXED);
 	if (tree < 0) npNodeRelevel(node);	// its subtree becomes reachable with the append
 	npNodeChildAppend(parent, node);
 	pass->map->orphanTree[entry] = tree;
+	npNodeTreeUnlock(pass->data);
+	return true;
 }
 
 // The tree a parent found by loaded id hangs in.
@@ -417,6 +442,7 @@ static void npMapLinkEntry(NPmapPass* pass, int i, NPnode* node, int id, int par
 	bool waiting = node->parent == nullRoot;
 	// a link that found its start row stays with the node it was made under
 	NPnode* parent = waiting ? npMapSorted(pass, parentId) : node->parent;
+	if (npNodeRemoved(parent)) parent = nullptr;
 	if (!parent) {
 		npMapDelete(pass, node, id);
 		if (report) npPostMsgf(data, kNPmsgWarn, "warn 4836 - orphan id: %d  missing parent_id: %d",
@@ -455,7 +481,7 @@ static void npMapLinkEntry(NPmapPass* pass, int i, NPnode* node, int id, int par
 			npMapDelete(pass, node, id);
 			return;
 		}
-		npMapMove(pass, i, node, parent, npMapParentTree(pass, parentId));
+		if (!npMapMove(pass, i, node, parent, npMapParentTree(pass, parentId))) return;
 		if (report) npPostMsgf(data, kNPmsgWarn, "orphan id: %d attached to parent_id: %d",
 			id, parentId);
 	}
@@ -498,7 +524,7 @@ static void npMapNodeEntry(NPmapPass* pass, int i, NPnode* node, int id, int par
 		npMapDelete(pass, node, id);
 		return;
 	}
-	npMapMove(pass, i, node, parent, tree);
+	if (!npMapMove(pass, i, node, parent, tree)) return;
 	if (report) npPostMsgf(data, kNPmsgWarn, "orphan id: %d attached to parent_id: %d",
 		id, parentId);
 }
@@ -517,7 +543,7 @@ void npMapSortLink(NPdata* data)
 	for (int i = 0; i < map->orphanCount; i++) {
 		NPnode* node = map->orphanNode[i];
 		// taken away with an earlier entry's subtree
-		if (!node || (!pass.gone.empty() && pass.gone.count(node))) continue;
+		if (!node || npNodeRemoved(node) || (!pass.gone.empty() && pass.gone.count(node))) continue;
 		bool report = i <= 5;
 		if (node->type == kNPnodeLink)
 			npMapLinkEntry(&pass, i, node, map->orphanID[i], map->parentID[i], report);

@@ -1,8 +1,12 @@
 // Node creation, attachment, links and removal of a node with its subtree.
 // A node is built completely before it is listed (root list or child list), so a loader
-// thread can create nodes while the main thread walks the trees. Nodes that a non-main
-// thread removes are not freed at once: the main thread may be walking them in the frame
-// it is drawing, so they wait on the retired list until the next frame starts.
+// thread can create nodes while the main thread walks the trees. Lists change only under
+// the tree lock, so a loader appending roots and children and the main thread creating or
+// deleting never lose each other's edits. Removed nodes are not always freed at once: the
+// main thread may be walking ones that another thread removed in the frame it is drawing,
+// and a running load keeps pointers to the nodes it made (and their parents) until it
+// ends. Such nodes are marked removed, so a loader adds nothing below them, and wait on the
+// retired list until a frame starts with no load running.
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -12,6 +16,33 @@
 #include "channel/channel.h"
 #include "core/data.h"
 #include "core/os/os.h"
+
+void npNodeTreeLock(NPdata* data)
+{
+	nposLock(&npData(data)->map.treeLock);
+}
+
+void npNodeTreeUnlock(NPdata* data)
+{
+	nposUnlock(&npData(data)->map.treeLock);
+}
+
+void npNodeLoadBegin(NPdata* data)
+{
+	__atomic_add_fetch(&npData(data)->map.loadsActive, 1, __ATOMIC_ACQ_REL);
+}
+
+void npNodeLoadEnd(NPdata* data)
+{
+	__atomic_sub_fetch(&npData(data)->map.loadsActive, 1, __ATOMIC_ACQ_REL);
+}
+
+static bool npNodeLoadsActive(NPdata* data)
+{
+	return __atomic_load_n(&data->map.loadsActive, __ATOMIC_ACQUIRE) > 0;
+}
+
+static void npNodeRetire(NPdata* data, NPnode* node);
 
 void npNodeFreeRecord(NPnode* node)
 {
@@ -65,23 +96,30 @@ NPnode* npNodeNewUnlisted(NPdata* data, NPnode* parent, int type)
 		return nullptr;
 	}
 	if (parent) {
-		if (parent->child_count >= kNPnodeChildMax) {
+		if (npNodeChildCount(parent) >= kNPnodeChildMax) {
 			npChildLimitHit(data);
 			return nullptr;
 		}
-	} else if (map->nodeRootCount >= kNPnodeRootMax) {
+	} else if (__atomic_load_n(&map->nodeRootCount, __ATOMIC_RELAXED) >= kNPnodeRootMax) {
 		snprintf(msg, sizeof(msg), "err 4489 - kNPnodeRootMax hit: %d max", kNPnodeRootMax);
 		npPostMsg(data, msg, kNPmsgErr);
 		return nullptr;
 	}
 
+	int id = npNodeNextId();
+	if (id == 0) {
+		npPostMsgf(data, kNPmsgErr, "err 4491 - no free node id: all %d ids are in use",
+			kNPnodeMax - 1);
+		return nullptr;
+	}
 	NPnode* node = (NPnode*)npPoolAlloc(kNPpoolNode);
 	if (!node) {
+		npNodeIdRelease(id);
 		npPostMsgAllocFailed(data, (long long)sizeof(NPnode), nullptr, kNPallocAtSize);
 		return nullptr;
 	}
 	npNodeDefaults(node);
-	node->id = npNodeNextId();
+	node->id = id;
 	node->type = type;
 
 	// the position the node will take in its list, counting itself
@@ -89,19 +127,20 @@ NPnode* npNodeNewUnlisted(NPdata* data, NPnode* parent, int type)
 	if (parent) {
 		node->parent = parent;
 		node->branch_level = parent->branch_level + 1;
-		n = npNodeListed(data, parent) ? parent->child_count + 1 : parent->child_count;
+		int children = npNodeChildCount(parent);
+		n = npNodeListed(data, parent) ? children + 1 : children;
 	} else {
-		n = map->nodeRootCount + 1;
+		n = __atomic_load_n(&map->nodeRootCount, __ATOMIC_RELAXED) + 1;
 	}
 
 	if (!npNodeTypeSetUp(node, parent, n)) {
+		npNodeIdRelease(id);
 		npPoolFree(node);
 		return nullptr;
 	}
 
 	node->world = {node->translate.x, node->translate.y, node->translate.z + 5.0f};
-	if (node->id > kNPnodeMax - 1) printf("err 4289 - node ID exceeds size of kNPnodeMax\n");
-	else __atomic_store_n(&map->nodeID[node->id], node, __ATOMIC_RELEASE);
+	__atomic_store_n(&map->nodeID[node->id], node, __ATOMIC_RELEASE);
 
 	npUpdateTagOffset(node);
 	node->tag = npNewNodeTag(data);
@@ -114,6 +153,18 @@ void npNodeList(NPdata* data, NPnode* node)
 	data = npData(data);
 	NPmap* map = &data->map;
 	NPnode* parent = node->parent;
+	npNodeTreeLock(data);
+	if (npNodeRemoved(parent)) {
+		// the user deleted the parent while a loader filled this node: it goes the same way
+		__atomic_store_n(&node->removed, (uint8_t)1, __ATOMIC_RELEASE);
+		if (node->id > 0 && node->id < kNPnodeMax && map->nodeID[node->id] == node) {
+			__atomic_store_n(&map->nodeID[node->id], (NPnode*)nullptr, __ATOMIC_RELAXED);
+			npNodeIdRelease(node->id);
+		}
+		npNodeRetire(data, node);
+		npNodeTreeUnlock(data);
+		return;
+	}
 	if (parent) {
 		if (npNodeListed(data, parent)) {
 			int position = parent->child_count;
@@ -129,6 +180,7 @@ void npNodeList(NPdata* data, NPnode* node)
 		__atomic_store_n(&map->nodeRootCount, index + 1, __ATOMIC_RELEASE);
 	}
 	__atomic_add_fetch(&map->nodeCount, 1, __ATOMIC_RELAXED);
+	npNodeTreeUnlock(data);
 }
 
 NPnode* npNodeNew(NPdata* data, NPnode* parent, int type)
@@ -146,7 +198,11 @@ bool npNodeAttach(NPnode* parent, NPnode* child, NPdata* data)
 		npPostMsg(data, "err 2827 - Cannot attach NULL node", kNPmsgErr);
 		return false;
 	}
-	if (parent->child_count < kNPnodeChildMax) return npNodeChildAppend(parent, child);
+	nposLock(&data->map.treeLock);
+	bool full = parent->child_count >= kNPnodeChildMax;
+	bool attached = !full && !npNodeRemoved(parent) && npNodeChildAppend(parent, child);
+	nposUnlock(&data->map.treeLock);
+	if (!full) return attached;
 	int burst = __atomic_add_fetch(&data->map.attachLimitRefused, 1, __ATOMIC_RELAXED);
 	if (data->io.warnLimitCount < 6 && burst <= kNPlimitLinesShown) {
 		npPostMsg(data, "warn 2828 - Cannot attach, parent kNPnodeChildMax limit", kNPmsgErr);
@@ -177,7 +233,7 @@ static void npNodeRetire(NPdata* data, NPnode* node)
 {
 	NPnode* head = __atomic_load_n(&data->map.retired, __ATOMIC_RELAXED);
 	do {
-		node->parent = head;	// the node is unreachable; its parent field links the list
+		node->retiredNext = head;
 	} while (!__atomic_compare_exchange_n(&data->map.retired, &head, node, true,
 		__ATOMIC_RELEASE, __ATOMIC_RELAXED));
 }
@@ -185,12 +241,15 @@ static void npNodeRetire(NPdata* data, NPnode* node)
 void npNodeFreeRetired(NPdata* data)
 {
 	data = npData(data);
+	if (npNodeLoadsActive(data)) return;
 	NPnode* node = __atomic_exchange_n(&data->map.retired, (NPnode*)nullptr, __ATOMIC_ACQUIRE);
 	while (node) {
-		NPnode* next = node->parent;
+		NPnode* next = node->retiredNext;
 		npNodeFreeRecord(node);
 		node = next;
 	}
+	// a large delete is over by the next frame: its memory goes back to the system
+	if (npPoolTrimDue()) npPoolTrim();
 }
 
 static bool npIsFixedRoot(NPdata* data, NPnode* node)
@@ -302,8 +361,10 @@ static void npNodeRemoveOne(int freeNode, NPnode* node, NPdata* data, bool top)
 	}
 
 	npChUnsubscribeNode(node, data);
-	if (node->id > 0 && node->id < kNPnodeMax && map->nodeID[node->id] == node)
+	if (node->id > 0 && node->id < kNPnodeMax && map->nodeID[node->id] == node) {
 		__atomic_store_n(&map->nodeID[node->id], (NPnode*)nullptr, __ATOMIC_RELAXED);
+		npNodeIdRelease(node->id);
+	}
 
 	npForgetNode(data, node);
 	if (top && !map->currentNode) npSelectNode(nullptr, data);
@@ -316,8 +377,9 @@ static void npNodeRemoveOne(int freeNode, NPnode* node, NPdata* data, bool top)
 	}
 
 	if (freeNode) {
+		__atomic_store_n(&node->removed, (uint8_t)1, __ATOMIC_RELEASE);
 		__atomic_sub_fetch(&map->nodeCount, 1, __ATOMIC_RELAXED);
-		if (nposIsMainThread()) npNodeFreeRecord(node);
+		if (nposIsMainThread() && !npNodeLoadsActive(data)) npNodeFreeRecord(node);
 		else npNodeRetire(data, node);
 	}
 }
@@ -418,14 +480,20 @@ static void npNodeRemoveTree(int freeNode, NPnode* node, NPdata* data)
 
 void npNodeRemove(int freeNode, NPnode* node, NPdata* data)
 {
-	npNodeRemoveTree(freeNode, node, npData(data));
+	data = npData(data);
+	npNodeTreeLock(data);
+	// a node removed already (a loader's parent the user deleted) has nothing left to take out
+	if (!npNodeRemoved(node)) npNodeRemoveTree(freeNode, node, data);
+	npNodeTreeUnlock(data);
 }
 
 void npNodeDelete(NPdata* data, NPnode* node)
 {
 	data = npData(data);
+	npNodeTreeLock(data);
 	data->io.mouse.linkA = nullptr;
-	npNodeRemoveTree(1, node, data);
+	if (!npNodeRemoved(node)) npNodeRemoveTree(1, node, data);
+	npNodeTreeUnlock(data);
 }
 
 NPnode* npNodeNewLink(NPnode* nodeB, NPdata* data, NPnode* nodeA)
@@ -438,9 +506,13 @@ NPnode* npNodeNewLink(NPnode* nodeB, NPdata* data, NPnode* nodeA)
 	}
 	if (!npNodeAttach(nodeB, link, data)) {
 		// a link with one end only would be drawn and saved as a broken edge
+		npNodeTreeLock(data);
 		if (nodeA) npNodeChildTakeOut(nodeA, link);
-		if (link->id > 0 && link->id < kNPnodeMax && data->map.nodeID[link->id] == link)
+		npNodeTreeUnlock(data);
+		if (link->id > 0 && link->id < kNPnodeMax && data->map.nodeID[link->id] == link) {
 			data->map.nodeID[link->id] = nullptr;
+			npNodeIdRelease(link->id);
+		}
 		__atomic_sub_fetch(&data->map.nodeCount, 1, __ATOMIC_RELAXED);
 		npNodeFreeRecord(link);
 		return nullptr;

@@ -3,8 +3,12 @@
 // reservation of address space, asked for in huge pages and handed out by bumping a
 // pointer, with freed slots kept on a list per kind, costs a lock and a few stores.
 // Sanitizer builds use malloc so that use-after-free is still caught.
+#include <malloc.h>
 #include <stdint.h>
 #include <stdlib.h>
+#include <unistd.h>
+#include <algorithm>
+#include <vector>
 #include <string.h>
 #include <sys/mman.h>
 #include "scene/node_pool.h"
@@ -32,7 +36,13 @@ struct NPpool {
 	char* end;
 	char* bump;	// next never-used slot
 	NPpoolSlot* freeList;
+	int64_t freeCount;	// slots on the free list
+	char* faulted;	// never-used slots below this have their pages already
 };
+
+// Slots freed since the memory was last given back (atomic); past this many a trim is due.
+int64_t sPoolFreedSinceTrim = 0;
+constexpr int64_t kNPpoolTrimAfter = 65536;
 
 NPosOnce sPoolOnce = {};
 NPpool sPool[kNPpoolKinds] = {};
@@ -65,11 +75,51 @@ void npPoolReserve()
 	char* at = sReserveBase;
 	for (int k = 0; k < kNPpoolKinds; k++) {
 		size_t part = (sPool[k].slotSize * slots + (2u << 20) - 1) & ~(size_t)((2u << 20) - 1);
-		sPool[k].base = sPool[k].bump = at;
+		sPool[k].base = sPool[k].bump = sPool[k].faulted = at;
 		sPool[k].end = at + part;
 		at += part;
 	}
 #endif
+}
+
+// Each thread takes slots a few dozen at a time, so a loader making a million nodes takes
+// a pool's lock once per batch rather than once per record. Slots in a cache are zeroed.
+constexpr int kNPpoolBatch = 32;
+
+struct NPpoolCache {
+	void* slots[kNPpoolKinds][kNPpoolBatch] = {};
+	int count[kNPpoolKinds] = {};
+	~NPpoolCache();
+	void flush();
+};
+thread_local NPpoolCache sPoolCache;
+
+// Fills the cache of `kind` and returns one slot, or null when the part is used up.
+void* npPoolRefill(NPpoolCache* cache, int kind)
+{
+	NPpool* pool = &sPool[kind];
+	void* got[kNPpoolBatch];
+	bool recycled[kNPpoolBatch];
+	int n = 0;
+	nposLock(&pool->lock);
+	while (n < kNPpoolBatch && pool->freeList) {
+		got[n] = pool->freeList;
+		recycled[n++] = true;
+		pool->freeList = pool->freeList->next;
+		pool->freeCount--;
+	}
+	while (n < kNPpoolBatch && pool->bump + pool->slotSize <= pool->end) {
+		got[n] = pool->bump;	// never used: still the zero page the kernel gave us
+		recycled[n++] = false;
+		pool->bump += pool->slotSize;
+	}
+	nposUnlock(&pool->lock);
+	if (n == 0) return nullptr;
+	for (int i = 0; i < n; i++)
+		if (recycled[i]) memset(got[i], 0, pool->slotSize);
+	// handed out last first, so a batch is used from its lowest address up
+	for (int i = n - 1; i >= 1; i--) cache->slots[kind][cache->count[kind]++] = got[i];
+	return got[0];
 }
 
 }	// namespace
@@ -81,21 +131,10 @@ void* npPoolAlloc(int kind)
 	NPpool* pool = &sPool[kind];
 	if (!sReserveBase) return calloc(1, pool->slotSize);
 
-	void* block = nullptr;
-	bool recycled = false;
-	nposLock(&pool->lock);
-	if (pool->freeList) {
-		block = pool->freeList;
-		pool->freeList = pool->freeList->next;
-		recycled = true;
-	} else if (pool->bump + pool->slotSize <= pool->end) {
-		block = pool->bump;	// never used: still the zero page the kernel gave us
-		pool->bump += pool->slotSize;
-	}
-	nposUnlock(&pool->lock);
-	if (!block) return calloc(1, pool->slotSize);
-	if (recycled) memset(block, 0, pool->slotSize);
-	return block;
+	NPpoolCache* cache = &sPoolCache;
+	if (cache->count[kind] > 0) return cache->slots[kind][--cache->count[kind]];
+	void* block = npPoolRefill(cache, kind);
+	return block ? block : calloc(1, pool->slotSize);
 }
 
 void npPoolFree(void* block)
@@ -104,6 +143,7 @@ void npPoolFree(void* block)
 	char* p = (char*)block;
 	if (p < sReserveBase || p >= sReserveEnd) {
 		free(block);
+		__atomic_add_fetch(&sPoolFreedSinceTrim, 1, __ATOMIC_RELAXED);
 		return;
 	}
 	for (int k = 0; k < kNPpoolKinds; k++) {
@@ -113,8 +153,104 @@ void npPoolFree(void* block)
 			nposLock(&pool->lock);
 			slot->next = pool->freeList;
 			pool->freeList = slot;
+			pool->freeCount++;
 			nposUnlock(&pool->lock);
+			__atomic_add_fetch(&sPoolFreedSinceTrim, 1, __ATOMIC_RELAXED);
 			return;
 		}
+	}
+}
+
+// The free slots at the top of a kind's part go back to never-used, and their pages back to
+// the kernel; the slots below stay on the list, lowest address first, so the next load
+// fills the low pages before it touches fresh ones.
+static int64_t npPoolTrimKind(NPpool* pool, size_t page)
+{
+	nposLock(&pool->lock);
+	std::vector<char*> slots;
+	slots.reserve((size_t)pool->freeCount);
+	for (NPpoolSlot* s = pool->freeList; s; s = s->next) slots.push_back((char*)s);
+	std::sort(slots.begin(), slots.end());
+	char* oldBump = pool->bump;
+	// pages faulted in ahead for a load that did not use them go back too
+	char* top = pool->faulted > oldBump ? pool->faulted : oldBump;
+	size_t keep = slots.size();
+	while (keep > 0 && slots[keep - 1] + pool->slotSize == pool->bump) {
+		pool->bump -= pool->slotSize;
+		keep--;
+	}
+	pool->freeList = nullptr;
+	for (size_t i = keep; i-- > 0;) {
+		NPpoolSlot* slot = (NPpoolSlot*)slots[i];
+		slot->next = pool->freeList;
+		pool->freeList = slot;
+	}
+	pool->freeCount = (int64_t)keep;
+	pool->faulted = pool->bump;
+	char* from = (char*)(((uintptr_t)pool->bump + page - 1) & ~(uintptr_t)(page - 1));
+	int64_t given = 0;
+	if (from < top) {
+		// never-used slots must read as zeros again: the kernel's fresh pages do
+		madvise(from, (size_t)(top - from), MADV_DONTNEED);
+		given = top - from;
+	}
+	// the part of the first page that stays mapped is cleared by hand
+	if (pool->bump < from && pool->bump < oldBump)
+		memset(pool->bump, 0, (size_t)((from < oldBump ? from : oldBump) - pool->bump));
+	nposUnlock(&pool->lock);
+	return given;
+}
+
+NPpoolCache::~NPpoolCache()
+{
+	flush();
+}
+
+void NPpoolCache::flush()
+{
+	for (int k = 0; k < kNPpoolKinds; k++) {
+		while (count[k] > 0) npPoolFree(slots[k][--count[k]]);
+	}
+}
+
+int64_t npPoolTrim()
+{
+	__atomic_store_n(&sPoolFreedSinceTrim, 0, __ATOMIC_RELAXED);
+	sPoolCache.flush();	// the caller's own spare slots may lie at the top
+	int64_t given = 0;
+	if (sReserveBase) {
+		size_t page = (size_t)sysconf(_SC_PAGESIZE);
+		for (int k = 0; k < kNPpoolKinds; k++) given += npPoolTrimKind(&sPool[k], page);
+	}
+	malloc_trim(0);	// child lists, type records and sanitizer builds' nodes
+	return given;
+}
+
+bool npPoolTrimDue()
+{
+	return __atomic_load_n(&sPoolFreedSinceTrim, __ATOMIC_RELAXED) >= kNPpoolTrimAfter;
+}
+
+void npPoolPrefault(int nodes)
+{
+	if (nodes <= 0) return;
+	nposOnce(&sPoolOnce, npPoolReserve);
+	if (!sReserveBase) return;
+	size_t page = (size_t)sysconf(_SC_PAGESIZE);
+	for (int k = 0; k < kNPpoolKinds; k++) {
+		NPpool* pool = &sPool[k];
+		nposLock(&pool->lock);
+		// freed slots are taken first; only what they cannot hold needs fresh pages
+		int64_t fresh = nodes - pool->freeCount;
+		char* from = pool->faulted > pool->bump ? pool->faulted : pool->bump;
+		char* to = fresh > 0 ? from + (size_t)fresh * pool->slotSize : from;
+		if (to > pool->end) to = pool->end;
+		if (to > from) pool->faulted = to;
+		nposUnlock(&pool->lock);
+		if (to <= from) continue;
+		char* first = (char*)((uintptr_t)from & ~(uintptr_t)(page - 1));
+		// the kernel fills the pages in as a write would, without writing a byte, so slots
+		// handed out meanwhile are not disturbed
+		madvise(first, (size_t)(to - first), MADV_POPULATE_WRITE);
 	}
 }

@@ -2,6 +2,8 @@
 // frees one of those must go through npPoolFree, which also takes ordinary malloc'd blocks.
 #pragma once
 
+#include <stdint.h>
+
 enum {
 	kNPpoolNode = 0,
 	kNPpoolTag,
@@ -13,3 +15,14 @@ enum {
 void* npPoolAlloc(int kind);
 // Returns a slot to its pool, or frees a block that came from malloc; null is ignored.
 void npPoolFree(void* block);
+// Gives the memory of freed slots back to the system: the free slots at the top of each
+// kind's part become never-used again and their pages are returned, and malloc returns
+// what it can. Returns the bytes of the pool given back. Call it when no slot is being
+// handed out in bulk (no load running).
+int64_t npPoolTrim();
+// True once enough has been freed since the last trim to make one worth its time.
+bool npPoolTrimDue();
+// Faults in ahead the fresh memory the next `nodes` nodes will take (node, tag and pin
+// records), on the calling thread: a loader's crew calls it while it parses, so the loading
+// thread does not wait for the kernel a page at a time. Any thread, any time.
+void npPoolPrefault(int nodes);

@@ -72,10 +72,16 @@ void npNodeReparent(NPdata* data, NPnode* node, NPnode* newParent)
 		return;
 	}
 	NPnode* nullRoot = data->map.nodeRoot[kNPnodeRootNull];
+	npNodeTreeLock(data);
+	if (npNodeRemoved(node) || npNodeRemoved(newParent)) {
+		npNodeTreeUnlock(data);
+		return;
+	}
 	NPnode* oldParent = node->parent;
 	if (oldParent && oldParent != nullRoot) npNodeChildTakeOut(oldParent, node);
 	__atomic_store_n(&node->parent, newParent, __ATOMIC_RELAXED);
 	npNodeRelevel(node);
 	// root 0 lists no children; a node under it is reachable through nothing
 	if (newParent != nullRoot) npNodeChildAppend(newParent, node);
+	npNodeTreeUnlock(data);
 }

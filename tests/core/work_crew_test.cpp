@@ -10,6 +10,7 @@
 #include <memory>
 #include <thread>
 #include <vector>
+#include <thread>
 #include "core/work_crew.h"
 
 namespace {
@@ -187,5 +188,70 @@ TEST(NPcrew, CallersOnTwoThreadsTakeTurns)
 		other.join();
 		EXPECT_EQ(loader.wrong.load(), 0) << c.count;
 		EXPECT_EQ(frame.wrong.load(), 0) << c.count;
+	}
+}
+
+namespace {
+
+// A streamed run: the task marks each item done; the caller's consume must see every item
+// after its task ran, in order, exactly once.
+struct NPstreamProbe {
+	int count;
+	std::unique_ptr<std::atomic<int>[]> ran;
+	std::vector<int> consumed;
+	std::atomic<int> early{0};	// consumed before it ran
+	std::atomic<int> twice{0};
+};
+
+void npStreamTask(void* argument, int begin, int end)
+{
+	NPstreamProbe* p = (NPstreamProbe*)argument;
+	for (int i = begin; i < end; i++) {
+		for (volatile int spin = 0; spin < (i % 5) * 200; spin = spin + 1) {}	// uneven items
+		if (p->ran[i].fetch_add(1, std::memory_order_release) != 0) p->twice++;
+	}
+}
+
+bool npStreamReady(void* argument, int i)
+{
+	return ((NPstreamProbe*)argument)->ran[i].load(std::memory_order_acquire) != 0;
+}
+
+void npStreamConsume(void* argument, int i)
+{
+	NPstreamProbe* p = (NPstreamProbe*)argument;
+	if (p->ran[i].load(std::memory_order_acquire) == 0) p->early++;
+	p->consumed.push_back(i);
+}
+
+}  // namespace
+
+// The loaders' crew on one, two and all its threads, and while a second caller runs at the
+// same time (it works alone): every item runs once and is consumed once, in order.
+TEST(NPcrew, StreamedRunsAreConsumedInOrder)
+{
+	std::vector<int> threads = {1, 2, npLoadCrewSize()};
+	for (int count : {1, 3, 64, 500}) {
+		for (int t : threads) {
+			for (int round = 0; round < 20; round++) {
+				NPstreamProbe a, b;
+				for (NPstreamProbe* p : {&a, &b}) {
+					p->count = count;
+					p->ran.reset(new std::atomic<int>[count]);
+					for (int i = 0; i < count; i++) p->ran[i] = 0;
+				}
+				std::thread other([&] {
+					npLoadCrewStream(count, t, npStreamTask, npStreamReady, npStreamConsume, &b);
+				});
+				npLoadCrewStream(count, t, npStreamTask, npStreamReady, npStreamConsume, &a);
+				other.join();
+				for (NPstreamProbe* p : {&a, &b}) {
+					ASSERT_EQ((int)p->consumed.size(), count) << t;
+					for (int i = 0; i < count; i++) ASSERT_EQ(p->consumed[i], i);
+					EXPECT_EQ(p->early.load(), 0);
+					EXPECT_EQ(p->twice.load(), 0);
+				}
+			}
+		}
 	}
 }

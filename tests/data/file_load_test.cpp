@@ -579,4 +579,103 @@ TEST_F(FileLoadTest, LinkingKeepsTheCameraRootAndSumsUpItsLosses)
 	EXPECT_EQ(camRoot->parent, nullptr);
 }
 
+// What the user does while a table loads: new roots and deletes of the trees the loader is
+// still filling. Nothing is lost (every node is reachable from a root and counted once),
+// nothing freed is touched (ASan), and the trees the user did not delete load whole.
+TEST_F(FileLoadTest, EditsDuringALoadLoseNothing)
+{
+	std::vector<Row> rows = forest(400, 100);	// parents first: the newest root is filling
+	std::vector<Row> early;	// and some children before their parents
+	for (int k = 0; k < 2000; k++) early.push_back({1, 900000 + k, kNPnodePin, 10 + 101 * (k % 400), 0});
+	rows.insert(rows.begin(), early.begin(), early.end());
+	std::string path = write("edits.csv", table(rows));
+	std::set<NPnode*> made;
+	std::set<int> deletedRecords;
+	NPstdoutCapture out;
+	out.start();
+	npLoadFile(path.c_str(), data);
+	int rounds = 0;
+	while (npLoadRunning() > 0 || rounds < 50) {
+		rounds++;
+		NPnode* pin = npNodeNew(data, nullptr, kNPnodePin);
+		if (pin) made.insert(pin);
+		int roots = __atomic_load_n(&data->map.nodeRootCount, __ATOMIC_ACQUIRE);
+		NPnode* last = nullptr;	// the newest loaded root, the one the loader fills
+		for (int r = roots - 1; r >= kNPnodeRootUser && !last; r--)
+			if (!made.count(data->map.nodeRoot[r])) last = data->map.nodeRoot[r];
+		if (last && npLoadRunning() > 0 && rounds % 7 == 0 && deletedRecords.size() < 200) {
+			deletedRecords.insert(last->record_id);
+			npNodeDelete(data, last);
+		}
+		npNodeFreeRetired(data);	// as each frame does
+		npMsgDrain(data);
+		if (rounds % 64 == 0) usleep(200);
+	}
+	std::string log = out.stop();
+	npMapApplyStaged(data);
+	npNodeFreeRetired(data);
+
+	// everything the id table holds is reachable from a root, once
+	std::set<NPnode*> reached;
+	std::vector<NPnode*> stack;
+	for (int r = 0; r < data->map.nodeRootCount; r++) stack.push_back(data->map.nodeRoot[r]);
+	while (!stack.empty()) {
+		NPnode* node = stack.back();
+		stack.pop_back();
+		if (!reached.insert(node).second) continue;
+		if (node->type == kNPnodeLink) continue;
+		for (int k = 0; k < npNodeChildCount(node); k++) stack.push_back(npNodeChild(node, k));
+	}
+	int inTable = 0;
+	for (int id = 1; id < kNPnodeMax; id++) {
+		NPnode* node = data->map.nodeID[id];
+		if (!node) continue;
+		inTable++;
+		EXPECT_TRUE(reached.count(node)) << "id " << id << " record " << node->record_id;
+		EXPECT_FALSE(npNodeRemoved(node));
+	}
+	EXPECT_EQ(inTable, data->map.nodeCount);
+	EXPECT_EQ((int)reached.size(), data->map.nodeCount);
+	for (NPnode* pin : made) EXPECT_TRUE(reached.count(pin)) << "a new root was lost";
+	// a tree the user did not delete came in whole
+	std::map<int, int> kids;
+	for (NPnode* node : reached)
+		if (node->record_id >= 100000 && node->parent && node->parent->record_id >= 100000)
+			kids[node->parent->record_id]++;
+	int whole = 0;
+	for (int r = 0; r < 400; r++) {
+		int record = 100000 + 10 + 101 * r;
+		if (deletedRecords.count(record)) continue;
+		EXPECT_EQ(kids[record], 105) << "tree of row " << 10 + 101 * r;
+		whole++;
+	}
+	EXPECT_GT(whole, 0);
+	EXPECT_GT(deletedRecords.size(), 0u) << log.substr(0, 2000);
+}
+
+// A table past the node limit: the rows that fit load, the rest are counted in one line
+// that names the limit, and nothing is left behind unfreed (LeakSanitizer).
+TEST_F(FileLoadTest, TheNodeLimitIsNamedWithTheRowsNotLoaded)
+{
+	const int kRoom = 10;
+	NPstdoutCapture fill;
+	fill.start();
+	// every id but a few taken by plain roots, the cheapest nodes there are
+	while (npNodeIdFreeCount() > kRoom)
+		ASSERT_NE(npNodeNew(data, nullptr, kNPnodeNull), nullptr);
+	fill.stop();
+	std::vector<Row> rows;
+	for (int r = 0; r < kRoom + 25; r++) rows.push_back({0, 10 + r, kNPnodePin, 0, 0});
+	std::string log = load(write("limit.csv", table(rows)));
+	NPstdoutCapture drain;
+	drain.start();
+	npMsgDrain(data);
+	log += drain.stop();
+	EXPECT_NE(log.find("err 2442 - the limit of " + std::to_string(kNPnodeMax) +
+		" nodes was reached: 25 rows not loaded"), std::string::npos) << log;
+	EXPECT_EQ(log.find("err 2441"), std::string::npos) << log;
+	EXPECT_NE(log.find("warn 4258 - rows skipped: 25"), std::string::npos) << log;
+	EXPECT_EQ(userNodes(), kRoom);
+}
+
 }	// namespace

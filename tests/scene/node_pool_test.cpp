@@ -61,3 +61,32 @@ TEST(NodePool, ThreadsNeverShareASlot)
 	for (auto& list : got)
 		for (void* b : list) npPoolFree(b);
 }
+
+// After a large delete the pool's pages go back to the system, and what is handed out next
+// is zeroed as fresh slots are.
+TEST(NodePool, AFreedTopGoesBackToTheSystem)
+{
+	const int kSlots = 20000;
+	std::vector<unsigned char*> blocks;
+	for (int i = 0; i < kSlots; i++) {
+		unsigned char* b = (unsigned char*)npPoolAlloc(kNPpoolNode);
+		ASSERT_NE(b, nullptr);
+		memset(b, 0xCD, sizeof(NPnode));
+		blocks.push_back(b);
+	}
+	for (unsigned char* b : blocks) npPoolFree(b);
+	int64_t given = npPoolTrim();
+#if !defined(__SANITIZE_ADDRESS__)
+	// the slots freed last were the newest: all but a page's worth of them is returned
+	EXPECT_GE(given, (int64_t)(kSlots - 64) * (int64_t)sizeof(NPnode));
+#else
+	(void)given;	// sanitizer builds take records from malloc
+#endif
+	for (int i = 0; i < kSlots; i++) {
+		unsigned char* b = (unsigned char*)npPoolAlloc(kNPpoolNode);
+		ASSERT_NE(b, nullptr);
+		for (size_t j = 0; j < sizeof(NPnode); j++) ASSERT_EQ(b[j], 0) << i;
+		blocks[i] = b;
+	}
+	for (unsigned char* b : blocks) npPoolFree(b);
+}
