@@ -48,7 +48,7 @@ TEST(LayoutQuality, TreeBranchesDoNotCrossAtTheRoot)
 	for (int branches : {3, 4, 6}) {
 		std::vector<int> branchOf;
 		NPtestGraph g = npTestTree(branches, 6, &branchOf);
-		std::vector<float> pos = npTestLayOut(g, 4);
+		std::vector<float> pos = npTestLayOut(g, 6);
 		EXPECT_EQ(npTestCrossedBranches(pos.data(), branchOf, branches), 0)
 			<< branches << " branches";
 	}
