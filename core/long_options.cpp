@@ -7,6 +7,7 @@
 #include "core/cmd_line.h"
 #include "core/data.h"
 #include "core/detail_flag.h"
+#include "data/plain_load.h"
 #include "data/user_folder.h"
 #include "render/batch_render.h"
 
@@ -22,6 +23,8 @@ const NPlongOption kNPlongOptions[] = {
 	{"--size", 1, "WxH", "the size of the --render picture (800x600)", npBatchOptionSize, nullptr},
 	{"--frames", 1, "N", "frames --render draws once loading has ended (1)", npBatchOptionFrames,
 		nullptr},
+	{"--columns", 1, "ROLE=COLUMN,...", "roles of a plain table's columns, e.g. x=lon,y=lat,"
+		"color=species; place=raw keeps the positions as they are", npPlainOptionColumns, nullptr},
 	{"--fileviz", 1, "DIR", "show the directory tree of DIR", nullptr, nullptr},
 	{"--full-detail", 0, "", "draw every node at full detail, none culled", nullptr, npFullDetailOption},
 	{nullptr, 0, nullptr, nullptr, nullptr, nullptr}};
@@ -55,7 +58,9 @@ void npLongOptionUsage()
 	printf("Usage: zorq [-f FILE]... [-u URL] [options]\n"
 		"       zorq --render OUT.png [-f FILE]... [--size WxH] [--frames N]\n\n"
 		"Zorq shows tables of nodes as glyphs on a 3D grid.\n\n"
-		"  -f FILE              load a node, tag, channel or globals table (.csv)\n"
+		"  -f FILE              load a node, tag, channel or globals table (.csv), or your\n"
+		"                       own table: a .csv, .tsv or .txt whose first line names its\n"
+		"                       columns (x, y, z, name, category, size, color, ... see --columns)\n"
 		"  -u URL               the address record ids are appended to\n"
 		"  -v                   print the version\n"
 		"  ?, help              the help pages\n");

@@ -19,10 +19,15 @@ struct NPcrew {
 	int count, slice;
 	uint64_t ticket;	// atomic: run number in the high half, next unclaimed item in the low
 	int done;	// atomic: items of the current run finished
-	uint32_t started;	// the caller's: a run handed to the threads and not yet waited for
 };
 
 NPcrew sCrew = {};
+// Held from a run's start to its wait, so callers on different threads take turns; the
+// platform's process-long kind, like the crew's own lock.
+NPosLock sCrewCallerLock = {};
+// Each caller's run handed to the threads and not yet waited for: a caller whose start ran
+// every slice itself must not take another caller's run in its wait.
+thread_local uint32_t tCrewStarted = 0;
 NPosOnce sCrewOnce = {};
 
 inline void npCrewPause()
@@ -107,6 +112,7 @@ void npCrewStart(int count, int slice, NPcrewTask task, void* argument)
 		task(argument, 0, count);
 		return;
 	}
+	nposLock(&sCrewCallerLock);
 	nposLock(&crew->lock);
 	crew->task = task;
 	crew->argument = argument;
@@ -118,15 +124,15 @@ void npCrewStart(int count, int slice, NPcrewTask task, void* argument)
 	__atomic_store_n(&crew->ticket, (uint64_t)run << 32, __ATOMIC_RELEASE);
 	nposWakeAll(&crew->wake);
 	nposUnlock(&crew->lock);
-	crew->started = run;
+	tCrewStarted = run;
 }
 
 void npCrewWait()
 {
 	NPcrew* crew = &sCrew;
-	uint32_t run = crew->started;
+	uint32_t run = tCrewStarted;
 	if (run == 0) return;	// nothing handed over, or it ran in the start
-	crew->started = 0;
+	tCrewStarted = 0;
 	npCrewSlices(crew, run, crew->task, crew->argument, crew->count, crew->slice);
 
 	// only slices other threads are still running are left; they are short
@@ -134,6 +140,7 @@ void npCrewWait()
 		if (spins < 1000) npCrewPause();
 		else nposYield();
 	}
+	nposUnlock(&sCrewCallerLock);
 }
 
 void npCrewRun(int count, int slice, NPcrewTask task, void* argument)

@@ -9,7 +9,8 @@ typedef void (*NPcrewTask)(void* argument, int begin, int end);
 
 // Runs `task` over items [0, count) in slices of `slice` items, on the calling thread and on
 // the crew's threads, and returns once every slice has run. The first call starts the crew.
-// One thread at a time may call it (the main thread).
+// Any thread may call it (the frame, a table loader): runs of different callers take turns,
+// a start waiting until the run before it was waited for. Never call it from a crew task.
 void npCrewRun(int count, int slice, NPcrewTask task, void* argument);
 // The same run in two halves: npCrewStart hands the slices to the crew's threads and returns
 // at once, so the caller can do other work meanwhile; npCrewWait takes the slices still

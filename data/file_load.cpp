@@ -7,6 +7,7 @@
 #include <string.h>
 #include <sys/stat.h>
 #include "data/file_load.h"
+#include "data/plain_load.h"
 #include "scene/node_id_map.h"
 #include "core/data.h"
 #include "core/os/os.h"
@@ -121,6 +122,54 @@ static int64_t npLoadChunkProc(const char* text, int64_t length, void* user)
 	return npLoadChunk(text, length, arg->result, arg->data);
 }
 
+// A plain table is read whole before its rows are parsed on the crew: the header decides how
+// every row splits, and a quoted field may hold line breaks anywhere. The first block is in
+// `block`; the text goes once the nodes are made. Returns the nodes made, or -1.
+static int64_t npLoadPlainTable(FILE* file, const char* block, int64_t got, int64_t* total,
+	const char* path, NPdata* data)
+{
+	int64_t size = __atomic_load_n(&data->io.file.progress.bytesTotal, __ATOMIC_RELAXED);
+	int64_t capacity = (size > got ? size : got) + kNPfileBlockSize;
+	char* text = (char*)malloc((size_t)capacity);
+	if (!text) {
+		npPostMsgAllocFailed(data, (long long)capacity, "the plain table text", kNPallocNamed);
+		return -1;
+	}
+	memcpy(text, block, (size_t)got);
+	int64_t length = got;
+	int tenth = 0;
+	npLoadProgressStep(data, length, 0, &tenth);
+	while (got == kNPfileBlockSize || (got > 0 && length < size)) {
+		if (npLoadStopped()) {
+			npPostMsgf(data, kNPmsgWarn, "warn 5933 - shutting down: the load of %.200s "
+				"stopped after %lld bytes", path, (long long)length);
+			free(text);
+			*total = length;
+			return -1;
+		}
+		if (capacity - length < kNPfileBlockSize) {
+			int64_t grown = capacity * 2;
+			char* bigger = (char*)realloc(text, (size_t)grown);
+			if (!bigger) {
+				npPostMsgAllocFailed(data, (long long)grown, "the plain table text", kNPallocNamed);
+				free(text);
+				*total = length;
+				return -1;
+			}
+			text = bigger;
+			capacity = grown;
+		}
+		got = (int64_t)fread(text + length, 1, (size_t)kNPfileBlockSize, file);
+		if (got <= 0) break;
+		length += got;
+		npLoadProgressStep(data, length, 0, &tenth);
+	}
+	*total = length;
+	int64_t made = npPlainLoadText(text, length, path, data);
+	free(text);
+	return made;
+}
+
 // The worker's last step on every road out: its buffers go, and it no longer counts as running.
 static void npLoadEnd(NPloadRequest* request, char* block, char* carry, NPloadResult* result)
 {
@@ -188,6 +237,16 @@ static void npLoadFileThread(void* argument)
 		int64_t headerEnd = 0;
 		if (got <= 0) {
 			printf(" warn 7218 - empty file\n");
+		} else if (npPlainIsTable(block, got, request->path)) {
+			res->type = kNPtableNode;
+			nodeTable = true;
+			npLoadSyncLock();
+			npMapSortReset(data);
+			npFileSetLoading(&data->io.file, 1);
+			progress = true;
+			npLoadProgressStart(data, file);
+			int64_t made = npLoadPlainTable(file, block, got, &total, request->path, data);
+			rows = made > 0 ? made : 0;
 		} else if ((res->type = npGetTableType(block, got, &format, &headerEnd, data)) == 0) {
 			npPostMsg(data, "err 4977 - unknown data type", kNPmsgErr);
 		} else if (res->type == kNPtableGlobals) {
@@ -313,6 +372,7 @@ int npLoadFile(const char* path, NPdata* data)
 		break;
 	}
 	case kNPfileCatTable:
+	case kNPfileCatText:	// a .txt may be a plain table: its first line tells
 		npStartLoadWorker(path, nullptr, data);
 		break;
 	case kNPfileCatModel:

@@ -44,6 +44,8 @@ int npGetFileType(const char* path, int* category, NPdata* data);
 // offset just past the header line.
 int npGetTableType(const char* text, int64_t length, int* format, int64_t* headerEnd,
 	NPdata* data);
+// True when `text` begins with the header of one of the program's own tables.
+bool npIsOwnTableHeader(const char* text, int64_t length);
 // The one file opener; a folder is refused like a file that cannot be opened.
 FILE* npOpenFile(const char* path, const char* mode, NPdata* data);
 bool npIsFolder(const char* path);

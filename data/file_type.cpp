@@ -14,7 +14,7 @@ struct NPfileExt {
 // Each extension occurs once, so the order only mirrors how the groups are consulted.
 static const NPfileExt kNPextImageCommon[] = {
 	{"dds", 66}, {"bmp", 64}, {"gif", 69}, {"jpg", 75}, {"jpeg", 75}, {"png", 89}, {nullptr, 0}};
-static const NPfileExt kNPextTable[] = {{"csv", 12}, {nullptr, 0}};
+static const NPfileExt kNPextTable[] = {{"csv", 12}, {"tsv", 12}, {nullptr, 0}};
 static const NPfileExt kNPextSource[] = {
 	{"h", 7}, {"c", 8}, {"cpp", 9}, {"py", 10}, {"pyc", 11}, {"pyd", 11}, {"pyo", 11}, {nullptr, 0}};
 static const NPfileExt kNPextText[] = {{"txt", 13}, {nullptr, 0}};
@@ -102,6 +102,19 @@ static const NPtableHeader kNPtableHeaders[] = {
 	{"track_id,", "CSV Tracks File Ver: 1", kNPtableTracks},
 	{"np_globals_id,", "CSV Globals File Ver: 1", kNPtableGlobals},
 };
+
+bool npIsOwnTableHeader(const char* text, int64_t length)
+{
+	int64_t at = 0;
+	while (at < length && (text[at] == ' ' || text[at] == '\t' || text[at] == '\r'
+		|| text[at] == '\n'))
+		at++;
+	for (const NPtableHeader& h : kNPtableHeaders) {
+		int64_t n = (int64_t)strlen(h.start);
+		if (length - at >= n && memcmp(text + at, h.start, (size_t)n) == 0) return true;
+	}
+	return false;
+}
 
 int npGetTableType(const char* text, int64_t length, int* format, int64_t* headerEnd,
 	NPdata* data)

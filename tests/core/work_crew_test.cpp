@@ -8,6 +8,7 @@
 #include <mutex>
 #include <set>
 #include <memory>
+#include <thread>
 #include <vector>
 #include "core/work_crew.h"
 
@@ -140,4 +141,52 @@ TEST(NPcrew, SlowRunsAreSharedBetweenThreads)
 	npCrewRun(64, 1, npCrewSlowTask, &threads);
 	EXPECT_GE(threads.seen.size(), 2u);
 	EXPECT_LE(threads.seen.size(), (size_t)npCrewSize());
+}
+
+namespace {
+
+struct NPcrewCaller {
+	int runs;
+	int count;
+	bool useStart;	// npCrewStart and npCrewWait instead of npCrewRun
+	std::atomic<int> wrong{0};
+};
+
+void npCrewCallerThread(NPcrewCaller* caller)
+{
+	for (int run = 0; run < caller->runs; run++) {
+		NPcrewProbe probe;
+		probe.count = caller->count;
+		probe.hits.reset(new std::atomic<int>[caller->count]);
+		for (int i = 0; i < caller->count; i++) probe.hits[i] = 0;
+		if (caller->useStart) {
+			npCrewStart(caller->count, 3, npCrewProbeTask, &probe);
+			npCrewWait();
+		} else {
+			npCrewRun(caller->count, 3, npCrewProbeTask, &probe);
+		}
+		for (int i = 0; i < caller->count; i++) caller->wrong += probe.hits[i] != 1;
+		caller->wrong += probe.outside.load();
+	}
+}
+
+}  // namespace
+
+// A table loader runs the crew from its own thread while the frame runs it from the main
+// one: each caller's run is done whole by its own return, and no caller ever works on, or
+// waits for, the other's items.
+TEST(NPcrew, CallersOnTwoThreadsTakeTurns)
+{
+	struct Case { int count; bool mainUsesStart; } cases[] = {
+		{1000, false}, {1000, true}, {2, true},	// 2 items of slice 3: the start runs them itself
+	};
+	for (const Case& c : cases) {
+		NPcrewCaller loader{400, 997, false};
+		NPcrewCaller frame{400, c.count, c.mainUsesStart};
+		std::thread other(npCrewCallerThread, &loader);
+		npCrewCallerThread(&frame);
+		other.join();
+		EXPECT_EQ(loader.wrong.load(), 0) << c.count;
+		EXPECT_EQ(frame.wrong.load(), 0) << c.count;
+	}
 }

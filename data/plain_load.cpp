@@ -1,0 +1,783 @@
+// Plain tables as points: each row becomes a root pin (or a child, with a parent column),
+// placed from its position columns fitted into the grid, coloured by its colour or
+// category, sized by its size column, shaped by its shape column and labelled with its
+// label and the values of the columns that have no role. The last table is kept, so the
+// user's `--columns` can remake its nodes without reading the file again.
+#include <math.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <strings.h>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+#include "data/plain_load.h"
+#include "data/plain_table.h"
+#include "data/file_load.h"
+#include "scene/node_id_map.h"
+#include "scene/tag.h"
+#include "core/data.h"
+#include "core/work_crew.h"
+#include "core/os/os.h"
+
+namespace {
+
+// The columns the user asked for, for the loads to come: the last spec given.
+constexpr int kNPplainSpecMax = 1024;
+char sPendingSpec[kNPplainSpecMax] = "";
+NPosLock sPendingLock = {};
+
+// The last plain table loaded and the roots its nodes hang from, by id. Loader threads
+// write them under the load lock; the main thread reads them under it too.
+NPplainTable* sKept = nullptr;
+bool sKeptRaw = false;
+std::vector<int32_t> sKeptRoots;
+
+// Values that do not read as numbers are shown for the first few; the rest are counted.
+constexpr int kNPplainBadShown = 5;
+// Tables of up to this many rows show their labels at once; larger ones on selection.
+constexpr int64_t kNPplainLabelsShown = 2000;
+
+// Roles read as numbers, in the order of the number arrays.
+const int kNPplainNumberRoles[] = {kNPplainRoleX, kNPplainRoleY, kNPplainRoleZ,
+	kNPplainRoleSize, kNPplainRoleRed, kNPplainRoleGreen, kNPplainRoleBlue};
+constexpr int kNPplainNumberCount = 7;
+
+// Palette entries in the order categories take them: the bright ones first, so the first
+// values of a column are told apart at a glance.
+const int kNPplainCategoryColors[kNPpaletteSize] = {2, 1, 3, 4, 5, 6, 7, 8, 9, 12, 13, 10, 11,
+	14, 16, 17, 15, 19, 0, 18};
+
+struct NPplainShapeName {
+	const char* name;
+	int geometry;
+};
+const NPplainShapeName kNPplainShapes[] = {
+	{"sphere", kNPgeoSphere}, {"ball", kNPgeoSphere}, {"cube", kNPgeoCube},
+	{"box", kNPgeoCube}, {"cone", kNPgeoCone}, {"torus", kNPgeoTorus}, {"ring", kNPgeoTorus},
+	{"dodecahedron", kNPgeoDodecahedron}, {"octahedron", kNPgeoOctahedron},
+	{"tetrahedron", kNPgeoTetrahedron}, {"pyramid", kNPgeoTetrahedron},
+	{"icosahedron", kNPgeoIcosahedron}, {"cylinder", kNPgeoCylinder}, {"pin", kNPgeoPin},
+};
+
+int npPlainShapeOf(const char* text)
+{
+	char folded[32];
+	int n = 0;
+	for (const char* p = text; *p && n < 31; p++) {
+		char c = *p;
+		if (c == ' ' || c == '_' || c == '-') continue;
+		folded[n++] = (c >= 'A' && c <= 'Z') ? (char)(c - 'A' + 'a') : c;
+	}
+	folded[n] = '\0';
+	bool wire = n > 4 && strcmp(folded + n - 4, "wire") == 0;
+	if (wire) folded[n - 4] = '\0';
+	for (const NPplainShapeName& s : kNPplainShapes) {
+		if (strcmp(s.name, folded) == 0) {
+			// each solid's wire form is the entry before it, the pin's after it
+			if (!wire) return s.geometry;
+			return s.geometry == kNPgeoPin ? kNPgeoPinWire : s.geometry - 1;
+		}
+	}
+	return -1;
+}
+
+// The cells of the number roles, read on the crew a part at a time. NaN where a cell is
+// empty or no number.
+struct NPplainNumbers {
+	const NPplainTable* table;
+	int columns[kNPplainNumberCount];	// -1 when the role has no column
+	float* values[kNPplainNumberCount];
+};
+
+void npPlainNumberTask(void* argument, int begin, int end)
+{
+	NPplainNumbers* n = (NPplainNumbers*)argument;
+	const NPplainTable* t = n->table;
+	const int width = t->header.columnCount;
+	for (int p = begin; p < end; p++) {
+		const NPplainPart& part = t->parts[p];
+		for (int k = 0; k < kNPplainNumberCount; k++) {
+			int column = n->columns[k];
+			if (column < 0) continue;
+			float* out = n->values[k] + part.firstRow;
+			for (int64_t r = 0; r < part.rows; r++) {
+				uint32_t at = part.cells[r * width + column];
+				const char* cell = part.pool + at;
+				// the cell's length is up to the next cell's start, less its terminator
+				int64_t next = (column + 1 < width || r + 1 < part.rows)
+					? (int64_t)part.cells[r * width + column + 1] : part.poolUsed;
+				double v;
+				out[r] = npPlainNumber(cell, (int)(next - at - 1), &v) ? (float)v : NAN;
+			}
+		}
+	}
+}
+
+struct NPplainRange {
+	double low = INFINITY, high = -INFINITY;
+	int64_t count = 0;
+};
+
+NPplainRange npPlainRangeOf(const float* v, int64_t rows)
+{
+	NPplainRange r;
+	if (!v) return r;
+	for (int64_t i = 0; i < rows; i++) {
+		float f = v[i];
+		if (f != f) continue;
+		if (f < r.low) r.low = f;
+		if (f > r.high) r.high = f;
+		r.count++;
+	}
+	return r;
+}
+
+// How raw values map onto the grid: grid = (value - offset) * scale for each axis.
+struct NPplainPlace {
+	double scale;
+	double offset[3];
+	bool has[3];
+	bool any;
+};
+
+// The grid spans 360 by 180 around the origin; the data keep their proportions and are
+// centred on it, z on the grid plane's middle.
+constexpr double kNPgridHalfX = 180.0, kNPgridHalfY = 90.0;
+constexpr double kNPplainFill = 0.9;	// of the grid the data may take, a margin around
+
+NPplainPlace npPlainPlaceFor(const NPplainRange range[3], bool raw)
+{
+	NPplainPlace p = {1.0, {0, 0, 0}, {false, false, false}, false};
+	double scale = INFINITY;
+	const double half[3] = {kNPgridHalfX, kNPgridHalfY, kNPgridHalfY};
+	for (int a = 0; a < 3; a++) {
+		p.has[a] = range[a].count > 0;
+		if (!p.has[a]) continue;
+		p.any = true;
+		p.offset[a] = (range[a].low + range[a].high) / 2.0;
+		double spread = range[a].high - range[a].low;
+		if (spread > 0) {
+			double s = 2.0 * half[a] * kNPplainFill / spread;
+			if (s < scale) scale = s;
+		}
+	}
+	p.scale = isfinite(scale) ? scale : 1.0;
+	if (raw) {
+		p.scale = 1.0;
+		p.offset[0] = p.offset[1] = p.offset[2] = 0.0;
+	}
+	return p;
+}
+
+struct NPplainColor {
+	bool set;
+	NPubyteRGBA color;
+	int index;
+};
+
+int npHexDigit(char c)
+{
+	if (c >= '0' && c <= '9') return c - '0';
+	if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+	if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+	return -1;
+}
+
+// "#rrggbb" or "#rgb", or a number put through the palette; false when it is neither.
+bool npPlainColorOf(const char* cell, int length, NPplainColor* out)
+{
+	while (length > 0 && *cell == ' ') cell++, length--;
+	while (length > 0 && cell[length - 1] == ' ') length--;
+	if (length == 0) return true;	// empty: no colour, nothing wrong
+	if (cell[0] == '#' && (length == 7 || length == 4)) {
+		int d[6];
+		int digits = length - 1;
+		for (int i = 0; i < digits; i++) {
+			d[i] = npHexDigit(cell[i + 1]);
+			if (d[i] < 0) return false;
+		}
+		uint8_t rgb[3];
+		for (int i = 0; i < 3; i++)
+			rgb[i] = (uint8_t)(digits == 6 ? d[2 * i] * 16 + d[2 * i + 1] : d[i] * 17);
+		*out = {true, {rgb[0], rgb[1], rgb[2], 255}, -1};
+		return true;
+	}
+	double v;
+	if (!npPlainNumber(cell, length, &v)) return false;
+	long n = (long)floor(v);
+	int index = (int)(((n % kNPpaletteSize) + kNPpaletteSize) % kNPpaletteSize);
+	*out = {true, kNPpalette[index], index};
+	return true;
+}
+
+// A colour part of 0 to 255, or of 0 to 1 when the column never goes above 1.
+uint8_t npPlainColorPart(float v, bool unit)
+{
+	double f = unit ? v * 255.0 : v;
+	if (!(f > 0)) return 0;
+	if (f >= 255) return 255;
+	return (uint8_t)lround(f);
+}
+
+struct NPplainReport {
+	int64_t bad = 0;
+	void value(NPdata* data, int64_t row, const char* column, const char* cell, const char* what)
+	{
+		if (++bad > kNPplainBadShown) return;
+		npPostMsgf(data, kNPmsgWarn, "warn 4963 - row %lld, column \"%s\": \"%.40s\" is not %s; "
+			"the row is loaded without it", (long long)row + 1, column, cell, what);
+	}
+	void end(NPdata* data)
+	{
+		if (bad > kNPplainBadShown)
+			npPostMsgf(data, kNPmsgWarn, "warn 4964 - %lld values in all were not read, %lld "
+				"more than shown", (long long)bad, (long long)(bad - kNPplainBadShown));
+	}
+};
+
+// Appends "name: value" for each column without a role, after the label text.
+int npPlainLabelText(const NPplainTable* t, int64_t row, int labelColumn, char* out, int capacity)
+{
+	int n = 0;
+	if (labelColumn >= 0) {
+		int length = 0;
+		const char* cell = npPlainCell(t, row, labelColumn, &length);
+		if (length > capacity - 1) length = capacity - 1;
+		memcpy(out, cell, (size_t)length);
+		n = length;
+	}
+	const NPplainHeader& h = t->header;
+	for (int c = 0; c < h.columnCount && n < capacity - 1; c++) {
+		if (h.columns[c].role != kNPplainRoleNone) continue;
+		int length = 0;
+		const char* cell = npPlainCell(t, row, c, &length);
+		int w = snprintf(out + n, (size_t)(capacity - n), "%s%s: %s", n ? "  " : "",
+			h.columns[c].name, cell);
+		if (w < 0) break;
+		n += w;
+		if (n > capacity - 1) n = capacity - 1;
+	}
+	out[n] = '\0';
+	return n;
+}
+
+// The first column of each role, the names understood, for the line a header without
+// any role gets.
+void npPlainReportNoRoles(const NPplainHeader& h, NPdata* data)
+{
+	char seen[512];
+	int n = 0;
+	seen[0] = '\0';
+	for (int c = 0; c < h.columnCount && n < (int)sizeof(seen) - 1; c++) {
+		int w = snprintf(seen + n, sizeof(seen) - (size_t)n, "%s%s", c ? ", " : "", h.columns[c].name);
+		if (w < 0) break;
+		n += w;
+	}
+	npPostMsgf(data, kNPmsgWarn, "warn 4965 - no column has a role; the names seen: %s. The names "
+		"understood: x/lon/lng/longitude, y/lat/latitude, z/alt/elevation/height/depth, id/key, "
+		"label/name/title, parent/parent_id, color/colour, r/g/b, category/group/class/type, "
+		"size/value/weight/radius, shape/geometry, source/target. Give them with --columns "
+		"role=column; the rows are placed as new nodes and labelled with their values", seen);
+}
+
+// Splits "place=raw|fit" off a spec; the rest goes to the roles.
+bool npPlainSplitPlace(const char* spec, std::string* roles, int* place)
+{
+	*place = -1;
+	roles->clear();
+	const char* p = spec ? spec : "";
+	while (*p) {
+		const char* comma = strchr(p, ',');
+		std::string item(p, comma ? (size_t)(comma - p) : strlen(p));
+		p = comma ? comma + 1 : p + strlen(p);
+		std::string folded;
+		for (char c : item) if (c != ' ' && c != '\t') folded += (char)(c >= 'A' && c <= 'Z' ? c + 32 : c);
+		if (folded == "place=raw") *place = 1;
+		else if (folded == "place=fit") *place = 0;
+		else if (!folded.empty()) *roles += (roles->empty() ? "" : ",") + item;
+	}
+	return true;
+}
+
+// The category of each row, numbered in the order values first appear.
+struct NPplainCategories {
+	std::vector<int32_t> of;
+	std::vector<std::string_view> names;
+	std::vector<int64_t> counts;
+};
+
+void npPlainCategorise(const NPplainTable* t, int column, NPplainCategories* out)
+{
+	out->of.assign((size_t)t->rows, -1);
+	std::unordered_map<std::string_view, int32_t> seen;
+	seen.reserve(1024);
+	const int width = t->header.columnCount;
+	for (int p = 0; p < t->partCount; p++) {
+		const NPplainPart& part = t->parts[p];
+		for (int64_t r = 0; r < part.rows; r++) {
+			const char* cell = part.pool + part.cells[r * width + column];
+			int64_t next = (column + 1 < width || r + 1 < part.rows)
+				? (int64_t)part.cells[r * width + column + 1] : part.poolUsed;
+			std::string_view name(cell, (size_t)(next - part.cells[r * width + column] - 1));
+			if (name.empty()) continue;
+			auto found = seen.find(name);
+			int32_t index;
+			if (found == seen.end()) {
+				index = (int32_t)out->names.size();
+				seen.emplace(name, index);
+				out->names.push_back(name);
+				out->counts.push_back(0);
+			} else {
+				index = found->second;
+			}
+			out->of[(size_t)(part.firstRow + r)] = index;
+			out->counts[(size_t)index]++;
+		}
+	}
+}
+
+void npPlainPrintLegend(const NPplainCategories& c, const char* column, NPdata* data)
+{
+	npPostMsgf(data, kNPmsgStatus, "Legend of \"%s\": %lld values", column, (long long)c.names.size());
+	size_t shown = c.names.size() < (size_t)kNPpaletteSize ? c.names.size() : (size_t)kNPpaletteSize;
+	for (size_t i = 0; i < shown; i++) {
+		int index = kNPplainCategoryColors[i];
+		NPubyteRGBA rgb = kNPpalette[index];
+		npPostMsgf(data, kNPmsgStatus, "  %.*s: colour %d (#%02x%02x%02x), %lld rows",
+			(int)(c.names[i].size() < 60 ? c.names[i].size() : 60), c.names[i].data(), index,
+			rgb.r, rgb.g, rgb.b, (long long)c.counts[i]);
+	}
+	if (c.names.size() > shown)
+		npPostMsgf(data, kNPmsgStatus, "  %lld more values take the colours again in the same order",
+			(long long)(c.names.size() - shown));
+}
+
+}	// namespace
+
+bool npPlainIsTable(const char* text, int64_t length, const char* path)
+{
+	if (!text || length <= 0) return false;
+	if (npIsOwnTableHeader(text, length)) return false;
+	size_t n = path ? strlen(path) : 0;
+	bool tsv = n >= 4 && strcasecmp(path + n - 4, ".tsv") == 0;
+	NPplainHeader* header = (NPplainHeader*)malloc(sizeof(NPplainHeader));
+	if (!header) return false;
+	bool plain = npPlainReadHeader(text, length, tsv ? '\t' : ',', header);
+	free(header);
+	return plain;
+}
+
+// Makes the table's nodes under the load lock: on a loader thread while the frame draws, or
+// on the main thread when the roles change. Returns the nodes made.
+static int64_t npPlainMakeNodes(NPplainTable* t, bool raw, NPdata* data)
+{
+	const NPplainHeader& h = t->header;
+	const int* rc = h.roleColumn;
+	char roles[2048];
+	npPlainDescribeRoles(&h, roles, sizeof(roles));
+	npPostMsgf(data, kNPmsgStatus, "Plain table: %lld rows, %d columns, separated by %s: %s",
+		(long long)t->rows, h.columnCount, h.separator == '\t' ? "tabs" : h.separator == ','
+		? "commas" : h.separator == ';' ? "semicolons" : "bars", roles);
+	bool anyRole = false;
+	for (int c = 0; c < h.columnCount; c++) anyRole = anyRole || h.columns[c].role != kNPplainRoleNone;
+	if (!anyRole) npPlainReportNoRoles(h, data);
+
+	// numbers on the crew, a part per item
+	NPplainNumbers numbers = {t, {}, {}};
+	bool ok = true;
+	for (int k = 0; k < kNPplainNumberCount; k++) {
+		numbers.columns[k] = rc[kNPplainNumberRoles[k]];
+		numbers.values[k] = nullptr;
+		if (numbers.columns[k] >= 0 && t->rows > 0) {
+			numbers.values[k] = (float*)malloc(sizeof(float) * (size_t)t->rows);
+			ok = ok && numbers.values[k];
+		}
+	}
+	if (!ok) {
+		for (float* v : numbers.values) free(v);
+		npPostMsgAllocFailed(data, (long long)(sizeof(float) * (size_t)t->rows), "the plain table numbers",
+			kNPallocNamed);
+		return -1;
+	}
+	if (t->partCount > 0) npCrewRun(t->partCount, 1, npPlainNumberTask, &numbers);
+
+	NPplainReport report;
+	for (int k = 0; k < kNPplainNumberCount; k++) {
+		const float* v = numbers.values[k];
+		if (!v) continue;
+		for (int64_t r = 0; r < t->rows; r++) {
+			if (v[r] == v[r]) continue;
+			int length = 0;
+			const char* cell = npPlainCell(t, r, numbers.columns[k], &length);
+			bool blank = true;
+			for (int i = 0; i < length && blank; i++) blank = cell[i] == ' ' || cell[i] == '\t';
+			if (!blank) report.value(data, r, h.columns[numbers.columns[k]].name, cell, "a number");
+		}
+	}
+
+	NPplainRange range[3];
+	for (int a = 0; a < 3; a++) range[a] = npPlainRangeOf(numbers.values[a], t->rows);
+	NPplainPlace place = npPlainPlaceFor(range, raw);
+	if (place.any) {
+		const char* axis[3] = {"x", "y", "z"};
+		char line[512];
+		int n = snprintf(line, sizeof(line), "Placed %s:", raw ? "as the values are (place=raw)"
+			: "to fit the grid (place=raw keeps the values)");
+		for (int a = 0; a < 3; a++) {
+			if (!place.has[a]) continue;
+			n += snprintf(line + n, sizeof(line) - (size_t)n, " %s = (%s - %g) * %g;", axis[a],
+				h.columns[rc[kNPplainRoleX + a]].name, place.offset[a], place.scale);
+		}
+		npPostMsg(data, line, kNPmsgStatus);
+	}
+	// the id tables hold ids below kNPnodeMax: a larger table loads its first rows
+	int64_t rowsMax = kNPnodeMax - 16;
+	int64_t rows = t->rows < rowsMax ? t->rows : rowsMax;
+	if (rows < t->rows)
+		npPostMsgf(data, kNPmsgWarn, "warn 4966 - the scene holds %lld nodes: the rows after "
+			"row %lld are left out", (long long)rowsMax, (long long)rows);
+	// glyphs grow with the room each row has on the grid, so a few rows are not specks and a
+	// million do not overlap; labels show by themselves for tables small enough to read
+	double room = sqrt(2.0 * kNPgridHalfX * 2.0 * kNPgridHalfY * kNPplainFill * kNPplainFill
+		/ (double)(rows > 0 ? rows : 1));
+	double glyph = room * 0.12;
+	if (raw || !place.any) glyph = 1.0;
+	glyph = glyph < 0.25 ? 0.25 : glyph > 8.0 ? 8.0 : glyph;
+	bool showLabels = rows <= kNPplainLabelsShown;
+	NPplainRange sizeRange = npPlainRangeOf(numbers.values[3], t->rows);
+	bool unitColor = true;
+	for (int k = 4; k < 7; k++) {
+		NPplainRange r = npPlainRangeOf(numbers.values[k], t->rows);
+		if (r.count && r.high > 1.0) unitColor = false;
+	}
+	if (sizeRange.count)
+		npPostMsgf(data, kNPmsgStatus, "Sized by \"%s\": scale = %g * (0.5 + 2 * (value - %g) / %g)",
+			h.columns[rc[kNPplainRoleSize]].name, glyph, sizeRange.low,
+			sizeRange.high > sizeRange.low ? sizeRange.high - sizeRange.low : 1.0);
+
+	NPplainCategories categories;
+	if (rc[kNPplainRoleCategory] >= 0) {
+		npPlainCategorise(t, rc[kNPplainRoleCategory], &categories);
+		npPlainPrintLegend(categories, h.columns[rc[kNPplainRoleCategory]].name, data);
+	}
+
+	// rows are numbered 1.. in the id tables; with an id column, a parent cell names the
+	// id cell of its parent's row
+	std::unordered_map<std::string_view, int32_t> idRows;
+	bool tree = rc[kNPplainRoleParent] >= 0;
+	if (tree) {
+		int idColumn = rc[kNPplainRoleId];
+		idRows.reserve((size_t)t->rows);
+		for (int64_t r = 0; r < t->rows; r++) {
+			int length = 0;
+			const char* cell = idColumn >= 0 ? npPlainCell(t, r, idColumn, &length) : nullptr;
+			std::string_view id = idColumn >= 0 ? std::string_view(cell, (size_t)length) : std::string_view();
+			if (idColumn >= 0 && !id.empty()) idRows.emplace(id, (int32_t)(r + 1));
+		}
+	}
+
+	int64_t made = 0, unknownParents = 0, badShapes = 0;
+	int labelColumn = rc[kNPplainRoleLabel];
+	bool describe = false;
+	for (int c = 0; c < h.columnCount; c++) describe = describe || h.columns[c].role == kNPplainRoleNone;
+	char title[kNPtagTitleMax + 1];
+	sKeptRoots.clear();
+	for (int64_t r = 0; r < rows; r++) {
+		int32_t fileId = (int32_t)(r + 16);	// above the fixed roots' ids
+		int32_t parentId = 0;
+		if (tree) {
+			int length = 0;
+			const char* cell = npPlainCell(t, r, rc[kNPplainRoleParent], &length);
+			if (length > 0) {
+				auto found = idRows.find(std::string_view(cell, (size_t)length));
+				if (found != idRows.end() && found->second != r + 1) parentId = found->second + 15;
+				else unknownParents++;
+			}
+		}
+		NPnode* node = npMapNodeAdd(data, parentId ? 1 : 0, fileId, kNPnodePin, parentId, kNPmapNode);
+		if (!node) break;
+		if (place.any) {
+			const float* v[3] = {numbers.values[0], numbers.values[1], numbers.values[2]};
+			float* at[3] = {&node->translate.x, &node->translate.y, &node->translate.z};
+			for (int a = 0; a < 3; a++) {
+				if (!v[a]) continue;
+				float f = v[a][r];
+				*at[a] = f == f ? (float)((f - place.offset[a]) * place.scale) : 0.0f;
+			}
+		}
+		float s = (float)glyph;
+		if (sizeRange.count) {
+			float f = numbers.values[3][r];
+			if (f == f) {
+				double spread = sizeRange.high > sizeRange.low ? sizeRange.high - sizeRange.low : 0;
+				s *= spread > 0 ? (float)(0.5 + 2.0 * (f - sizeRange.low) / spread) : 1.0f;
+			}
+		}
+		node->scale = {s, s, s};
+		if (numbers.values[4]) {
+			float cr = numbers.values[4][r], cg = numbers.values[5][r], cb = numbers.values[6][r];
+			if (cr == cr || cg == cg || cb == cb)
+				node->color = {npPlainColorPart(cr, unitColor), npPlainColorPart(cg, unitColor),
+					npPlainColorPart(cb, unitColor), 255};
+		}
+		if (rc[kNPplainRoleColor] >= 0) {
+			int length = 0;
+			const char* cell = npPlainCell(t, r, rc[kNPplainRoleColor], &length);
+			NPplainColor color = {};
+			if (!npPlainColorOf(cell, length, &color))
+				report.value(data, r, h.columns[rc[kNPplainRoleColor]].name, cell,
+					"a colour (#rrggbb or a palette number)");
+			else if (color.set) {
+				node->color = color.color;
+				if (color.index >= 0) node->color_index = color.index;
+			}
+		} else if (!categories.of.empty() && categories.of[(size_t)r] >= 0) {
+			int index = kNPplainCategoryColors[categories.of[(size_t)r] % kNPpaletteSize];
+			node->color_index = index;
+			node->color = kNPpalette[index];
+		}
+		if (rc[kNPplainRoleShape] >= 0) {
+			int length = 0;
+			const char* cell = npPlainCell(t, r, rc[kNPplainRoleShape], &length);
+			int geometry = length ? npPlainShapeOf(cell) : -1;
+			if (geometry >= 0) node->geometry = geometry;
+			else if (length && ++badShapes <= kNPplainBadShown)
+				npPostMsgf(data, kNPmsgWarn, "warn 4967 - row %lld: shape \"%.40s\" is not one of sphere, "
+					"cube, cone, torus, dodecahedron, octahedron, tetrahedron, icosahedron, cylinder, "
+					"pin (\"wire\" after a name draws its edges)", (long long)r + 1, cell);
+		}
+		// the label: its own record, found by the node's id when the tags are synchronised
+		if (labelColumn >= 0 || describe) {
+			NPtagRecord* tag = npNewTag(data);
+			if (tag) {
+				int n = npPlainLabelText(t, r, labelColumn, title, (int)sizeof(title));
+				memcpy(tag->title, title, (size_t)n + 1);
+				tag->titleLength = n;
+				tag->record_id = node->id;
+				tag->table_id = kNPplainTagTable;
+				tag->id = node->id;
+				node->record_id = node->id;
+				node->table_id = kNPplainTagTable;
+				node->tag_mode = showLabels ? 1 : 0;
+				if (!npTagAdd(tag, data)) node->record_id = 0;
+			}
+		}
+		data->map.loadRowCount++;
+		npMapNodePublish(data, node);
+		if (!parentId) sKeptRoots.push_back(node->id);
+		made++;
+	}
+	report.end(data);
+	if (badShapes > kNPplainBadShown)
+		npPostMsgf(data, kNPmsgWarn, "warn 4967 - %lld shapes in all were not known", (long long)badShapes);
+	if (unknownParents)
+		npPostMsgf(data, kNPmsgWarn, "warn 4968 - %lld rows name a parent no row has as its id: "
+			"they are roots", (long long)unknownParents);
+
+	// the camera looks down on the data from high enough to see all of it
+	if (made > 0) {
+		NPplainRange bounds[3];
+		for (int a = 0; a < 3; a++) {
+			NPplainRange& b = bounds[a];
+			if (!place.has[a]) {
+				b.low = b.high = 0;
+				continue;
+			}
+			b.low = (range[a].low - place.offset[a]) * place.scale;
+			b.high = (range[a].high - place.offset[a]) * place.scale;
+		}
+		if (!place.any) {	// the spiral of new roots, about 7.5 apart
+			double side = sqrt((double)made) * 7.5 / 2.0 + 7.5;
+			bounds[0] = {-side, side, 1};
+			bounds[1] = {-side, side, 1};
+		}
+		NPnode* camera = npMapNodeAdd(data, 0, 2, kNPnodeCamera, 0, kNPmapNode);
+		if (camera) {
+			double width = bounds[0].high - bounds[0].low;
+			double height = bounds[1].high - bounds[1].low;
+			// the top view of the whole 360 by 180 grid stands 571.75 above it
+			double reach = width / 360.0 > height / 180.0 ? width / 360.0 : height / 180.0;
+			double distance = 571.75 * reach / kNPplainFill + 10.0;
+			camera->translate = {(float)((bounds[0].low + bounds[0].high) / 2.0),
+				(float)((bounds[1].low + bounds[1].high) / 2.0), (float)(bounds[2].high + distance)};
+			camera->rotate = {0.0f, 0.0f, 0.0f};
+			camera->rotate_vec = {0.0f, 0.0f, 1.0f, 0.0f};
+			camera->trigger_lo.z = 0;
+			npMapNodePublish(data, camera);
+		}
+	}
+	for (float* v : numbers.values) free(v);
+	// the labels are in the tag list: the post-load step gives them to the nodes
+	if (labelColumn >= 0 || describe) data->map.syncTagsReady = 1;
+	return made;
+}
+
+bool npPlainSetPendingColumns(const char* spec, NPdata* data)
+{
+	std::string roles;
+	int place = -1;
+	npPlainSplitPlace(spec, &roles, &place);
+	// the roles are checked against a header of every role's own name
+	NPplainHeader* probe = (NPplainHeader*)calloc(1, sizeof(NPplainHeader));
+	if (!probe) return false;
+	for (int role = 1; role < kNPplainRoleCount && role - 1 < kNPplainColumnMax; role++) {
+		snprintf(probe->columns[role - 1].name, sizeof(probe->columns[0].name), "%s",
+			npPlainRoleName(role));
+		probe->columnCount = role;
+	}
+	for (int& c : probe->roleColumn) c = -1;
+	// columns are looked for only when a table is there: here any name will do
+	std::string rolesOnly;
+	for (size_t at = 0; at < roles.size();) {
+		size_t comma = roles.find(',', at);
+		std::string item = roles.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+		size_t equals = item.find('=');
+		rolesOnly += (rolesOnly.empty() ? "" : ",") + (equals == std::string::npos ? item
+			: item.substr(0, equals + 1) + (equals + 1 < item.size() ? "x" : ""));
+		if (comma == std::string::npos) break;
+		at = comma + 1;
+	}
+	int result = npPlainSetColumns(probe, rolesOnly.c_str(), data);
+	free(probe);
+	if (result < 0) return false;
+	nposLock(&sPendingLock);
+	snprintf(sPendingSpec, sizeof(sPendingSpec), "%s", spec ? spec : "");
+	nposUnlock(&sPendingLock);
+	return true;
+}
+
+int npPlainOptionColumns(char** params)
+{
+	return params && params[0] && npPlainSetPendingColumns(params[0], nullptr) ? 0 : 2;
+}
+
+int64_t npPlainLoadText(const char* text, int64_t length, const char* path, NPdata* data)
+{
+	data = npData(data);
+	size_t n = path ? strlen(path) : 0;
+	bool tsv = n >= 4 && strcasecmp(path + n - 4, ".tsv") == 0;
+	NPplainHeader* header = (NPplainHeader*)malloc(sizeof(NPplainHeader));
+	if (!header) return -1;
+	if (!npPlainReadHeader(text, length, tsv ? '\t' : ',', header)) {
+		free(header);
+		return -1;
+	}
+	npPlainAssignRoles(header);
+	if (header->droppedColumns > 0)
+		npPostMsgf(data, kNPmsgWarn, "warn 4969 - the header has %d columns: the %d after column "
+			"%d are left out", header->columnCount + header->droppedColumns, header->droppedColumns,
+			kNPplainColumnMax);
+	char spec[kNPplainSpecMax];
+	nposLock(&sPendingLock);
+	memcpy(spec, sPendingSpec, sizeof(spec));
+	nposUnlock(&sPendingLock);
+	std::string roles;
+	int place = -1;
+	npPlainSplitPlace(spec, &roles, &place);
+	if (!roles.empty()) npPlainSetColumns(header, roles.c_str(), data);
+
+	NPplainTable* table = npPlainTableNew(header);
+	free(header);
+	if (!table) {
+		npPostMsgAllocFailed(data, (long long)sizeof(NPplainTable), "the plain table", kNPallocNamed);
+		return -1;
+	}
+	int64_t start = table->header.headerEnd;
+	if (npPlainReadRows(table, text + start, length - start, data) < 0) {
+		npPlainTableFree(table);
+		return -1;
+	}
+	if (table->shortRows)
+		npPostMsgf(data, kNPmsgWarn, "warn 4958 - %lld rows have fewer fields than the header "
+			"(the first is row %lld): their last cells are empty", (long long)table->shortRows,
+			(long long)table->firstShortRow);
+	if (table->longRows)
+		npPostMsgf(data, kNPmsgWarn, "warn 4959 - %lld rows have more fields than the header "
+			"(the first is row %lld): the extra fields are left out", (long long)table->longRows,
+			(long long)table->firstLongRow);
+	if (table->unclosedRows)
+		npPostMsg(data, "warn 4957 - a quoted field is never closed: it runs to the end of the file",
+			kNPmsgWarn);
+
+	int64_t made = -1;
+	if (npPlainIsEdgeList(&table->header) && gNPplainEdgeLoader)
+		made = gNPplainEdgeLoader(table, data);
+	if (made < 0) made = npPlainMakeNodes(table, place == 1, data);
+	npPlainTableFree(sKept);
+	sKept = table;
+	sKeptRaw = place == 1;
+	return made;
+}
+
+int64_t npPlainApplyColumns(const char* spec, NPdata* data)
+{
+	data = npData(data);
+	if (npLoadRunning() > 0) {
+		npPostMsg(data, "err 4956 - a table is loading: give the columns again when it is in",
+			kNPmsgErr);
+		return -1;
+	}
+	npLoadSyncLock();
+	if (!sKept) {
+		npLoadSyncUnlock();
+		// no table yet: the columns wait for the next load
+		if (!npPlainSetPendingColumns(spec, data)) return -1;
+		npPostMsg(data, "Columns kept for the next plain table loaded", kNPmsgStatus);
+		return 0;
+	}
+	std::string roles;
+	int place = -1;
+	npPlainSplitPlace(spec, &roles, &place);
+	NPplainHeader* header = (NPplainHeader*)malloc(sizeof(NPplainHeader));
+	if (!header) {
+		npLoadSyncUnlock();
+		return -1;
+	}
+	*header = sKept->header;
+	if (!roles.empty() && npPlainSetColumns(header, roles.c_str(), data) < 0) {
+		free(header);
+		npLoadSyncUnlock();
+		return -1;
+	}
+	sKept->header = *header;
+	free(header);
+	if (place >= 0) sKeptRaw = place == 1;
+	// the table's nodes go, and come again with the new roles
+	int64_t gone = 0;
+	for (int32_t id : sKeptRoots) {
+		if (id <= 0 || id >= kNPnodeMax) continue;
+		NPnode* node = data->map.nodeID[id];
+		if (!node || node->id != id) continue;
+		npNodeDelete(data, node);
+		gone++;
+	}
+	npMapSortReset(data);
+	npFileSetLoading(&data->io.file, 1);
+	int64_t made = npPlainMakeNodes(sKept, sKeptRaw, data);
+	NPloadResult result = {kNPtableNode, made, (int32_t)sizeof(NPloadResult)};
+	npPostLoadSync(&result, data);
+	npLoadSyncUnlock();
+	npPostMsgf(data, kNPmsgStatus, "Columns applied: %lld nodes made again (%lld roots replaced)",
+		(long long)made, (long long)gone);
+	return made;
+}
+
+void npPlainLoadFree()
+{
+	npLoadSyncLock();
+	npPlainTableFree(sKept);
+	sKept = nullptr;
+	sKeptRoots.clear();
+	sKeptRoots.shrink_to_fit();
+	npLoadSyncUnlock();
+}
+
+int64_t npPlainKeptBytes()
+{
+	npLoadSyncLock();
+	int64_t bytes = npPlainTableBytes(sKept) + (int64_t)(sKeptRoots.capacity() * sizeof(int32_t));
+	npLoadSyncUnlock();
+	return bytes;
+}
