@@ -5,6 +5,7 @@
 #include "core/cmd_line.h"
 #include "core/data.h"
 #include "scene/node_motion.h"
+#include "scene/layout.h"
 #include "scene/node_id_map.h"
 #include "scene/tag.h"
 #include "data/map_file.h"
@@ -44,6 +45,8 @@ void npFrameUpdate(NPdata* data)
 	npdbUpdate(data);
 	npGithubUpdate(data);
 
+	// layout steps move root nodes before their motion is applied
+	npLayoutUpdate(data);
 	npNodeUpdate(data);
 	// a globals file or OSC message may have set it between frames
 	io->gl.subsample = npSubsampleClamp(io->gl.subsample);

@@ -9,6 +9,7 @@
 #include "core/os/os.h"
 #include "scene/tag.h"
 #include "scene/tag_list.h"
+#include "scene/layout.h"
 #include "data/map.h"
 #include "data/file_load.h"
 #include "data/map_file.h"
@@ -256,6 +257,7 @@ void npFreeData(NPdata* data)
 	npConsoleFree(data);
 	npCloseHud(data);
 	npTagListFree(data);
+	npLayoutFree();
 	npGlobalsPendingFree(data);
 	npCloseDrawState(data);
 	npFreeMapItems(data);
