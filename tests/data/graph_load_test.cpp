@@ -253,14 +253,17 @@ TEST_F(GraphLoadTest, GraphmlWithAndWithoutPositions)
 
 TEST_F(GraphLoadTest, MalformedGraphmlIsReportedWithItsLine)
 {
-	struct Bad { const char* text; const char* message; };
+	// what came before the fault is kept
+	struct Bad { const char* text; const char* message; std::set<std::string> links; };
 	const Bad cases[] = {
 		{"<graphml>\n<graph>\n<node id=\"a\">\n</graph>\n</graphml>\n",
-			"err 4926 - GraphML is not well-formed at line 4, column 3: mismatched tag"},
+			"err 4926 - GraphML is not well-formed at line 4, column 3: mismatched tag", {}},
 		{"<graphml>\n<graph>\n<node id=\"a\"/>\n<node id=\"b\"/>\n<edge source=\"a\" target=\"b\"/>\n",
-			"err 4926 - GraphML is not well-formed at line 6, column 1: no element found"},
+			"err 4926 - GraphML is not well-formed at line 6, column 1: no element found", {"a-b"}},
 		{"<graphml><graph><node id=\"a\" id=\"b\"/></graph></graphml>",
-			"err 4926 - GraphML is not well-formed at line 1, column 30: duplicate attribute"},
+			"err 4926 - GraphML is not well-formed at line 1, column 30: duplicate attribute", {}},
+		{"<graphml><graph><node id=\"a\"/><node id=\"b\"/><edge source=\"a\" target=\"b\"/>\n&bogus;",
+			"err 4926 - GraphML is not well-formed at line 2, column 1: undefined entity", {"a-b"}},
 	};
 	for (const Bad& c : cases) {
 		SCOPED_TRACE(c.message);
@@ -268,9 +271,8 @@ TEST_F(GraphLoadTest, MalformedGraphmlIsReportedWithItsLine)
 		data = npTestDataIn(dir, false);
 		std::string log = load("bad.graphml", c.text);
 		EXPECT_NE(log.find(c.message), std::string::npos) << log;
+		EXPECT_EQ(links(), c.links) << log;
 	}
-	// what came before the fault is kept
-	EXPECT_EQ(links(), std::set<std::string>()) ;
 }
 
 TEST_F(GraphLoadTest, ALaidOutGraphSavesAsASceneAndReadsBackInPlace)
