@@ -103,19 +103,34 @@ inline NPtestGraph npTestTree(int branches, int depth, std::vector<int>* branchO
 	return g;
 }
 
-// A random graph of `count` nodes and about `edges` edges: a chain through every node (so
+// A random graph of `count` nodes and `edges` edges (fewer only when repeats among the
+// last few thousand slip through): a chain through every node (so
 // it is one piece) and the rest between random pairs, mostly near each other in number so
 // that it has the local structure real networks have.
 inline NPtestGraph npTestRandomGraph(int count, int edges, uint64_t seed)
 {
 	NPtestGraph g;
 	g.count = count;
+	std::vector<uint64_t> seen;
 	for (int i = 1; i < count; i++) g.edges.push_back({i - 1, i});
-	for (int e = count - 1; e < edges; e++) {
+	auto key = [](int a, int b) { return a < b ? ((uint64_t)a << 32) | (uint64_t)b : ((uint64_t)b << 32) | (uint64_t)a; };
+	for (auto& e : g.edges) seen.push_back(key(e.first, e.second));
+	std::sort(seen.begin(), seen.end());
+	std::vector<uint64_t> more;
+	while ((int)g.edges.size() < edges && count > 2) {
 		int a = (int)(npTestRandom(seed) % (uint64_t)count);
-		int span = (npTestRandom(seed) % 8) == 0 ? count : 64;
+		int span = (npTestRandom(seed) % 8) == 0 ? count - 1 : 64;
 		int b = (int)((a + 1 + npTestRandom(seed) % (uint64_t)span) % (uint64_t)count);
+		if (a == b) continue;
+		uint64_t k = key(a, b);
+		if (std::binary_search(seen.begin(), seen.end(), k)) continue;
+		more.push_back(k);
 		g.edges.push_back({a, b});
+		if (more.size() > 4096) {	// folded into the sorted list now and then
+			seen.insert(seen.end(), more.begin(), more.end());
+			std::sort(seen.begin(), seen.end());
+			more.clear();
+		}
 	}
 	g.finish();
 	return g;
