@@ -9,8 +9,12 @@ struct NPdata;
 
 // Links between the laid-out nodes come out about this long.
 constexpr float kNPlayoutEdgeLength = 8.0f;
-// Layout time each frame may take, at least one step.
+// Layout time each frame may take, at least one step: half a frame at 60 frames a second, or
+// half of what the rest of the frame before took, up to a quarter second, when the scene is
+// slow to draw; so a slow window slows down by a third at most and the layout still
+// settles in a few seconds.
 constexpr double kNPlayoutFrameBudget = 0.008;
+constexpr double kNPlayoutFrameBudgetMax = 0.25;
 // Seconds between the progress lines.
 constexpr double kNPlayoutReportEvery = 1.0;
 

@@ -23,6 +23,7 @@ struct NPlayoutScene {
 	int edges;
 	float* pos;	// positions to apply, 3 per node
 	double started, lastReport, busy;	// clock at start and last line; seconds stepped
+	double lastEnd;	// clock when the last frame's steps ended
 };
 
 NPlayoutScene sLayout = {};
@@ -276,11 +277,15 @@ void npLayoutUpdate(NPdata* data)
 	NPlayoutScene* s = &sLayout;
 	if (!s->running || s->paused) return;
 	double begin = nposGetTime();
+	double drawn = s->lastEnd > 0 ? begin - s->lastEnd : 0;	// the rest of the last frame
+	double budget = drawn * 0.5 > kNPlayoutFrameBudget ? drawn * 0.5 : kNPlayoutFrameBudget;
+	if (budget > kNPlayoutFrameBudgetMax) budget = kNPlayoutFrameBudgetMax;
 	bool more = true;
 	do {
 		more = npLayoutEngineStep(&s->engine);
-	} while (more && nposGetTime() - begin < kNPlayoutFrameBudget);
+	} while (more && nposGetTime() - begin < budget);
 	double now = nposGetTime();
+	s->lastEnd = now;
 	s->busy += now - begin;
 	npLayoutApply(data);
 	if (!more) {
