@@ -24,6 +24,9 @@ struct NPlayoutScene {
 	float* pos;	// positions to apply, 3 per node
 	double started, lastReport, busy;	// clock at start and last line; seconds stepped
 	double lastEnd;	// clock when the last frame's steps ended
+	// a loaded graph: the camera keeps the whole graph in view until the user moves it
+	bool frameCamera;
+	NPfloatXYZ cameraAt;
 };
 
 NPlayoutScene sLayout = {};
@@ -162,6 +165,34 @@ bool npLayoutBegin(NPdata* data, int32_t* ids, int count)
 	return false;
 }
 
+// Puts the camera where it sees a ball of `radius` about `centre`: looking down at 30
+// degrees from the front (the tilt of the front preset less 60), its far plane behind it.
+void npLayoutFrameCamera(NPdata* data, NPfloatXYZ centre, float radius)
+{
+	NPlayoutScene* s = &sLayout;
+	NPnode* cam = data->map.currentCam;
+	if (!cam || cam->type != kNPnodeCamera) return;
+	if (s->cameraAt.x != cam->translate.x || s->cameraAt.y != cam->translate.y
+		|| s->cameraAt.z != cam->translate.z) {
+		if (s->cameraAt.x != 0.0f || s->cameraAt.y != 0.0f || s->cameraAt.z != 0.0f) {
+			s->frameCamera = false;	// the user has moved it: it stays theirs
+			return;
+		}
+	}
+	NPcamera* record = (NPcamera*)cam->data;
+	float half = record && record->fov > 1.0f ? record->fov * 0.5f : 17.5f;
+	float distance = 1.1f * radius / sinf(half / 57.29578f) + 10.0f;
+	const float tilt = 60.0f;
+	cam->translate = {centre.x, centre.y - distance * sinf(tilt / 57.29578f),
+		centre.z + distance * cosf(tilt / 57.29578f)};
+	cam->rotate = {tilt, 0.0f, 0.0f};
+	cam->translate_rate = {0.0f, 0.0f, 0.0f};
+	cam->rotate_rate = {0.0f, 0.0f, 0.0f};
+	if (record && record->clip_far < 2.0f * distance + 2.0f * radius)
+		record->clip_far = 2.0f * distance + 2.0f * radius;
+	s->cameraAt = cam->translate;
+}
+
 // Moves the nodes to the engine's positions: centred over the grid, the lowest on it.
 void npLayoutApply(NPdata* data)
 {
@@ -170,11 +201,19 @@ void npLayoutApply(NPdata* data)
 	npLayoutEnginePositions(&s->engine, s->pos, kNPlayoutEdgeLength);
 	float low = INFINITY;
 	for (int i = 0; i < s->count; i++) low = fminf(low, s->pos[3 * i + 2]);
+	float radius = 0.0f, high = 0.0f;
 	for (int i = 0; i < s->count; i++) {
 		NPnode* node = data->map.nodeID[s->ids[i]];
+		float z = s->pos[3 * i + 2] - low;
+		high = fmaxf(high, z);
 		if (!node || !npLayoutIsGraphNode(data, node)) continue;	// deleted meanwhile
-		node->translate = {s->pos[3 * i], s->pos[3 * i + 1], s->pos[3 * i + 2] - low};
+		node->translate = {s->pos[3 * i], s->pos[3 * i + 1], z};
 	}
+	for (int i = 0; i < s->count; i++) {
+		float dx = s->pos[3 * i], dy = s->pos[3 * i + 1], dz = s->pos[3 * i + 2] - low - 0.5f * high;
+		radius = fmaxf(radius, sqrtf(dx * dx + dy * dy + dz * dz));
+	}
+	if (s->frameCamera) npLayoutFrameCamera(data, {0.0f, 0.0f, 0.5f * high}, radius);
 }
 
 void npLayoutReport(NPdata* data, const char* what)
@@ -272,7 +311,10 @@ void npLayoutUpdate(NPdata* data)
 		sRequestIds = nullptr;
 		sRequestCount = 0;
 		nposUnlock(&sRequestLock);
-		if (ids) npLayoutBegin(data, ids, count);
+		if (ids && npLayoutBegin(data, ids, count)) {
+			sLayout.frameCamera = true;
+			sLayout.cameraAt = {0.0f, 0.0f, 0.0f};
+		}
 	}
 	NPlayoutScene* s = &sLayout;
 	if (!s->running || s->paused) return;
