@@ -95,6 +95,12 @@ static void npConsoleWord(NPdata* data, NPconsole* console, const char* input)
 		npConsoleDelete(data, input);
 	} else if (npConsoleBegins(input, "layout")) {
 		npConsoleLayoutWord(data, input + 6);
+	} else if (npConsoleBegins(input, "load ")) {
+		npConsoleLoadWord(data, input + 5);
+	} else if (npConsoleBegins(input, "columns ")) {
+		npConsoleColumnsWord(data, input + 8);
+	} else if (npConsoleBegins(input, "--columns ")) {
+		npConsoleColumnsWord(data, input + 10);
 	} else if (npConsoleBegins(input, "help") || npConsoleBegins(input, "?")) {
 		npConsoleHelp(data, console);
 	} else {

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include "core/data.h"
+#include "data/plain_load.h"
 #include "core/cmd_line.h"
 #include "scene/node_id_map.h"
 #include "core/os/os.h"
@@ -237,6 +238,7 @@ void npFreeData(NPdata* data)
 	npdbShutdown(data);
 	npNodeFreeRetired(data);
 	npMapStagedFree(data);
+	npPlainLoadFree();	// the last plain table's cells, kept for its columns
 	// every live node is in the id table once, wherever it hangs (links hang at both ends)
 	for (int id = 1; id < kNPnodeMax; id++) {
 		NPnode* node = map->nodeID[id];

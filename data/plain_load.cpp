@@ -237,6 +237,13 @@ struct NPplainReport {
 	}
 };
 
+// Columns whose values go into the label: those without a role, and an edge list's ends when
+// it is loaded as points.
+bool npPlainInLabel(int role)
+{
+	return role == kNPplainRoleNone || role == kNPplainRoleSource || role == kNPplainRoleTarget;
+}
+
 // Appends "name: value" for each column without a role, after the label text.
 int npPlainLabelText(const NPplainTable* t, int64_t row, int labelColumn, char* out, int capacity)
 {
@@ -250,7 +257,7 @@ int npPlainLabelText(const NPplainTable* t, int64_t row, int labelColumn, char* 
 	}
 	const NPplainHeader& h = t->header;
 	for (int c = 0; c < h.columnCount && n < capacity - 1; c++) {
-		if (h.columns[c].role != kNPplainRoleNone) continue;
+		if (!npPlainInLabel(h.columns[c].role)) continue;
 		int length = 0;
 		const char* cell = npPlainCell(t, row, c, &length);
 		int w = snprintf(out + n, (size_t)(capacity - n), "%s%s: %s", n ? "  " : "",
@@ -260,7 +267,14 @@ int npPlainLabelText(const NPplainTable* t, int64_t row, int labelColumn, char* 
 		if (n > capacity - 1) n = capacity - 1;
 	}
 	out[n] = '\0';
-	return n;
+	// labels keep a line break as a carriage return, as the tag tables store it
+	int kept = 0;
+	for (int i = 0; i < n; i++) {
+		if (out[i] == '\r' && i + 1 < n && out[i + 1] == '\n') continue;
+		out[kept++] = out[i] == '\n' ? '\r' : out[i];
+	}
+	out[kept] = '\0';
+	return kept;
 }
 
 // The first column of each role, the names understood, for the line a header without
@@ -365,6 +379,9 @@ bool npPlainIsTable(const char* text, int64_t length, const char* path)
 	NPplainHeader* header = (NPplainHeader*)malloc(sizeof(NPplainHeader));
 	if (!header) return false;
 	bool plain = npPlainReadHeader(text, length, tsv ? '\t' : ',', header);
+	// a first line without a separator is a table's header only when it names a role: a
+	// line of prose in a text file is no column
+	if (plain && header->columnCount == 1) plain = npPlainRoleOf(header->columns[0].name) != kNPplainRoleNone;
 	free(header);
 	return plain;
 }
@@ -481,7 +498,7 @@ static int64_t npPlainMakeNodes(NPplainTable* t, bool raw, NPdata* data)
 	int64_t made = 0, unknownParents = 0, badShapes = 0;
 	int labelColumn = rc[kNPplainRoleLabel];
 	bool describe = false;
-	for (int c = 0; c < h.columnCount; c++) describe = describe || h.columns[c].role == kNPplainRoleNone;
+	for (int c = 0; c < h.columnCount; c++) describe = describe || npPlainInLabel(h.columns[c].role);
 	char title[kNPtagTitleMax + 1];
 	sKeptRoots.clear();
 	for (int64_t r = 0; r < rows; r++) {
@@ -498,6 +515,7 @@ static int64_t npPlainMakeNodes(NPplainTable* t, bool raw, NPdata* data)
 		}
 		NPnode* node = npMapNodeAdd(data, parentId ? 1 : 0, fileId, kNPnodePin, parentId, kNPmapNode);
 		if (!node) break;
+		node->table_id = kNPplainTagTable;
 		if (place.any) {
 			const float* v[3] = {numbers.values[0], numbers.values[1], numbers.values[2]};
 			float* at[3] = {&node->translate.x, &node->translate.y, &node->translate.z};
@@ -650,7 +668,31 @@ bool npPlainSetPendingColumns(const char* spec, NPdata* data)
 
 int npPlainOptionColumns(char** params)
 {
-	return params && params[0] && npPlainSetPendingColumns(params[0], nullptr) ? 0 : 2;
+	if (!params || !params[0]) return 2;
+	// before start-up the reasons go to standard error, as the other options' do
+	std::string roles;
+	int place = -1;
+	npPlainSplitPlace(params[0], &roles, &place);
+	for (size_t at = 0; at <= roles.size() && !roles.empty();) {
+		size_t comma = roles.find(',', at);
+		std::string item = roles.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+		size_t equals = item.find('=');
+		std::string role = item.substr(0, equals);
+		while (!role.empty() && (role.back() == ' ' || role.back() == '\t')) role.pop_back();
+		while (!role.empty() && (role[0] == ' ' || role[0] == '\t')) role.erase(0, 1);
+		if (equals == std::string::npos) {
+			fprintf(stderr, "err 4960 - --columns wants role=column, not \"%s\"\n", item.c_str());
+			return 2;
+		}
+		if (npPlainRoleOf(role.c_str()) == kNPplainRoleNone) {
+			fprintf(stderr, "err 4961 - unknown role \"%s\": the roles are x, y, z, id, label, parent, "
+				"color, r, g, b, category, size, shape, source, target\n", role.c_str());
+			return 2;
+		}
+		if (comma == std::string::npos) break;
+		at = comma + 1;
+	}
+	return npPlainSetPendingColumns(params[0], nullptr) ? 0 : 2;
 }
 
 int64_t npPlainLoadText(const char* text, int64_t length, const char* path, NPdata* data)

@@ -165,6 +165,28 @@ static char npPlainFindSeparator(const char* p, const char* limit, char fallback
 	return best < 0 ? fallback : kNPplainSeparators[best];
 }
 
+// A header is a line of text: no control characters but tabs, and UTF-8 throughout. A binary
+// file's first "line" fails this at once.
+static bool npPlainLineIsText(const char* p, const char* limit)
+{
+	const uint8_t* u = (const uint8_t*)p;
+	const uint8_t* end = (const uint8_t*)limit;
+	while (u < end && *u != '\n' && *u != '\r') {
+		uint8_t c = *u;
+		if (c < 0x80) {
+			if ((c < 0x20 && c != '\t') || c == 0x7f) return false;
+			u++;
+			continue;
+		}
+		int more = c >= 0xf0 && c < 0xf5 ? 3 : c >= 0xe0 ? 2 : c >= 0xc2 && c < 0xe0 ? 1 : -1;
+		if (more < 0 || end - u <= more) return false;
+		for (int i = 1; i <= more; i++)
+			if ((u[i] & 0xc0) != 0x80) return false;
+		u += more + 1;
+	}
+	return true;
+}
+
 bool npPlainReadHeader(const char* text, int64_t length, char fallback, NPplainHeader* header)
 {
 	memset(header, 0, sizeof(*header));
@@ -179,6 +201,7 @@ bool npPlainReadHeader(const char* text, int64_t length, char fallback, NPplainH
 	// leading blank lines are not the header
 	while (p < limit && npPlainIsBreak(*p)) p++;
 	if (p >= limit) return false;
+	if (!npPlainLineIsText(p, limit)) return false;
 	header->separator = npPlainFindSeparator(p, limit, fallback);
 	NPplainField* f = (NPplainField*)malloc(sizeof(NPplainField) * kNPplainColumnMax);
 	if (!f) return false;

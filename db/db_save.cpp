@@ -78,7 +78,9 @@ static bool npdbTagVisit(void* user, NPnode* node)
 		printf("warn 5637 - tag title of node %d cut to %d characters\n", node->id, kNPdbTextColumnMax);
 	int descriptionLength = (int)strnlen(tag->description, sizeof(tag->description) - 1);
 	char* p = push->text;
-	p += snprintf(p, 64, "%d,%d,%d,", ++push->tagRows, node->record_id, tag->table_id);
+	// the row keys the label by the node's record and table, as the tag table file does: a
+	// label's own table_id is never set, and a node of table 28 read back would find no row
+	p += snprintf(p, 64, "%d,%d,%d,", ++push->tagRows, node->record_id, node->table_id);
 	int n = npdbQuoteValue(push->host, p, tag->title, kept);
 	if (n < 0) return false;
 	p += n;

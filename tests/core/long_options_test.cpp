@@ -89,7 +89,8 @@ TEST(LongOptions, HelpShowsTheUsageAndExits)
 		EXPECT_EQ(run.status, 0) << run.err;
 		EXPECT_EQ(run.out.rfind("Usage: zorq", 0), 0u) << run.out;
 		for (const char* part : {"--render OUT.png", "--size WxH", "--frames N", "--version",
-				 "--fileviz DIR", "--full-detail", "-f FILE", "Keys:", "usr/csv/"})
+				 "--fileviz DIR", "--full-detail", "-f FILE", "Keys:", "usr/csv/",
+				 "--columns ROLE=COLUMN,...", "own table: a .csv, .tsv or .txt"})
 			EXPECT_NE(run.out.find(part), std::string::npos) << part;
 		EXPECT_EQ(run.out.find("err 5901"), std::string::npos) << "no window was tried";
 		EXPECT_EQ(run.err, "");
@@ -119,6 +120,9 @@ TEST(LongOptions, UnknownOrIncompleteOptionsExitWithTwo)
 		{{"--render", "a.png", "--frames", "0"}, "err 5938 - --frames expects a number"},
 		{{"--render", "a.png", "--frames", "3x"}, "err 5938 - --frames expects a number"},
 		{{"--fileviz"}, "err 5931 - option --fileviz expects DIR"},
+		{{"--columns"}, "err 5931 - option --columns expects ROLE=COLUMN,..."},
+		{{"--columns", "x=lon,hue=species"}, "err 4961 - unknown role \"hue\""},
+		{{"-f", "a.csv", "--columns", "x"}, "err 4960 - --columns wants role=column, not \"x\""},
 	};
 	for (const Case& c : cases) {
 		NPrun run = npRun(c.args);

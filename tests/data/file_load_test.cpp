@@ -204,7 +204,8 @@ TEST_F(FileLoadTest, BadInputIsReportedAndTheLoadGoesOn)
 	} cases[] = {
 		{"header only", header, {"CSV node table", "Total Nodes: 0", "Map Sort..."}, 0},
 		{"empty", "", {" warn 7218 - empty file", "Total Bytes: 0"}, 0},
-		{"short", "id,type\n1,5\n", {"err 3459 - unknown file type", "err 4977 - unknown data type"}, 0},
+		// ("id,type\n1,5\n" is a user's own table of two named columns: see plain_load_test)
+		{"short", "1,5\n2,6\n", {"err 3459 - unknown file type", "err 4977 - unknown data type"}, 0},
 		{"binary", binary, {"err 4977 - unknown data type", "Total Rows: 0"}, 0},
 		{"header then binary", header + binary, {"Total Nodes:", "warn 4258 - rows skipped: "}, 0},
 		{"last row without a break", header + good + row11.substr(0, row11.size() - 1),

@@ -54,6 +54,10 @@ TEST_F(PlainTableTest, HeaderLinesAndSeparators)
 		// blank lines before the header are skipped
 		{"\n\r\nname,x\n", true, ',', "name|x", 10, false},
 		{"", false, ',', "", 0, false},
+		// a header is text: control bytes or broken UTF-8 make it none
+		{std::string("na\x01me,x\n", 9), false, ',', "", 0, false},
+		{"n\xC3(e,x\n", false, ',', "", 0, false},
+		{"caf\xC3\xA9,\xE2\x82\xAC\n", true, ',', "caf\xC3\xA9|\xE2\x82\xAC", 10, false},
 		// a quote left open ends with its line, not the file
 		{"\"name,x\ny,z\n", true, ',', "name,x", 8, false},
 	};
@@ -61,7 +65,7 @@ TEST_F(PlainTableTest, HeaderLinesAndSeparators)
 		NPplainHeader h;
 		EXPECT_EQ(npPlainReadHeader(c.text.data(), (int64_t)c.text.size(), ',', &h), c.header)
 			<< c.text;
-		if (c.text.empty()) continue;
+		if (c.text.empty() || !c.names[0]) continue;
 		EXPECT_EQ(h.separator, c.separator) << c.text;
 		EXPECT_EQ(Names(h), c.names) << c.text;
 		EXPECT_EQ(h.headerEnd, c.headerEnd) << c.text;

@@ -292,3 +292,37 @@ TEST_F(SceneFileTest, CommandsSaveUnderFixedAndTimeStampedNames)
 	EXPECT_EQ(npSceneText(data), scene);
 	npTestFree(data);
 }
+
+// A user's own table, once loaded, is a scene like any other: saved as node and tag tables
+// it loads back with the same trees, places, colours, shapes and labels.
+TEST_F(SceneFileTest, APlainTableSavesAsASceneAndLoadsBackIdentically)
+{
+	std::string plain = dir + "trees.csv";
+	FILE* f = fopen(plain.c_str(), "wb");
+	ASSERT_NE(f, nullptr);
+	fputs("id,parent,name,x,y,z,size,category,shape,note\n"
+		"1,,Oak \"old\",10,20,1,3,broad,sphere,\"in the park, north\"\n"
+		"2,1,branch,12,21,2,1,broad,cube,\n"
+		"3,,Pine,-5,8,0,2,needle,cone,\"two\nlines\"\n"
+		"4,3,cone,-4,9,x,1,needle,torus,ok\n", f);
+	fclose(f);
+	NPdata* data = npTestDataIn(dir);
+	NPstdoutCapture out;
+	out.start();
+	npLoadFile(plain.c_str(), data);
+	npWaitForLoads();
+	npMapApplyStaged(data);
+	npTagApplyPending(data);
+	std::string log = out.stop();
+	std::string scene = npSceneText(data);
+	EXPECT_EQ(npTestCount(scene, "type 5 "), 4) << log << scene;
+	EXPECT_NE(scene.find("\"Oak \"old\"  note: in the park, north\""), std::string::npos) << scene;
+	out.start();
+	EXPECT_GT(npSaveScene(data, "zorq0002"), 0);
+	out.stop();
+	npTestFree(data);
+
+	data = loadFresh("zorq0002", &log);
+	EXPECT_EQ(npSceneText(data), scene) << log;
+	npTestFree(data);
+}

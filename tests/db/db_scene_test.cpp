@@ -433,3 +433,37 @@ TEST_F(NPdbScene, ExportWritesANodeTableFileInTheCsvFolder)
 	EXPECT_EQ(data->map.nodeCount, before + 7);
 	npTestRemoveTree(dir);
 }
+
+// A user's own table, loaded as points, is saved to the database as any scene is and loads
+// back with the same places, colours, shapes and labels.
+TEST_F(NPdbScene, APlainTableSavesAndLoadsBackThroughTheDatabase)
+{
+	std::string dir = npTestTempDir();
+	std::string plain = dir + "/points.csv";
+	FILE* f = fopen(plain.c_str(), "wb");
+	ASSERT_NE(f, nullptr);
+	fputs("id,parent,name,x,y,size,category,shape,note\n"
+		"a,,Oak,10,20,3,broad,sphere,\"in the park, north\"\n"
+		"b,a,branch,12,21,1,broad,cube,\n"
+		"c,,\"Pine \"\"tall\"\"\",-5,8,2,needle,cone,\"two\nlines\"\n", f);
+	fclose(f);
+	npLoadFile(plain.c_str(), data);
+	ASSERT_TRUE(npTestWaitUntil([] { return npLoadRunning() == 0; }));
+	npMapApplyStaged(data);
+	npTagApplyPending(data);
+	std::string saved = npTestSceneSignature(data);
+	EXPECT_NE(saved.find("Pine \"tall\"  note: two\rlines"), std::string::npos) << saved;
+	std::string name = npTestDbName("plain");
+	ASSERT_NE(npdbSaveAs(data, host, name.c_str()), nullptr) << out.stop();
+	EXPECT_EQ(npTestDbRows(host, "SELECT COUNT(*) FROM `" + name + "`.`tag_tbl`")[0][0], "3");
+
+	restart();
+	NPdbItem* stored = item(name);
+	ASSERT_NE(stored, nullptr);
+	EXPECT_EQ(npdbLoad(stored, data), 0) << out.stop();
+	npMapApplyStaged(data);
+	npTagApplyPending(data);
+	EXPECT_EQ(npTestSceneSignature(data), saved) << out.stop();
+	npTestRemoveTree(dir);
+	out.start();
+}
