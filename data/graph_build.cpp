@@ -106,9 +106,14 @@ NPnode* npGraphEdge(NPgraphBuild* b, NPnode* a, NPnode* z, const NPgraphLook* lo
 		b->counts.repeats++;
 		return nullptr;
 	}
-	// a self-loop takes two slots of its node, any other link one at each end
-	int needA = a == z ? 2 : 1;
-	if (a->child_count + needA > kNPnodeChildMax || z->child_count + 1 > kNPnodeChildMax) {
+	// a link from a node to itself would hang under its own far end, where every walk of the
+	// scene (drawing, saving) takes it for the far side of a link met elsewhere: it would be
+	// neither drawn nor saved. Self-loops are counted instead.
+	if (a == z) {
+		b->counts.selfLoops++;
+		return nullptr;
+	}
+	if (a->child_count + 1 > kNPnodeChildMax || z->child_count + 1 > kNPnodeChildMax) {
 		b->counts.unheld++;
 		b->pairs.erase(pair);	// a repeat of it is as unheld as it is
 		return nullptr;
@@ -140,7 +145,6 @@ NPnode* npGraphEdge(NPgraphBuild* b, NPnode* a, NPnode* z, const NPgraphLook* lo
 	}
 	npNodeList(b->data, link);
 	b->counts.links++;
-	if (a == z) b->counts.selfLoops++;
 	return link;
 }
 
@@ -181,7 +185,8 @@ int64_t npGraphEnd(NPgraphBuild* b)
 			"links and children (kNPnodeChildMax)", (long long)c.unheld, kNPnodeChildMax);
 	if (c.repeats || c.selfLoops)
 		npPostMsgf(data, kNPmsgWarn, "warn 4921 - each edge is kept once: %lld repeated edges left "
-			"out, %lld self-loops kept", (long long)c.repeats, (long long)c.selfLoops);
+			"out; %lld self-loops (a node linked to itself) counted, not drawn", (long long)c.repeats,
+			(long long)c.selfLoops);
 	if (c.missingEnds)
 		npPostMsgf(data, kNPmsgWarn, "warn 4922 - %lld edges without a source or a target (the "
 			"first at %s %lld): left out", (long long)c.missingEnds, b->unit, (long long)c.firstMissingRow);

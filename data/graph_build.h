@@ -1,7 +1,7 @@
 // Building a graph in the scene: a root pin per node and a link per edge, within the child
 // limit (an edge takes a child slot at both of its ends: the far end lists the link too, so
-// deleting either end takes the link with it), with self-loops and repeated edges kept
-// once. The file readers (edge lists, GraphML) feed it on the loader thread, under the
+// deleting either end takes the link with it), each edge once; repeated edges and
+// self-loops are counted. The file readers (edge lists, GraphML) feed it on the loader thread, under the
 // load lock; what it could not keep is counted and reported once at the end.
 #pragma once
 
@@ -18,7 +18,7 @@ constexpr int kNPgraphTagTable = 29;
 struct NPgraphCounts {
 	int64_t nodes;	// made by the graph
 	int64_t links;	// edges kept
-	int64_t selfLoops;	// kept (once each)
+	int64_t selfLoops;	// counted once each, not made: a link needs two ends
 	int64_t repeats;	// edges given again (either way round): kept once
 	int64_t unheld;	// edges left out: an end had no child slot left
 	int64_t missingEnds;	// edges without a source or a target

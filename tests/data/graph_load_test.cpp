@@ -116,8 +116,9 @@ TEST_F(GraphLoadTest, EdgeListsBecomeNodesAndLinks)
 		{"tabs", "e.tsv", "source\ttarget\nm\tn\n", {"m", "n"}, {"m-n"}, ""},
 		{"missing ends", "e.csv", "source,target\na,\n,b\nc,d\n", {"c", "d"}, {"c-d"},
 			"warn 4922 - 2 edges without a source or a target (the first at row 1): left out"},
-		{"repeats and self-loops", "e.csv", "source,target\na,b\nb,a\na,b\nc,c\nc,c\n", {"a", "b", "c"},
-			{"a-b", "c-c"}, "warn 4921 - each edge is kept once: 3 repeated edges left out, 1 self-loops kept"},
+		{"repeats and self-loops", "e.csv", "source,target\na,b\nb,a\na,b\nc,c\nc,c\nb,b\n", {"a", "b", "c"},
+			{"a-b"}, "warn 4921 - each edge is kept once: 3 repeated edges left out; 2 self-loops (a node "
+			"linked to itself) counted, not drawn"},
 		{"quoted ids", "e.csv", "source,target\n\"New York, NY\",Boston\n", {"New York, NY", "Boston"},
 			{"Boston-New York, NY"}, ""},
 	};
