@@ -154,7 +154,7 @@ int npBenchLayout(int argc, char** argv)
 	npOctreeBuild(&tree, pos.data(), g.count);
 	std::vector<float> force(3 * (size_t)g.count);
 	for (int i = 0; i < g.count; i++)
-		npOctreeRepulse(&tree, pos.data(), i, 0.9f, 1.0f, 3, &force[3 * (size_t)i]);
+		npOctreeRepulse(&tree, pos.data(), i, 0.9f, 1.0f, 0.0f, &force[3 * (size_t)i]);
 	double octree = npBenchNow() - t0;
 	npOctreeFree(&tree);
 	int sample = g.count < 2000 ? g.count : 2000;

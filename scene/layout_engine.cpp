@@ -19,7 +19,7 @@ constexpr float kNPlayoutTheta = 0.9f;	// cells nearer than edge / theta are ope
 constexpr float kNPlayoutCool = 0.9f;	// step change per step
 constexpr float kNPlayoutTolerance = 0.005f;	// settled when the step is below this part of K
 constexpr float kNPlayoutShrink = 0.8f;	// K of a finer level to K of the coarser one
-constexpr float kNPlayoutGravity = 0.02f;	// pull to the centre when the graph has pieces
+constexpr float kNPlayoutGravity = 0.02f;
 constexpr int kNPlayoutSlice = 256;
 constexpr float kNPlayoutRestShort = 0.72f;	// C^(1/5): where two charges rest on an edge
 constexpr int kNPlayoutStepsCoarsest = 400;
@@ -41,13 +41,15 @@ void npLayoutForceSlice(void* argument, int begin, int end)
 	const float K = e->K;
 	// long-ranged charges (K^2 / d) untangle the coarse levels; the graph itself is finished
 	// with short-ranged ones (K^4 / d^3), which do not squeeze the rim of a mesh
-	const int power = e->current == 0 && e->levels > 1 ? 3 : 1;
-	const float strength = power == 1 ? kNPlayoutCharge * K * K : kNPlayoutCharge * K * K * K * K;
+	const bool last = e->current == 0 && e->levels > 1;
+	const float shortStrength = last ? kNPlayoutCharge * K * K * K * K : 0.0f;
+	// (any share of long-ranged ones left there squeezes a mesh's rim again)
+	const float longStrength = last ? 0.0f : kNPlayoutCharge * K * K;
 	float energy = 0.0f;
 	for (int k = begin; k < end; k++) {
 		int i = e->tree.order[k];
 		float f[3] = {0.0f, 0.0f, 0.0f};
-		npOctreeRepulse(&e->tree, pos, i, kNPlayoutTheta, strength, power, f);
+		npOctreeRepulse(&e->tree, pos, i, kNPlayoutTheta, shortStrength, longStrength, f);
 		const float* p = &pos[3 * i];
 		for (int a = level->start[i]; a < level->start[i + 1]; a++) {
 			const float* q = &pos[3 * level->target[a]];

@@ -73,11 +73,11 @@ void npLayoutEngineFree(NPlayoutEngine* engine);
 
 // --- the parts, for the tests and the benchmark ---------------------------------------------
 bool npOctreeBuild(NPoctree* tree, const float* pos, int count);
-// The repulsion on node i: strength * sum over the others of (p_i - p_j) / |p_i - p_j|^(p+1)
-// for power p 1 or 3, far cells taken whole when their edge is below theta times their
-// distance.
+// Adds the repulsion on node i to f: the sum over the others of (p_i - p_j) times
+// (longStrength / d^2 + shortStrength / d^4), d = |p_i - p_j| (charges falling off as 1 / d
+// and as 1 / d^3), far cells taken whole when their edge is below theta times their distance.
 void npOctreeRepulse(const NPoctree* tree, const float* pos, int i, float theta,
-	float strength, int power, float* f);
+	float shortStrength, float longStrength, float* f);
 void npOctreeFree(NPoctree* tree);
 // Builds the next coarser level from `fine` (a matching of neighbours, leaves joined to their
 // only neighbour); false when memory ran out.

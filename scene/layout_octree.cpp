@@ -149,7 +149,7 @@ bool npOctreeBuild(NPoctree* tree, const float* pos, int count)
 }
 
 void npOctreeRepulse(const NPoctree* tree, const float* pos, int i, float theta,
-	float strength, int power, float* f)
+	float shortStrength, float longStrength, float* f)
 {
 	if (tree->cellCount == 0) return;
 	const float px = pos[3 * i], py = pos[3 * i + 1], pz = pos[3 * i + 2];
@@ -164,7 +164,7 @@ void npOctreeRepulse(const NPoctree* tree, const float* pos, int i, float theta,
 		float r2 = dx * dx + dy * dy + dz * dz;
 		float edge = 2.0f * cell->half;
 		if (cell->child >= 0 && edge * edge < theta2 * r2) {
-			float s = power == 1 ? cell->mass / r2 : cell->mass / (r2 * r2);
+			float s = cell->mass * (longStrength + shortStrength / r2) / r2;
 			fx += dx * s; fy += dy * s; fz += dz * s;
 			continue;
 		}
@@ -176,7 +176,7 @@ void npOctreeRepulse(const NPoctree* tree, const float* pos, int i, float theta,
 				float ex = px - q[0], ey = py - q[1], ez = pz - q[2];
 				float d2 = ex * ex + ey * ey + ez * ez;
 				if (d2 < 1e-12f) continue;
-				float s = power == 1 ? 1.0f / d2 : 1.0f / (d2 * d2);
+				float s = (longStrength + shortStrength / d2) / d2;
 				fx += ex * s; fy += ey * s; fz += ez * s;
 			}
 			continue;
@@ -184,7 +184,7 @@ void npOctreeRepulse(const NPoctree* tree, const float* pos, int i, float theta,
 		for (int k = 0; k < cell->childCount && top < kNPoctStack; k++)
 			stack[top++] = cell->child + k;
 	}
-	f[0] += strength * fx;
-	f[1] += strength * fy;
-	f[2] += strength * fz;
+	f[0] += fx;
+	f[1] += fy;
+	f[2] += fz;
 }

@@ -229,8 +229,8 @@ void npLayoutRequest(NPdata* data, int32_t* ids, int count)
 {
 	nposLock(&sRequestLock);
 	free(sRequestIds);
-	sRequestIds = ids;
 	sRequestCount = count;
+	__atomic_store_n(&sRequestIds, ids, __ATOMIC_RELEASE);	// the frame looks without the lock
 	nposUnlock(&sRequestLock);
 }
 
@@ -304,11 +304,11 @@ bool npLayoutRunning(int* steps, float* energy)
 void npLayoutUpdate(NPdata* data)
 {
 	data = npData(data);
-	if (sRequestIds && !npFileLoading(&data->io.file)) {
+	if (__atomic_load_n(&sRequestIds, __ATOMIC_ACQUIRE) && !npFileLoading(&data->io.file)) {
 		nposLock(&sRequestLock);
 		int32_t* ids = sRequestIds;
 		int count = sRequestCount;
-		sRequestIds = nullptr;
+		__atomic_store_n(&sRequestIds, (int32_t*)nullptr, __ATOMIC_RELAXED);
 		sRequestCount = 0;
 		nposUnlock(&sRequestLock);
 		if (ids && npLayoutBegin(data, ids, count)) {
@@ -345,7 +345,7 @@ void npLayoutUpdate(NPdata* data)
 void npLayoutFinish(NPdata* data)
 {
 	data = npData(data);
-	if (sRequestIds) npLayoutUpdate(data);
+	if (__atomic_load_n(&sRequestIds, __ATOMIC_ACQUIRE)) npLayoutUpdate(data);
 	if (!sLayout.running) return;
 	bool paused = sLayout.paused;
 	sLayout.paused = false;
@@ -359,7 +359,7 @@ void npLayoutFree()
 	npLayoutClear();
 	nposLock(&sRequestLock);
 	free(sRequestIds);
-	sRequestIds = nullptr;
+	__atomic_store_n(&sRequestIds, (int32_t*)nullptr, __ATOMIC_RELAXED);
 	sRequestCount = 0;
 	nposUnlock(&sRequestLock);
 }

@@ -75,8 +75,8 @@ TEST(LayoutQuality, OctreeRepulsionAgreesWithThePairSum)
 	double worst = 0;
 	for (int i = 0; i < 2000; i += 37) {
 		float f[3] = {0, 0, 0}, exact[3] = {0, 0, 0};
-		npOctreeRepulse(&tree, pos.data(), i, 0.5f, 1.0f, power, f);
-		npOctreeRepulse(&tree, pos.data(), i, 0.0f, 1.0f, power, exact);
+		npOctreeRepulse(&tree, pos.data(), i, 0.5f, power == 3 ? 1.0f : 0.0f, power == 1 ? 1.0f : 0.0f, f);
+		npOctreeRepulse(&tree, pos.data(), i, 0.0f, power == 3 ? 1.0f : 0.0f, power == 1 ? 1.0f : 0.0f, exact);
 		double brute[3] = {0, 0, 0};
 		for (int j = 0; j < 2000; j++) {
 			if (j == i) continue;
