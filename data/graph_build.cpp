@@ -22,6 +22,7 @@ struct NPgraphBuild {
 	std::vector<int32_t> nodeIds;	// every node of the graph, for the layout
 	std::unordered_set<int32_t> placed;	// nodes whose position was given
 	std::vector<std::pair<NPnode*, NPtagRecord*>> labels;	// labels of the nodes made
+	std::unordered_map<NPnode*, size_t> labelOf;	// a node's place in labels
 	bool full;	// the scene ran out of nodes: reported once
 	const char* unit;
 };
@@ -61,7 +62,10 @@ NPnode* npGraphNode(NPgraphBuild* b, const char* key, int length, bool make)
 		return nullptr;
 	}
 	NPtagRecord* tag = npGraphTag(b, node, key, length);
-	if (tag) b->labels.push_back({node, tag});
+	if (tag) {
+		b->labelOf[node] = b->labels.size();
+		b->labels.push_back({node, tag});
+	}
 	npNodeList(b->data, node);
 	b->byKey.emplace(std::move(k), node);
 	b->nodeIds.push_back(node->id);
@@ -87,14 +91,13 @@ void npGraphPlace(NPgraphBuild* b, NPnode* node, float x, float y, float z)
 
 void npGraphLabel(NPgraphBuild* b, NPnode* node, const char* text, int length)
 {
-	for (auto& l : b->labels) {
-		if (l.first != node) continue;
-		int n = length < kNPtagTitleMax ? length : kNPtagTitleMax;
-		memcpy(l.second->title, text, (size_t)n);
-		l.second->title[n] = '\0';
-		l.second->titleLength = n;
-		return;
-	}
+	auto found = b->labelOf.find(node);
+	if (found == b->labelOf.end()) return;
+	NPtagRecord* tag = b->labels[found->second].second;
+	int n = length < kNPtagTitleMax ? length : kNPtagTitleMax;
+	memcpy(tag->title, text, (size_t)n);
+	tag->title[n] = '\0';
+	tag->titleLength = n;
 }
 
 NPnode* npGraphEdge(NPgraphBuild* b, NPnode* a, NPnode* z, const NPgraphLook* look)

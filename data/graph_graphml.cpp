@@ -20,14 +20,14 @@
 namespace {
 
 enum NPgraphmlRole { kNPgmNone, kNPgmLabel, kNPgmWeight, kNPgmColor, kNPgmX, kNPgmY, kNPgmZ,
-	kNPgmRed, kNPgmGreen, kNPgmBlue };
+	kNPgmRed, kNPgmGreen, kNPgmBlue, kNPgmGraphics };
 
 struct NPgmItem {
 	std::string id;	// node id, or the edge's source
 	std::string target;	// edges only
 	std::string label;
-	float v[10] = {};	// by role
-	bool has[10] = {};
+	float v[11] = {};	// by role
+	bool has[11] = {};
 	std::string color;
 	int64_t line = 0;
 };
@@ -81,7 +81,10 @@ void XMLCALL npGmStart(void* user, const XML_Char* fullName, const XML_Char** at
 	if (strcmp(name, "key") == 0) {
 		const char* id = npGmAttr(attrs, "id");
 		const char* attrName = npGmAttr(attrs, "attr.name");
-		if (id) r->keyRole[id] = attrName ? npGmRoleOfName(attrName) : kNPgmNone;
+		const char* yfiles = npGmAttr(attrs, "yfiles.type");
+		// yEd keeps a node's label and place in a graphics block of its own
+		if (id) r->keyRole[id] = yfiles && strcmp(yfiles, "nodegraphics") == 0 ? kNPgmGraphics
+			: attrName ? npGmRoleOfName(attrName) : kNPgmNone;
 	} else if (strcmp(name, "graph") == 0) {
 		if (++r->graphDepth > 1) r->nested = true;
 	} else if (strcmp(name, "node") == 0) {
@@ -106,6 +109,31 @@ void XMLCALL npGmStart(void* user, const XML_Char* fullName, const XML_Char** at
 		r->dataRole = found != r->keyRole.end() ? found->second : kNPgmNone;
 		r->inData = true;
 		r->text.clear();
+	} else if (r->item && !r->itemIsEdge && (strcmp(name, "Geometry") == 0
+		|| strcmp(name, "position") == 0)) {
+		// yEd's <y:Geometry x= y=> in its graphics data, Gephi's <viz:position x= y= z=>
+		const char* axis[3] = {"x", "y", "z"};
+		for (int a = 0; a < 3; a++) {
+			const char* v = npGmAttr(attrs, axis[a]);
+			double number = 0;
+			if (v && npPlainNumber(v, (int)strlen(v), &number)) {
+				r->item->v[kNPgmX + a] = (float)number;
+				r->item->has[kNPgmX + a] = true;
+			}
+		}
+	} else if (r->item && strcmp(name, "color") == 0 && npGmAttr(attrs, "r")) {
+		// Gephi's <viz:color r= g= b=>
+		const char* part[3] = {"r", "g", "b"};
+		for (int a = 0; a < 3; a++) {
+			const char* v = npGmAttr(attrs, part[a]);
+			double number = 0;
+			if (v && npPlainNumber(v, (int)strlen(v), &number)) {
+				r->item->v[kNPgmRed + a] = (float)number;
+				r->item->has[kNPgmRed + a] = true;
+			}
+		}
+	} else if (r->inData && r->dataRole == kNPgmGraphics && strcmp(name, "NodeLabel") == 0) {
+		r->text.clear();	// the label is the text of the graphics block's label
 	}
 }
 
@@ -124,7 +152,7 @@ void XMLCALL npGmEnd(void* user, const XML_Char* fullName)
 		size_t b = r->text.find_first_not_of(" \t\r\n"), e = r->text.find_last_not_of(" \t\r\n");
 		std::string value = b == std::string::npos ? std::string() : r->text.substr(b, e - b + 1);
 		double number = 0;
-		if (role == kNPgmLabel) item->label = value;
+		if (role == kNPgmLabel || (role == kNPgmGraphics && !value.empty())) item->label = value;
 		else if (role == kNPgmColor) item->color = value;
 		else if (role != kNPgmNone && npPlainNumber(value.c_str(), (int)value.size(), &number)) {
 			item->v[role] = (float)number;

@@ -252,6 +252,49 @@ TEST_F(GraphLoadTest, GraphmlWithAndWithoutPositions)
 	EXPECT_LT(ab, ad) << "a chain lies out straight: its ends are farthest apart";
 }
 
+// yEd keeps labels and places in its graphics data, Gephi in elements of its own.
+TEST_F(GraphLoadTest, GraphmlFromYedAndGephiKeepsLabelsPlacesAndColours)
+{
+	const char* yed =
+		"<?xml version=\"1.0\"?>\n"
+		"<graphml xmlns=\"http://graphml.graphdrawing.org/xmlns\" xmlns:y=\"http://www.yworks.com/xml/graphml\">\n"
+		"<key for=\"node\" id=\"d6\" yfiles.type=\"nodegraphics\"/>\n"
+		"<graph edgedefault=\"directed\" id=\"G\">\n"
+		"<node id=\"n0\"><data key=\"d6\"><y:ShapeNode><y:Geometry height=\"30\" width=\"30\" x=\"10\" y=\"20\"/>"
+		"<y:NodeLabel>Start</y:NodeLabel></y:ShapeNode></data></node>\n"
+		"<node id=\"n1\"><data key=\"d6\"><y:ShapeNode><y:Geometry x=\"110\" y=\"20\"/>"
+		"<y:NodeLabel> End </y:NodeLabel></y:ShapeNode></data></node>\n"
+		"<edge id=\"e0\" source=\"n0\" target=\"n1\"/>\n"
+		"</graph></graphml>\n";
+	std::string log = load("yed.graphml", yed);
+	auto got = nodes();
+	ASSERT_TRUE(got.count("Start") && got.count("End")) << log;
+	EXPECT_FLOAT_EQ(got["Start"]->translate.x, 10.0f);
+	EXPECT_FLOAT_EQ(got["End"]->translate.x, 110.0f);
+	EXPECT_FLOAT_EQ(got["End"]->translate.y, 20.0f);
+	EXPECT_EQ(links(), std::set<std::string>({"End-Start"}));
+
+	npTestFree(data);
+	data = npTestDataIn(dir, false);
+	const char* gephi =
+		"<graphml xmlns:viz=\"http://www.gexf.net/1.1draft/viz\">\n"
+		"<key id=\"label\" for=\"node\" attr.name=\"label\" attr.type=\"string\"/>\n"
+		"<graph edgedefault=\"undirected\">\n"
+		"<node id=\"1\"><data key=\"label\">One</data><viz:position x=\"1\" y=\"2\" z=\"3\"/>"
+		"<viz:color r=\"255\" g=\"10\" b=\"0\"/></node>\n"
+		"<node id=\"2\"><data key=\"label\">Two</data><viz:position x=\"-4\" y=\"5\" z=\"6\"/></node>\n"
+		"<edge source=\"1\" target=\"2\"/>\n"
+		"</graph></graphml>\n";
+	log = load("gephi.graphml", gephi);
+	got = nodes();
+	ASSERT_TRUE(got.count("One") && got.count("Two")) << log;
+	EXPECT_FLOAT_EQ(got["One"]->translate.z, 3.0f);
+	EXPECT_FLOAT_EQ(got["Two"]->translate.x, -4.0f);
+	EXPECT_EQ(got["One"]->color.r, 255);
+	EXPECT_EQ(got["One"]->color.g, 10);
+	EXPECT_EQ(links(), std::set<std::string>({"One-Two"}));
+}
+
 TEST_F(GraphLoadTest, MalformedGraphmlIsReportedWithItsLine)
 {
 	// what came before the fault is kept
