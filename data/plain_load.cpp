@@ -36,6 +36,8 @@ std::vector<int32_t> sKeptRoots;
 
 // Values that do not read as numbers are shown for the first few; the rest are counted.
 constexpr int kNPplainBadShown = 5;
+// Tables of this many rows and more say how far the making of their nodes has got.
+constexpr int64_t kNPplainProgressRows = 100000;
 // Tables of up to this many rows show their labels at once; larger ones on selection.
 constexpr int64_t kNPplainLabelsShown = 2000;
 
@@ -370,6 +372,27 @@ void npPlainPrintLegend(const NPplainCategories& c, const char* column, NPdata* 
 
 }	// namespace
 
+bool npPlainLabelNode(NPnode* node, const char* title, NPdata* data)
+{
+	if (!node) return false;
+	NPtagRecord* tag = npNewTag(data);
+	if (!tag) return false;
+	int n = (int)strnlen(title, kNPtagTitleMax);
+	memcpy(tag->title, title, (size_t)n);
+	tag->title[n] = '\0';
+	tag->titleLength = n;
+	tag->id = node->id;
+	tag->record_id = node->id;
+	tag->table_id = kNPplainTagTable;
+	node->table_id = kNPplainTagTable;
+	if (!npTagAdd(tag, data)) return false;
+	node->record_id = node->id;
+	// the node is not reachable yet, so its label is written here and now: the load needs
+	// no walk of the trees to label it, and a later sync finds the same record
+	if (node->tag) npTagLabelFrom(node->tag, tag);
+	return true;
+}
+
 bool npPlainIsTable(const char* text, int64_t length, const char* path)
 {
 	if (!text || length <= 0) return false;
@@ -500,6 +523,7 @@ static int64_t npPlainMakeNodes(NPplainTable* t, bool raw, NPdata* data)
 	bool describe = false;
 	for (int c = 0; c < h.columnCount; c++) describe = describe || npPlainInLabel(h.columns[c].role);
 	char title[kNPtagTitleMax + 1];
+	int tenth = 0;
 	sKeptRoots.clear();
 	for (int64_t r = 0; r < rows; r++) {
 		int32_t fileId = (int32_t)(r + 16);	// above the fixed roots' ids
@@ -566,24 +590,19 @@ static int64_t npPlainMakeNodes(NPplainTable* t, bool raw, NPdata* data)
 					"cube, cone, torus, dodecahedron, octahedron, tetrahedron, icosahedron, cylinder, "
 					"pin (\"wire\" after a name draws its edges)", (long long)r + 1, cell);
 		}
-		// the label: its own record, found by the node's id when the tags are synchronised
 		if (labelColumn >= 0 || describe) {
-			NPtagRecord* tag = npNewTag(data);
-			if (tag) {
-				int n = npPlainLabelText(t, r, labelColumn, title, (int)sizeof(title));
-				memcpy(tag->title, title, (size_t)n + 1);
-				tag->titleLength = n;
-				tag->record_id = node->id;
-				tag->table_id = kNPplainTagTable;
-				tag->id = node->id;
-				node->record_id = node->id;
-				node->table_id = kNPplainTagTable;
-				node->tag_mode = showLabels ? 1 : 0;
-				if (!npTagAdd(tag, data)) node->record_id = 0;
-			}
+			npPlainLabelText(t, r, labelColumn, title, (int)sizeof(title));
+			if (npPlainLabelNode(node, title, data)) node->tag_mode = showLabels ? 1 : 0;
 		}
 		data->map.loadRowCount++;
 		npMapNodePublish(data, node);
+		if (rows >= kNPplainProgressRows && (r + 1) * 10 / rows > tenth) {
+			tenth = (int)((r + 1) * 10 / rows);
+			__atomic_store_n(&data->io.file.progress.rows, r + 1, __ATOMIC_RELAXED);
+			if (tenth < 10)
+				npPostMsgf(data, kNPmsgStatus, "Loading: %lld of %lld rows made into nodes (%d%%)",
+					(long long)(r + 1), (long long)rows, tenth * 10);
+		}
 		if (!parentId) sKeptRoots.push_back(node->id);
 		made++;
 	}
@@ -627,8 +646,6 @@ static int64_t npPlainMakeNodes(NPplainTable* t, bool raw, NPdata* data)
 		}
 	}
 	for (float* v : numbers.values) free(v);
-	// the labels are in the tag list: the post-load step gives them to the nodes
-	if (labelColumn >= 0 || describe) data->map.syncTagsReady = 1;
 	return made;
 }
 
@@ -746,8 +763,15 @@ int64_t npPlainLoadText(const char* text, int64_t length, const char* path, NPda
 	int64_t made = -1;
 	if (npPlainIsEdgeList(&table->header) && gNPplainEdgeLoader)
 		made = gNPplainEdgeLoader(table, data);
-	if (made < 0) made = npPlainMakeNodes(table, place == 1, data);
 	npPlainTableFree(sKept);
+	sKept = nullptr;
+	if (made >= 0) {
+		// a graph's nodes are the graph loader's: the columns of the points do not apply
+		sKeptRoots.clear();
+		npPlainTableFree(table);
+		return made;
+	}
+	made = npPlainMakeNodes(table, place == 1, data);
 	sKept = table;
 	sKeptRaw = place == 1;
 	return made;

@@ -6,10 +6,16 @@
 #include <stdint.h>
 
 struct NPdata;
+struct NPnode;
 
 // The table id of the labels a plain table gives its nodes (record id = the node's id).
 constexpr int kNPplainTagTable = 28;
 
+// Labels a node made by a loader and not yet published (npMapNodeAdd, before
+// npMapNodePublish): a tag record keyed by the node's id and kNPplainTagTable, so saves and
+// later syncs keep the label, and the node's own label written at once. Any thread; false
+// (the node unlabelled) when memory ran out or the tag list is full.
+bool npPlainLabelNode(NPnode* node, const char* title, NPdata* data);
 // True when `text` (the start of a file) is a plain table: its first line is a header of
 // names and it is none of the program's own tables. A ".tsv" path makes a one-column
 // header's separator a tab.

@@ -151,6 +151,6 @@ int64_t npPlainTableBytes(const NPplainTable* table);
 // --- edge lists -----------------------------------------------------------------------
 // Set by the graph loader at start-up: takes a parsed table whose header is an edge list
 // and returns the nodes made, or -1 to let the point loader have it. Loader thread, under
-// the load lock; the table stays the point loader's.
+// the load lock; the table stays the point loader's, which frees it once a graph was made.
 typedef int64_t (*NPplainEdgeProc)(NPplainTable* table, NPdata* data);
 extern NPplainEdgeProc gNPplainEdgeLoader;

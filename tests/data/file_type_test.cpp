@@ -22,6 +22,7 @@ TEST_F(FileTypeTest, ExtensionsAndCategories)
 		{"zorq0001node.csv", 12, kNPfileCatTable},
 		{"/a/b/ZORQ.CSV", 12, kNPfileCatTable},
 		{"backup.tar.csv", 12, kNPfileCatTable},
+		{"sites.TSV", 12, kNPfileCatTable},
 		{"map00001.JPG", 75, kNPfileCatImage},
 		{"photo.jpeg", 75, kNPfileCatImage},
 		{"x.Tiff", 97, kNPfileCatImage},

@@ -259,6 +259,26 @@ int64_t npTestEdgeLoader(NPplainTable* table, NPdata*)
 	return table->rows == 2 ? 7 : -1;
 }
 
+// A large table says how far the making of its nodes has got, at each tenth, and ends with
+// the summary lines of any table.
+TEST_F(PlainLoadTest, LargeTablesReportTheirProgress)
+{
+	std::string text = "name,value\n";
+	for (int i = 0; i < 100000; i++) text += "n" + std::to_string(i) + "," + std::to_string(i % 7) + "\n";
+	std::string log = load(write("large.csv", text));
+	EXPECT_EQ(rows().size(), 100000u);
+	for (int tenth = 1; tenth < 10; tenth++) {
+		std::string line = "Loading: " + std::to_string(tenth * 10000) + " of 100000 rows made into "
+			"nodes (" + std::to_string(tenth * 10) + "%)";
+		EXPECT_NE(log.find(line), std::string::npos) << line;
+	}
+	EXPECT_NE(log.find("Total Nodes: 100000\n"), std::string::npos);
+	EXPECT_NE(log.find("Loaded 100000 rows, " + std::to_string(text.size()) + " bytes in "),
+		std::string::npos);
+	EXPECT_EQ(rows()[99999]->tag_mode, 0) << "labels of so many rows show on selection";
+	EXPECT_EQ(title(rows()[99999]), "n99999");
+}
+
 TEST_F(PlainLoadTest, EdgeListsGoToTheGraphLoader)
 {
 	std::string edges = "source,target,weight\na,b,1\nb,c,2\n";
@@ -272,6 +292,12 @@ TEST_F(PlainLoadTest, EdgeListsGoToTheGraphLoader)
 	log = load(write("e2.csv", edges));
 	EXPECT_EQ(rows().size(), 0u) << log;
 	EXPECT_NE(log.find("Total Nodes: 7"), std::string::npos) << log;
+	// a graph's nodes are not the points the columns remake: the columns wait for a table
+	NPstdoutCapture out;
+	out.start();
+	EXPECT_EQ(npPlainApplyColumns("label=source", data), 0);
+	log = out.stop();
+	EXPECT_NE(log.find("Columns kept for the next plain table loaded"), std::string::npos) << log;
 	gNPplainEdgeLoader = started;
 }
 

@@ -74,7 +74,7 @@ TEST_F(NPplainEndToEnd, DashFOnAPlainTableShowsItsRowsAndSavesThemAsAScene)
 {
 	ASSERT_TRUE(npWriteFile(csv + "points.csv", kNPplainTable));
 	start(program, {"-f", csv + "points.csv"});
-	ASSERT_TRUE(waitFor("Sync Done!", 60.0)) << log();
+	ASSERT_TRUE(waitFor("sync time: ", 60.0)) << log();
 	ASSERT_TRUE(findWindow());
 	std::string loadLog = log();
 	EXPECT_NE(loadLog.find("Placed to fit the grid (place=raw keeps the values): x = (x - 0) * 4.05;"),
@@ -120,7 +120,7 @@ TEST_F(NPplainEndToEnd, TheConsoleLoadsATableAndGivesItNewColumns)
 	// a bare name is looked for in the CSV folder
 	text("load points.csv");
 	keys({"Return"});
-	ASSERT_TRUE(waitFor("Sync Done!", 60.0)) << log();
+	ASSERT_TRUE(waitFor("sync time: ", 60.0)) << log();
 	size_t mark = log().size();
 	text("columns label=note,x=y,y=x");
 	keys({"Return"});
