@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <unistd.h>
+#include <map>
+#include <regex>
 #include <string>
 #include "tests/db/db_support.h"
 #include "data/file_load.h"
@@ -11,6 +13,23 @@
 #include "scene/tag.h"
 
 class NPdbGraph : public NPdbServerTest {};
+
+namespace {
+
+// The scene's signature without its places, and the places of the nodes by label: the
+// database keeps a float's first six digits or so.
+std::string npTestWithoutPlaces(const std::string& signature, std::map<std::string, NPfloatXYZ>* places,
+	NPdata* data)
+{
+	places->clear();
+	for (int r = kNPnodeRootUser; r < data->map.nodeRootCount; r++) {
+		NPnode* n = data->map.nodeRoot[r];
+		if (n->tag) (*places)[n->tag->title] = n->translate;
+	}
+	return std::regex_replace(signature, std::regex(" t[-0-9.e+]+,[-0-9.e+]+,[-0-9.e+]+ "), " ");
+}
+
+}	// namespace
 
 TEST_F(NPdbGraph, ALaidOutGraphSavesAndLoadsBackInPlace)
 {
@@ -29,7 +48,8 @@ TEST_F(NPdbGraph, ALaidOutGraphSavesAndLoadsBackInPlace)
 	npLayoutUpdate(data);
 	npLayoutFinish(data);
 	ASSERT_FALSE(npLayoutRunning(nullptr, nullptr));
-	std::string saved = npTestSceneSignature(data);
+	std::map<std::string, NPfloatXYZ> before, after;
+	std::string saved = npTestWithoutPlaces(npTestSceneSignature(data), &before, data);
 	ASSERT_EQ(npTestUserNodes(data), 40 + 80);	// the nodes and their links
 	std::string name = npTestDbName("graph");
 	ASSERT_NE(npdbSaveAs(data, host, name.c_str()), nullptr) << out.stop();
@@ -39,6 +59,13 @@ TEST_F(NPdbGraph, ALaidOutGraphSavesAndLoadsBackInPlace)
 	ASSERT_NE(stored, nullptr);
 	EXPECT_EQ(npdbLoad(stored, data), 0) << out.stop();
 	std::string log = out.stop();
-	EXPECT_EQ(npTestSceneSignature(data), saved) << log;
+	EXPECT_EQ(npTestWithoutPlaces(npTestSceneSignature(data), &after, data), saved) << log;
+	ASSERT_EQ(after.size(), 40u);
+	for (auto& b : before) {
+		ASSERT_TRUE(after.count(b.first)) << b.first;
+		EXPECT_NEAR(after[b.first].x, b.second.x, 1e-3) << b.first;
+		EXPECT_NEAR(after[b.first].y, b.second.y, 1e-3) << b.first;
+		EXPECT_NEAR(after[b.first].z, b.second.z, 1e-3) << b.first;
+	}
 	npLayoutFree();
 }
