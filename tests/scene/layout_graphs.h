@@ -183,43 +183,51 @@ inline double npTestNeighbourShare(const NPtestGraph& g, const float* p)
 }
 
 // Pairs of the root's branches that no plane separates: branches that do not cross fill
-// regions of their own. The plane is sought from the one halfway between the two branches'
-// centres by perceptron steps, which find a separating plane whenever there is one with
-// room to spare.
+// regions of their own. For each pair the nodes are centred and scaled into the unit ball
+// and a plane is sought by perceptron steps from the one halfway between the two branches'
+// centres; the steps find a separating plane whenever one leaves a margin of a thousandth
+// of the ball, well within a hundred thousand steps.
 inline int npTestCrossedBranches(const float* p, const std::vector<int>& branchOf, int branches)
 {
-	std::vector<std::array<double, 3>> c(branches, {0, 0, 0});
-	std::vector<int> n(branches, 0);
-	for (size_t i = 0; i < branchOf.size(); i++) {
-		if (branchOf[i] < 0) continue;
-		for (int a = 0; a < 3; a++) c[branchOf[i]][a] += p[3 * i + a];
-		n[branchOf[i]]++;
-	}
-	for (int b = 0; b < branches; b++)
-		for (int a = 0; a < 3; a++) c[b][a] /= n[b] ? n[b] : 1;
 	int crossed = 0;
 	for (int x = 0; x < branches; x++)
 		for (int y = x + 1; y < branches; y++) {
-			double w[3], bias = 0, scale = 0;
-			for (int a = 0; a < 3; a++) {
-				w[a] = c[y][a] - c[x][a];
-				bias -= w[a] * 0.5 * (c[x][a] + c[y][a]);
-				scale += w[a] * w[a];
+			std::vector<std::array<double, 4>> pts;	// x, y, z, side (+1 for y)
+			double c[2][3] = {}, n[2] = {};
+			for (size_t i = 0; i < branchOf.size(); i++) {
+				int b = branchOf[i];
+				if (b != x && b != y) continue;
+				int k = b == y;
+				for (int a = 0; a < 3; a++) c[k][a] += p[3 * i + a];
+				n[k]++;
+				pts.push_back({p[3 * i], p[3 * i + 1], p[3 * i + 2], k ? 1.0 : -1.0});
 			}
-			scale = sqrt(scale);
+			double mid[3], w[4];
+			for (int a = 0; a < 3; a++) {
+				c[0][a] /= n[0];
+				c[1][a] /= n[1];
+				mid[a] = 0.5 * (c[0][a] + c[1][a]);
+				w[a] = c[1][a] - c[0][a];
+			}
+			w[3] = 0;
+			double reach = 1e-12;
+			for (auto& q : pts) {
+				double d2 = 0;
+				for (int a = 0; a < 3; a++) d2 += (q[a] - mid[a]) * (q[a] - mid[a]);
+				reach = std::max(reach, sqrt(d2));
+			}
+			for (auto& q : pts)
+				for (int a = 0; a < 3; a++) q[a] = (q[a] - mid[a]) / reach;
 			bool clean = false;
-			for (int epoch = 0; epoch < 2000 && !clean; epoch++) {
+			for (int epoch = 0; epoch < 100000 && !clean; epoch++) {
 				clean = true;
-				for (size_t i = 0; i < branchOf.size(); i++) {
-					int b = branchOf[i];
-					if (b != x && b != y) continue;
-					double want = b == y ? 1 : -1;
-					double side = bias;
-					for (int a = 0; a < 3; a++) side += p[3 * i + a] * w[a];
-					if (side * want > 0) continue;
+				for (auto& q : pts) {
+					double side = w[3] + q[0] * w[0] + q[1] * w[1] + q[2] * w[2];
+					if (side * q[3] > 0) continue;
 					clean = false;
-					for (int a = 0; a < 3; a++) w[a] += want * p[3 * i + a] * 0.01;
-					bias += want * scale * 0.01;
+					for (int a = 0; a < 3; a++) w[a] += q[3] * q[a];
+					w[3] += q[3];
+					break;	// one step at a time, from the first point on the wrong side
 				}
 			}
 			crossed += !clean;
