@@ -19,9 +19,10 @@ constexpr float kNPlayoutTheta = 0.9f;	// cells nearer than edge / theta are ope
 constexpr float kNPlayoutCool = 0.9f;	// step change per step
 constexpr float kNPlayoutTolerance = 0.005f;	// settled when the step is below this part of K
 constexpr float kNPlayoutShrink = 0.8f;	// K of a finer level to K of the coarser one
-constexpr float kNPlayoutGravity = 0.02f;
+constexpr float kNPlayoutGravity = 0.5f;	// pull on what strays from the ball of a graph in pieces
 constexpr int kNPlayoutSlice = 256;
 constexpr float kNPlayoutRestShort = 0.72f;	// C^(1/5): where two charges rest on an edge
+constexpr double kNPlayoutScaleHeld = 2.5;	// most the last level starts spread out (see the switch)
 constexpr int kNPlayoutStepsCoarsest = 400;
 constexpr int kNPlayoutStepsLevel = 200;
 constexpr int kNPlayoutStepsLast = 60;
@@ -30,6 +31,7 @@ struct NPforceRun {
 	NPlayoutEngine* engine;
 	const NPlayoutLevel* level;
 	float centre[3];
+	float reach;	// radius of the ball that holds the level at one node a K^3
 };
 
 void npLayoutForceSlice(void* argument, int begin, int end)
@@ -58,10 +60,15 @@ void npLayoutForceSlice(void* argument, int begin, int end)
 			f[0] += dx * d; f[1] += dy * d; f[2] += dz * d;
 		}
 		if (e->gravity) {
-			float g = kNPlayoutGravity / K;
+			// pulls only what lies outside the ball the nodes would fill, so the pieces come
+			// together without squeezing any of them
 			float dx = run->centre[0] - p[0], dy = run->centre[1] - p[1], dz = run->centre[2] - p[2];
 			float d = sqrtf(dx * dx + dy * dy + dz * dz);
-			f[0] += dx * d * g; f[1] += dy * d * g; f[2] += dz * d * g;
+			float out = d - run->reach;
+			if (out > 0.0f) {
+				float s = kNPlayoutGravity * out * out / (K * d);
+				f[0] += dx * s; f[1] += dy * s; f[2] += dz * s;
+			}
 		}
 		float* out = &e->force[3 * i];
 		out[0] = f[0]; out[1] = f[1]; out[2] = f[2];
@@ -194,7 +201,7 @@ bool npLayoutEngineStep(NPlayoutEngine* e)
 		e->settled = true;	// out of memory: stop where it is
 		return false;
 	}
-	NPforceRun run = {e, level, {0.0f, 0.0f, 0.0f}};
+	NPforceRun run = {e, level, {0.0f, 0.0f, 0.0f}, 0.62f * cbrtf((float)n) * e->K};
 	if (e->gravity) {
 		double c[3] = {0, 0, 0};
 		for (int i = 0; i < n; i++)
@@ -243,15 +250,27 @@ bool npLayoutEngineStep(NPlayoutEngine* e)
 				(uint64_t)(3 * i + a) + (uint64_t)e->current * 0x100000000ull) - 0.5f) * 0.2f * K;
 	}
 	if (e->current == 1) {
-		// the short-ranged charges of the last level rest at a shorter edge: start it there
-		double length = 0;
-		int edges = fine->start[fine->count];
+		// the short-ranged charges of the last level rest at a shorter edge: start it there,
+		// from the mean of every edge. Edges inside one coarse node are only the jitter
+		// long: where most are such (a graph of small pieces), the scale is held to a few
+		// times what the edges between coarse nodes alone would give, or the pieces would
+		// start far apart and stay so.
+		double all = 0, between = 0;
+		int edges = fine->start[fine->count], crossing = 0;
 		for (int i = 0; i < fine->count; i++)
-			for (int k = fine->start[i]; k < fine->start[i + 1]; k++)
-				length += npLayoutEdgeLength(fine->pos, i, fine->target[k]);
-		if (edges > 0 && length > 0) {
-			float scale = (float)(kNPlayoutRestShort * K * edges / length);
-			for (int i = 0; i < 3 * fine->count; i++) fine->pos[i] *= scale;
+			for (int k = fine->start[i]; k < fine->start[i + 1]; k++) {
+				double d = npLayoutEdgeLength(fine->pos, i, fine->target[k]);
+				all += d;
+				if (fine->coarse[i] == fine->coarse[fine->target[k]]) continue;
+				between += d;
+				crossing++;
+			}
+		if (edges > 0 && all > 0) {
+			double scale = kNPlayoutRestShort * K * edges / all;
+			if (crossing > 0 && between > 0)
+				scale = fmin(scale, kNPlayoutScaleHeld * kNPlayoutRestShort * K * crossing / between);
+			else scale = 1.0;
+			for (int i = 0; i < 3 * fine->count; i++) fine->pos[i] *= (float)scale;
 		}
 	}
 	e->current--;

@@ -44,7 +44,7 @@ TEST(LayoutEngine, SmallAndOddGraphsSettleAtFinitePlaces)
 			std::vector<std::pair<int, int>> e;
 			for (int i = 0; i < 400; i += 2) e.push_back({i, i + 1});
 			return e;
-		}()), 3000},
+		}()), 400},
 	};
 	for (Case& c : cases) {
 		SCOPED_TRACE(c.name);
@@ -61,8 +61,7 @@ TEST(LayoutEngine, SmallAndOddGraphsSettleAtFinitePlaces)
 			for (int a = 0; a < 3; a++) ASSERT_TRUE(std::isfinite(pos[3 * (size_t)i + a])) << i;
 			for (int j = 0; j < i; j++) span = std::max(span, npTestDistance(pos.data(), i, j));
 		}
-		// pieces are held together: nothing flies off (many small pieces pack loosely, a few
-		// hundred edge lengths across)
+		// pieces are held together: two hundred pairs fill a ball some fifty links across
 		EXPECT_LE(span, c.spanMax);
 		if (c.graph.count == 2 && !c.graph.edges.empty()) EXPECT_NEAR(span, 8.0, 0.5);
 		npLayoutEngineFree(&engine);
