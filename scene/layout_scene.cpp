@@ -1,5 +1,6 @@
 // The layout in the scene: which nodes a layout takes, the frame step that runs it on the
-// work crew and moves the nodes, its progress lines and its console words. Root pins are
+// work crew and moves the nodes, its progress lines and the camera that follows a loaded
+// graph (the console words are in console/console_words.cpp). Root pins are
 // the graph's nodes (a root's position is its place in the world) and links between them
 // its edges; a link whose end is a child node counts for that node's root.
 #include <algorithm>
