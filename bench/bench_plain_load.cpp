@@ -4,6 +4,7 @@
 // nearest peer this machine runs. Figures are rates and the ratios between them, with the
 // memory each node costs both ways.
 #include <malloc.h>
+#include <sys/resource.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -52,14 +53,25 @@ bool npBenchWritePlain(const char* path, long rows)
 	return fclose(f) == 0;
 }
 
+// Processor time of the whole process: the loader's serial part shows in it far less
+// disturbed by a shared machine than in the wall clock.
+double npBenchCpu()
+{
+	struct rusage usage;
+	getrusage(RUSAGE_SELF, &usage);
+	return (double)usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6
+		+ (double)usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6;
+}
+
 struct NPbenchLoad {
+	double cpu;
 	double seconds;
 	double bytesPerNode;
 	int nodes;
 };
 
-// Loads `path` into `data` and waits for its worker; the memory is taken once the labels
-// the frame would write are in.
+// Loads `path` into `data` and waits for its worker and for the labels the frame would
+// write; the memory is taken then too.
 NPbenchLoad npBenchLoadInto(NPdata* data, const char* path)
 {
 	NPbenchLoad r = {};
@@ -67,11 +79,15 @@ NPbenchLoad npBenchLoadInto(NPdata* data, const char* path)
 	double rss = (double)npBenchRssBytes();
 	int saved = npBenchMute();
 	double t0 = npBenchNow();
+	double c0 = npBenchCpu();
 	npLoadFile(path, data);
 	while (npLoadRunning() > 0) usleep(200);
+	// what the frames after the load do: a node table's labels are written there, a plain
+	// table's already are
 	npMapApplyStaged(data);
-	r.seconds = npBenchNow() - t0;
 	npTagApplyPending(data);
+	r.seconds = npBenchNow() - t0;
+	r.cpu = npBenchCpu() - c0;
 	npBenchUnmute(saved);
 	r.nodes = data->map.nodeCount - before;
 	r.bytesPerNode = r.nodes > 0 ? ((double)npBenchRssBytes() - rss) / r.nodes : 0;
@@ -85,13 +101,15 @@ int npBenchPlainLoadStep(int argc, char** argv)
 {
 	if (argc < 2) return 2;
 	NPdata* data = npBenchData();
-	if (strcmp(argv[0], "plain") == 0 && argc >= 3) {
+	if (strcmp(argv[0], "plain") == 0) {
 		NPbenchLoad p = npBenchLoadInto(data, argv[1]);
 		npBenchFigure("seconds", p.seconds, "s");
+		npBenchFigure("cpu_seconds", p.cpu, "s");
 		npBenchFigure("nodes", p.nodes, "nodes");
 		npBenchFigure("bytes_per_node", p.bytesPerNode, "bytes");
 		npBenchFigure("kept_bytes_per_node", p.nodes ? (double)npPlainKeptBytes() / p.nodes : 0,
 			"bytes");
+		if (argc < 3) return 0;	// no folder: no scene to save
 		snprintf(data->io.file.csvPath, sizeof(data->io.file.csvPath), "%s", argv[2]);
 		int saved = npBenchMute();
 		long long written = npSaveScene(data, "benchplain");
@@ -105,6 +123,7 @@ int npBenchPlainLoadStep(int argc, char** argv)
 	NPbenchLoad tags = npBenchLoadInto(data, (folder + "benchplaintag.csv").c_str());
 	NPbenchLoad nodes = npBenchLoadInto(data, (folder + "benchplainnode.csv").c_str());
 	npBenchFigure("tag_seconds", tags.seconds, "s");
+	npBenchFigure("cpu_seconds", tags.cpu + nodes.cpu, "s");
 	npBenchFigure("seconds", nodes.seconds, "s");
 	npBenchFigure("nodes", nodes.nodes, "nodes");
 	npBenchFigure("bytes_per_node", nodes.nodes ? ((double)npBenchRssBytes() - rss) / nodes.nodes : 0,
@@ -217,9 +236,17 @@ int npBenchPlainLoad(int argc, char** argv)
 			npBenchFigure("plain_parse_mb_per_s", bytes / 1e6 / parse, "MB/s");
 		}
 	}
-	std::string mine, own;
+	// each side runs twice, in turns, and the faster run of each counts: on a shared machine
+	// one process may find the memory it faults in far slower to get than the next
+	std::string mine, own, mine2, own2;
 	ok = ok && npBenchRunStep("plain", plain, folder, &mine);
 	ok = ok && npBenchRunStep("own", folder, nullptr, &own);
+	ok = ok && npBenchRunStep("plain", plain, nullptr, &mine2);
+	ok = ok && npBenchRunStep("own", folder, nullptr, &own2);
+	if (ok && npBenchFigureOf(mine2, "seconds") < npBenchFigureOf(mine, "seconds")) mine = mine2;
+	if (ok && npBenchFigureOf(own2, "seconds") + npBenchFigureOf(own2, "tag_seconds")
+			< npBenchFigureOf(own, "seconds") + npBenchFigureOf(own, "tag_seconds"))
+		own = own2;
 	if (!ok) {
 		fprintf(stderr, "plain-load: a step failed in %s\n", folder);
 	} else {
@@ -241,6 +268,10 @@ int npBenchPlainLoad(int argc, char** argv)
 		npBenchFigure("tag_table_load_seconds", ts, "s");
 		npBenchFigure("node_table_nodes", npBenchFigureOf(own, "nodes"), "nodes");
 		npBenchFigure("node_table_bytes_per_node", om, "bytes");
+		double pc = npBenchFigureOf(mine, "cpu_seconds"), oc = npBenchFigureOf(own, "cpu_seconds");
+		npBenchFigure("plain_load_cpu_seconds", pc, "s");
+		npBenchFigure("node_and_tag_tables_load_cpu_seconds", oc, "s");
+		npBenchFigure("ratio_plain_to_node_and_tag_tables_rows_per_cpu_s", oc / pc, "x");
 		npBenchFigure("ratio_plain_to_node_table_mb_per_s", (bytes / ps) / (nodeBytes / os), "x");
 		npBenchFigure("ratio_plain_to_node_table_rows_per_s", os / ps, "x");
 		npBenchFigure("ratio_plain_to_node_and_tag_tables_rows_per_s", (os + ts) / ps, "x");
@@ -270,5 +301,5 @@ int npBenchPlainLoad(int argc, char** argv)
 }	// namespace
 
 NP_BENCH_COMMAND(plainLoad, "plain-load", "[N] [DIR]", npBenchPlainLoad);
-NP_BENCH_COMMAND(plainLoadStep, "plain-load-step", "plain FILE FOLDER | own FOLDER",
+NP_BENCH_COMMAND(plainLoadStep, "plain-load-step", "plain FILE [FOLDER] | own FOLDER",
 	npBenchPlainLoadStep);

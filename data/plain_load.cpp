@@ -607,6 +607,9 @@ static int64_t npPlainMakeNodes(NPplainTable* t, bool raw, NPdata* data)
 		made++;
 	}
 	report.end(data);
+	if (made < rows)
+		npPostMsgf(data, kNPmsgWarn, "warn 4966 - the scene is full: %lld of %lld rows were made "
+			"into nodes", (long long)made, (long long)rows);
 	if (badShapes > kNPplainBadShown)
 		npPostMsgf(data, kNPmsgWarn, "warn 4967 - %lld shapes in all were not known", (long long)badShapes);
 	if (unknownParents)
