@@ -39,6 +39,10 @@ set(ZORQ_SOURCES_core
 
 set(ZORQ_SOURCES_scene
   scene/camera_motion.cpp
+  scene/layout_coarsen.cpp
+  scene/layout_engine.cpp
+  scene/layout_octree.cpp
+  scene/layout_scene.cpp
   scene/motion_crew_walk.cpp
   scene/node_child.cpp
   scene/node_defaults.cpp
@@ -71,6 +75,9 @@ set(ZORQ_SOURCES_data
   data/file_replace.cpp
   data/file_type.cpp
   data/globals_file.cpp
+  data/graph_build.cpp
+  data/graph_edge_list.cpp
+  data/graph_graphml.cpp
   data/load_hooks.cpp
   data/load_sync.cpp
   data/map_desc_tables.cpp
@@ -224,6 +231,7 @@ set(ZORQ_BENCH_SOURCES
   bench/bench_gitviz.cpp
   bench/bench_idle.cpp
   bench/bench_labels.cpp
+  bench/bench_layout.cpp
   bench/bench_link.cpp
   bench/bench_main.cpp
   bench/bench_nodes.cpp
@@ -245,6 +253,7 @@ set(ZORQ_TEST_SOURCES
   tests/channel/ch_threads_test.cpp
   tests/channel/ch_track_file_test.cpp
   tests/console/console_keys_test.cpp
+  tests/console/console_layout_test.cpp
   tests/console/console_select_test.cpp
   tests/console/console_words_test.cpp
   tests/console/db_menu_screen_test.cpp
@@ -276,6 +285,7 @@ set(ZORQ_TEST_SOURCES
   tests/data/file_open_test.cpp
   tests/data/file_replace_test.cpp
   tests/data/file_type_test.cpp
+  tests/data/graph_load_test.cpp
   tests/data/line_break_test.cpp
   tests/data/load_progress_test.cpp
   tests/data/map_file_test.cpp
@@ -285,6 +295,7 @@ set(ZORQ_TEST_SOURCES
   tests/data/scene_file_test.cpp
   tests/data/user_folder_test.cpp
   tests/db/db_active_test.cpp
+  tests/db/db_graph_test.cpp
   tests/db/db_hosts_test.cpp
   tests/db/db_save_rows_test.cpp
   tests/db/db_scene_test.cpp
@@ -296,6 +307,7 @@ set(ZORQ_TEST_SOURCES
   tests/e2e/db_keys_e2e_test.cpp
   tests/e2e/desktop_e2e_test.cpp
   tests/e2e/e2e_support.cpp
+  tests/e2e/graph_e2e_test.cpp
   tests/e2e/keys_e2e_test.cpp
   tests/e2e/mouse_e2e_test.cpp
   tests/e2e/plain_e2e_test.cpp
@@ -330,6 +342,8 @@ set(ZORQ_TEST_SOURCES
   tests/render/texture_test.cpp
   tests/render/window_geometry_test.cpp
   tests/render/window_test.cpp
+  tests/scene/layout_engine_test.cpp
+  tests/scene/layout_quality_test.cpp
   tests/scene/node_deep_tree_test.cpp
   tests/scene/node_id_map_test.cpp
   tests/scene/node_ids_test.cpp

@@ -1,7 +1,8 @@
-// The words of the command console: csv, gitviz, pick, select, new, del and help. Each
+// The words of the command console: csv, gitviz, pick, select, new, del, layout and help. Each
 // entry acts once and the input line is made ready for the next.
 #include <stdio.h>
 #include <string.h>
+#include "scene/layout.h"
 #include "console/console_internal.h"
 #include "core/command.h"
 #include "core/data.h"
@@ -67,6 +68,16 @@ static void npConsoleDelete(NPdata* data, const char* input)
 	else npCtrlCommand(kNPcmdDelete, data);
 }
 
+// "layout": the graph of the current node; "layout all": the whole scene; "layout stop".
+static void npConsoleLayoutWord(NPdata* data, const char* rest)
+{
+	while (*rest == ' ') rest++;
+	if (npConsoleBegins(rest, "stop")) npLayoutStop(data);
+	else if (npConsoleBegins(rest, "all") || npConsoleBegins(rest, "*")) npLayoutStart(data, true);
+	else if (*rest == '\0') npLayoutStart(data, false);
+	else npPostMsgf(data, kNPmsgConsole, "Unknown Command: %.20s (layout, layout all, layout stop)", rest);
+}
+
 static void npConsoleWord(NPdata* data, NPconsole* console, const char* input)
 {
 	if (npConsoleBegins(input, "csv ")) {
@@ -85,6 +96,8 @@ static void npConsoleWord(NPdata* data, NPconsole* console, const char* input)
 		npConsoleDelete(data, input);
 	} else if (npConsoleBegins(input, "antialias")) {
 		npAntialiasToggle(data);
+	} else if (npConsoleBegins(input, "layout")) {
+		npConsoleLayoutWord(data, input + 6);
 	} else if (npConsoleBegins(input, "load ")) {
 		npConsoleLoadWord(data, input + 5);
 	} else if (npConsoleBegins(input, "columns ")) {

@@ -5,6 +5,7 @@
 #include "core/data.h"
 #include "core/os/os.h"
 #include "render/window.h"
+#include "scene/layout.h"
 
 static void npCtrlConsoleToggle(NPdata* data)
 {
@@ -56,9 +57,12 @@ void npCtrlView(int command, NPdata* data)
 	case kNPcmdBackground:
 		npCtrlBackground(data);
 		break;
-	case kNPcmdPause:
-		npPostMsgf(data, kNPmsgStatus, "pause: %d\n", npChTogglePause(data));
+	case kNPcmdPause: {
+		int paused = npChTogglePause(data);
+		npPostMsgf(data, kNPmsgStatus, "pause: %d\n", paused);
+		npLayoutPause(data, paused != 0);	// a running layout stops and goes on with the channels
 		break;
+	}
 	case kNPcmdNormalize:
 		gl->normalizeMode = gl->normalizeMode >= 2 || gl->normalizeMode < 0 ? 0
 			: gl->normalizeMode + 1;

@@ -6,6 +6,7 @@
 #include "core/cmd_line.h"
 #include "core/data.h"
 #include "scene/node_motion.h"
+#include "scene/layout.h"
 #include "scene/node_id_map.h"
 #include "scene/tag.h"
 #include "data/file_load.h"
@@ -80,6 +81,8 @@ void npFrameRun(NPdata* data, bool motion)
 	npFrameHandOvers(data);
 	npFrameHousekeeping(data);
 	npFrameSubsystemSteps(data);
+	// layout steps move root nodes before their motion is applied
+	npLayoutUpdate(data);
 	if (motion) npNodeUpdate(data);
 	npFrameDrawLimits(data);
 	npMsgDrain(data);

@@ -5,6 +5,7 @@
 // (a load, a playing channel, queued OSC input, a pending screenshot, the caret's blink).
 #include <math.h>
 #include "core/frame.h"
+#include "scene/layout.h"
 #include "core/data.h"
 #include "core/os/os.h"
 #include "channel/channel.h"
@@ -54,6 +55,7 @@ static bool npFrameBusy(NPdata* data)
 	if (npTagPendingCount(data) > 0 || npWindowGeometryPending()) return true;
 	if (__atomic_load_n(&io->message.queIndex, __ATOMIC_ACQUIRE) > 0) return true;
 	if (io->osc.ring && npOscRingCount(io->osc.ring) > 0) return true;
+	if (npLayoutMoving()) return true;
 	return npChPlaying(data);
 }
 

@@ -12,6 +12,7 @@
 #include "core/os/os.h"
 #include "scene/tag.h"
 #include "scene/tag_list.h"
+#include "scene/layout.h"
 #include "data/map.h"
 #include "data/file_load.h"
 #include "data/map_file.h"
@@ -290,6 +291,7 @@ void npFreeData(NPdata* data)
 	npConsoleFree(data);
 	npCloseHud(data);
 	npTagListFree(data);
+	npLayoutFree();
 	npGlobalsPendingFree(data);
 	npCloseDrawState(data);
 	npFreeMapItems(data);

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include "data/file_load.h"
 #include "data/plain_load.h"
+#include "data/graph_load.h"
 #include "scene/node_id_map.h"
 #include "core/data.h"
 #include "core/os/os.h"
@@ -289,6 +290,16 @@ static void npLoadFileThread(void* argument)
 		int64_t headerEnd = 0;
 		if (got <= 0) {
 			printf(" warn 7218 - empty file\n");
+		} else if (npGraphIsGraphml(request->path)) {
+			res->type = kNPtableNode;
+			nodeTable = true;
+			npLoadSyncLock();
+			npMapSortReset(data);
+			npFileSetLoading(&data->io.file, 1);
+			progress = true;
+			npLoadProgressStart(data, file);
+			int64_t made = npGraphLoadGraphml(file, block, got, &total, data);
+			rows = made > 0 ? made : 0;
 		} else if (npPlainIsTable(block, got, request->path)) {
 			res->type = kNPtableNode;
 			nodeTable = true;
@@ -443,6 +454,10 @@ int npLoadFile(const char* path, NPdata* data)
 	case kNPfileCatTable:
 	case kNPfileCatText:	// a .txt may be a plain table: its first line tells
 		npStartLoadWorker(path, nullptr, data);
+		break;
+	case kNPfileCatData:	// GraphML reads like a table; other XML and JSON are not loaded
+		if (npGraphIsGraphml(path)) npStartLoadWorker(path, nullptr, data);
+		else npPostMsg(data, "err 4989 - File type not supported", kNPmsgErr);
 		break;
 	case kNPfileCatModel:
 		break;

@@ -18,7 +18,7 @@ static const NPfileExt kNPextTable[] = {{"csv", 12}, {"tsv", 12}, {nullptr, 0}};
 static const NPfileExt kNPextSource[] = {
 	{"h", 7}, {"c", 8}, {"cpp", 9}, {"py", 10}, {"pyc", 11}, {"pyd", 11}, {"pyo", 11}, {nullptr, 0}};
 static const NPfileExt kNPextText[] = {{"txt", 13}, {nullptr, 0}};
-static const NPfileExt kNPextData[] = {{"xml", 14}, {"json", 15}, {nullptr, 0}};
+static const NPfileExt kNPextData[] = {{"xml", 14}, {"json", 15}, {"graphml", 14}, {nullptr, 0}};
 static const NPfileExt kNPextProgram[] = {{"exe", 1}, {"dll", 2}, {nullptr, 0}};
 static const NPfileExt kNPextImageOther[] = {
 	{"jp2", 73}, {"psd", 92}, {"raw", 94}, {"tga", 96}, {"tif", 97}, {"tiff", 97}, {"cut", 65},

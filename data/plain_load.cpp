@@ -833,6 +833,15 @@ int64_t npPlainApplyColumns(const char* spec, NPdata* data)
 	return made;
 }
 
+const NPplainTable* npPlainKeptTable(const int32_t** rowNodes, int64_t* rowCount)
+{
+	bool everyRowARoot = sKept && sKept->header.roleColumn[kNPplainRoleParent] < 0
+		&& (int64_t)sKeptRoots.size() == sKept->rows;
+	*rowNodes = everyRowARoot ? sKeptRoots.data() : nullptr;
+	*rowCount = everyRowARoot ? (int64_t)sKeptRoots.size() : 0;
+	return sKept;
+}
+
 void npPlainLoadFree()
 {
 	npLoadSyncLock();

@@ -34,6 +34,10 @@ int npPlainOptionColumns(char** params);
 // its kept cells. Returns the nodes made, or -1 (reported) when there is no table, a load
 // is running or the spec is wrong.
 int64_t npPlainApplyColumns(const char* spec, NPdata* data);
+// Loader thread, under the load lock: the last plain table loaded (null when none) and,
+// when every row of it made a root, the id of each row's node (else null).
+struct NPplainTable;
+const NPplainTable* npPlainKeptTable(const int32_t** rowNodes, int64_t* rowCount);
 // Shut-down: the kept table goes.
 void npPlainLoadFree();
 // Bytes the kept table holds (0 when none), for the memory figures.

@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
   freeglut3-dev libglu1-mesa-dev libgl1-mesa-dri mesa-utils libx11-dev
-  libfreeimage-dev libjansson-dev liboscpack-dev
+  libfreeimage-dev libjansson-dev liboscpack-dev libexpat1-dev
   libcurl4 libmariadb3
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils zenity xdotool xdg-utils liblo-tools

@@ -282,8 +282,10 @@ TEST_F(PlainLoadTest, LargeTablesReportTheirProgress)
 TEST_F(PlainLoadTest, EdgeListsGoToTheGraphLoader)
 {
 	std::string edges = "source,target,weight\na,b,1\nb,c,2\n";
+	NPplainEdgeProc started = gNPplainEdgeLoader;	// the program's graph loader, set at start-up
+	gNPplainEdgeLoader = nullptr;
 	std::string log = load(write("e1.csv", edges));
-	EXPECT_EQ(rows().size(), 2u) << "no graph loader: the rows are points\n" << log;
+	ASSERT_EQ(rows().size(), 2u) << "no graph loader: the rows are points\n" << log;
 	EXPECT_EQ(title(rows()[1]), "source: b  target: c") << log;
 	for (NPnode* n : rows()) npNodeDelete(data, n);
 	gNPplainEdgeLoader = npTestEdgeLoader;
@@ -296,6 +298,7 @@ TEST_F(PlainLoadTest, EdgeListsGoToTheGraphLoader)
 	EXPECT_EQ(npPlainApplyColumns("label=source", data), 0);
 	log = out.stop();
 	EXPECT_NE(log.find("Columns kept for the next plain table loaded"), std::string::npos) << log;
+	gNPplainEdgeLoader = started;
 }
 
 TEST_F(PlainLoadTest, OwnTablesAndTextThatIsNoTable)

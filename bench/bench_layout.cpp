@@ -1,0 +1,189 @@
+// zorq-bench layout N E [window]: the force layout of a random graph of N nodes and E edges
+// (a chain through every node, the other edges mostly between near node numbers, one in
+// eight anywhere). Prints the seconds to settle, one step through the octree against one
+// step of the all-pairs sum it replaces, and the quality figures of the layout tests. With
+// "window", the graph also goes through the program's own load of an edge list into a
+// window, and the frame rate while it unfolds is set against the frame rate once it is done.
+#include <math.h>
+#include <stdio.h>
+#include <string.h>
+#include <unistd.h>
+#include <string>
+#include <vector>
+#include <GL/freeglut.h>
+#include "bench/bench.h"
+#include "core/data.h"
+#include "core/frame.h"
+#include "core/work_crew.h"
+#include "data/file_load.h"
+#include "render/draw.h"
+#include "scene/layout.h"
+#include "scene/layout_engine.h"
+#include "tests/scene/layout_graphs.h"
+
+namespace {
+
+// Seconds of the all-pairs repulsion for `sample` nodes against all others, scaled to all.
+double npBenchPairStep(const float* pos, int count, int sample)
+{
+	double t0 = npBenchNow();
+	volatile float sink = 0;
+	for (int k = 0; k < sample; k++) {
+		int i = (int)((long)k * count / sample);
+		float f[3] = {0, 0, 0};
+		for (int j = 0; j < count; j++) {
+			if (j == i) continue;
+			float dx = pos[3 * i] - pos[3 * j], dy = pos[3 * i + 1] - pos[3 * j + 1];
+			float dz = pos[3 * i + 2] - pos[3 * j + 2];
+			float d2 = dx * dx + dy * dy + dz * dz + 1e-9f;
+			float s = 1.0f / (d2 * d2);
+			f[0] += dx * s; f[1] += dy * s; f[2] += dz * s;
+		}
+		sink = sink + f[0] + f[1] + f[2];
+	}
+	return (npBenchNow() - t0) * count / sample;
+}
+
+std::vector<float> npBenchLayOut(const NPtestGraph& g, uint64_t seed, double* seconds, int* steps)
+{
+	NPlayoutEngine engine;
+	std::vector<float> pos(3 * (size_t)g.count + 3);
+	double t0 = npBenchNow();
+	if (!npLayoutEngineInit(&engine, g.count, g.start.data(), g.target.data(), seed)) return pos;
+	while (npLayoutEngineStep(&engine)) {}
+	if (seconds) *seconds = npBenchNow() - t0;
+	if (steps) *steps = engine.steps;
+	npLayoutEnginePositions(&engine, pos.data(), kNPlayoutEdgeLength);
+	npLayoutEngineFree(&engine);
+	return pos;
+}
+
+// The frame rate of the window while the loaded graph is laid out, and after.
+int npBenchLayoutWindow(const NPtestGraph& g)
+{
+	int saved;
+	NPdata* data = npBenchOpenWindow("layout", 1280, 1024, &saved);
+	if (!data) return 1;
+	char path[] = "/tmp/zorq-bench-layout-XXXXXX.csv";
+	int fd = mkstemps(path, 4);
+	FILE* f = fd >= 0 ? fdopen(fd, "w") : nullptr;
+	if (!f) {
+		npBenchUnmute(saved);
+		fprintf(stderr, "zorq-bench layout: cannot write the edge list\n");
+		npBenchCloseWindow(data);
+		return 1;
+	}
+	fprintf(f, "source,target\n");
+	for (auto& e : g.edges) fprintf(f, "n%d,n%d\n", e.first, e.second);
+	fclose(f);
+	double t0 = npBenchNow();
+	npLoadFile(path, data);
+	while (npLoadRunning() > 0) {	// the window goes on drawing while the table loads
+		npFrameUpdate(data);
+		npDrawFrame(data);
+		glutSwapBuffers();
+		glFinish();
+	}
+	double loaded = npBenchNow() - t0;
+	unlink(path);
+	// the camera stands back far enough to see the whole graph
+	NPnode* cam = data->map.currentCam;
+	float reach = kNPlayoutEdgeLength * 2.0f * cbrtf((float)g.count);
+	if (cam) {
+		cam->translate = {0.0f, -reach * 2.0f, reach};
+		cam->rotate = {60.0f, 0.0f, 0.0f};
+	}
+	int frames = 0, framesAfter = 0;
+	double t1 = npBenchNow(), worst = 0;
+	bool started = false;
+	while (npBenchNow() - t1 < 120.0) {
+		double f0 = npBenchNow();
+		npFrameUpdate(data);
+		npDrawFrame(data);
+		glutSwapBuffers();
+		glFinish();
+		double took = npBenchNow() - f0;
+		bool running = npLayoutRunning(nullptr, nullptr);
+		started = started || running;
+		if (!running && started) break;
+		if (running) {
+			frames++;
+			if (took > worst) worst = took;
+		}
+	}
+	double laying = npBenchNow() - t1;
+	double t2 = npBenchNow();
+	while (framesAfter < 20) {
+		npFrameUpdate(data);
+		npDrawFrame(data);
+		glutSwapBuffers();
+		glFinish();
+		framesAfter++;
+	}
+	double after = npBenchNow() - t2;
+	npBenchUnmute(saved);
+	npBenchFigure("window_load_s", loaded, "s");
+	npBenchFigure("window_settle_s", laying, "s");
+	npBenchFigure("window_fps_while_laying_out", frames / (laying > 0 ? laying : 1), "fps");
+	npBenchFigure("window_slowest_frame_while_laying_out", worst, "s");
+	npBenchFigure("window_fps_after", framesAfter / (after > 0 ? after : 1), "fps");
+	npBenchFigure("window_fps_ratio_while_to_after",
+		(frames / (laying > 0 ? laying : 1)) / (framesAfter / (after > 0 ? after : 1)), "x");
+	npBenchCloseWindow(data);
+	return 0;
+}
+
+int npBenchLayout(int argc, char** argv)
+{
+	long count = npBenchCountArg(argc, argv, 0, 10000, 2);
+	long edges = npBenchArg(argc, argv, 1, count * 5, count - 1);
+	bool window = argc > 2 && strcmp(argv[2], "window") == 0;
+	NPtestGraph g = npTestRandomGraph((int)count, (int)edges, 4);
+	double settle = 0;
+	int steps = 0;
+	std::vector<float> pos = npBenchLayOut(g, 9, &settle, &steps);
+	npBenchFigure("nodes", (double)g.count, "nodes");
+	npBenchFigure("edges", (double)(g.target.size() / 2), "edges");
+	npBenchFigure("threads", npCrewSize(), "threads");
+	npBenchFigure("settle_s", settle, "s");
+	npBenchFigure("steps", steps, "steps");
+
+	// one step's charges at the settled positions: through the octree, and by every pair
+	NPoctree tree = {};
+	double t0 = npBenchNow();
+	npOctreeBuild(&tree, pos.data(), g.count);
+	std::vector<float> force(3 * (size_t)g.count);
+	for (int i = 0; i < g.count; i++)
+		npOctreeRepulse(&tree, pos.data(), i, 0.9f, 1.0f, 0.0f, &force[3 * (size_t)i]);
+	double octree = npBenchNow() - t0;
+	npOctreeFree(&tree);
+	int sample = g.count < 2000 ? g.count : 2000;
+	double pairs = npBenchPairStep(pos.data(), g.count, sample);
+	npBenchFigure("octree_step_one_thread_s", octree, "s");
+	npBenchFigure("pair_sum_step_one_thread_s", pairs, "s");
+	npBenchFigure("pair_sum_over_octree", pairs / (octree > 0 ? octree : 1e-9), "x");
+
+	// the quality figures of the layout tests
+	NPtestGraph clusters = npTestTwoClusters(60, 0.4, 78);
+	std::vector<float> p = npBenchLayOut(clusters, 1, nullptr, nullptr);
+	npBenchFigure("clusters_centre_distance_over_radius", npTestClusterSeparation(p.data(), 60), "x");
+	NPtestGraph lattice = npTestLattice(20);
+	p = npBenchLayOut(lattice, 11, nullptr, nullptr);
+	npBenchFigure("lattice_six_nearest_are_neighbours", 100.0 * npTestNeighbourShare(lattice, p.data()), "%");
+	int crossed = 0, trees = 0;
+	for (int branches : {3, 4, 6})
+		for (uint64_t seed = 1; seed <= 8; seed++) {
+			std::vector<int> branchOf;
+			NPtestGraph t = npTestTree(branches, 6, &branchOf);
+			p = npBenchLayOut(t, seed, nullptr, nullptr);
+			crossed += npTestCrossedBranches(p.data(), branchOf, branches) > 0;
+			trees++;
+		}
+	npBenchFigure("trees_with_crossed_branches", 100.0 * crossed / trees, "%");
+	if (window) return npBenchLayoutWindow(g);
+	return 0;
+}
+
+}	// namespace
+
+NP_BENCH_COMMAND(layout, "layout", "N E [window]", npBenchLayout);
