@@ -108,13 +108,13 @@ TEST_F(NPdbSyncTest, AReaderFollowsEveryKindOfChangeOfTheWriter)
 	int own = npTestUserNodes(reader) - npTestUserNodes(writer);
 	std::regex far("->([0-9]+)");
 	std::string shifted;
-	size_t last = 0;
+	size_t from = 0;
 	for (std::sregex_iterator it(written.begin(), written.end(), far), end; it != end; ++it) {
-		shifted += written.substr(last, (size_t)it->position() - last) + "->" +
+		shifted += written.substr(last, (size_t)it->position() - from) + "->" +
 			std::to_string(std::stoi((*it)[1]) + own);
-		last = (size_t)(it->position() + it->length());
+		from = (size_t)(it->position() + it->length());
 	}
-	written = shifted + written.substr(last);
+	written = shifted + written.substr(from);
 	ASSERT_GE(read.size(), written.size());
 	EXPECT_EQ(read.substr(read.size() - written.size()), written) << read;
 }
