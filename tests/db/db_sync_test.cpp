@@ -110,7 +110,7 @@ TEST_F(NPdbSyncTest, AReaderFollowsEveryKindOfChangeOfTheWriter)
 	std::string shifted;
 	size_t from = 0;
 	for (std::sregex_iterator it(written.begin(), written.end(), far), end; it != end; ++it) {
-		shifted += written.substr(last, (size_t)it->position() - from) + "->" +
+		shifted += written.substr(from, (size_t)it->position() - from) + "->" +
 			std::to_string(std::stoi((*it)[1]) + own);
 		from = (size_t)(it->position() + it->length());
 	}
