@@ -309,7 +309,11 @@ static void npdbSyncStepAuto(NPdata* data, NPdbSync* sync, double now)
 		sync->building->whole = !sync->wholeDone;
 		sync->scanNext = 1;
 	}
-	if (!npdbSyncScan(data, sync, kNPdbSyncScanPerFrame)) return;
+	double start = nposGetTime();
+	bool scanned = npdbSyncScan(data, sync, kNPdbSyncScanPerFrame);
+	double spent = nposGetTime() - start;
+	if (spent > sync->scanFrameMaxSeconds) sync->scanFrameMaxSeconds = spent;
+	if (!scanned) return;
 	NPdbSyncBatch* batch = sync->building;
 	sync->building = nullptr;
 	link->due = now + link->rate;
@@ -325,6 +329,7 @@ static void npdbSyncStepAuto(NPdata* data, NPdbSync* sync, double now)
 		npdbSyncFreeBatch(batch);
 		return;
 	}
+	batch->nodeDesc = sync->nodeDesc;
 	npdbSyncSubmit(sync, kNPdbSyncJobWrite, link->name, batch, 0, true);
 }
 

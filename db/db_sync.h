@@ -29,7 +29,10 @@ struct NPnode;
 constexpr int kNPdbSyncIdBlock = 4096;
 // Nodes the writer's scan reads in one frame: the scan of a large scene is spread over
 // frames, so no frame pays for the whole scene.
-constexpr int kNPdbSyncScanPerFrame = 65536;
+constexpr int kNPdbSyncScanPerFrame = 16384;
+// What the row text of a changed node costs the scan, in looks at a node: a whole save's
+// first round, where every node is a row, is spread over more frames.
+constexpr int kNPdbSyncRowCost = 8;
 // Changes a reader applies in one frame; the rest wait for the next.
 constexpr int kNPdbSyncApplyPerFrame = 16384;
 constexpr double kNPdbSyncRateMin = 0.1;
@@ -60,6 +63,7 @@ struct NPdbSyncBatch {
 	int64_t version;	// the round's version (reader: the newest one read)
 	bool whole;	// the first save of a scene: every row of the database is replaced
 	bool needIds;	// the writer's id block runs low: the round takes another
+	const char* nodeDesc;	// the node table's columns (the sync record's copy)
 	int32_t idStart;	// the new block, when one was taken
 	void* result;	// reader: the stored result of the changes, rows read by the frame
 	struct NPdbFuncSet* funcSet;
@@ -113,6 +117,7 @@ struct NPdbSync {
 	bool wholeDone;	// the first round, which saves the whole scene, has committed
 	double lastWriteSeconds;	// thread time of the last write round, and of the last read
 	double lastReadSeconds;
+	double scanFrameMaxSeconds;	// the longest frame share of a scan since AUTO started
 	double applySeconds;	// frame time spent on the round being applied, and the last one's
 	double lastApplySeconds;
 	bool idSpaceReported;

@@ -178,6 +178,7 @@ bool npdbSyncScan(NPdata* data, NPdbSync* sync, int budget)
 			change.title = npdbSyncCopy(node->tag->title);
 			change.description = npdbSyncCopy(node->tag->description);
 		}
+		budget -= kNPdbSyncRowCost - 1;	// a row costs far more than a look at a node
 		if (!change.row || !npdbSyncBatchAdd(batch, &change)) {
 			free(change.row);
 			free(change.title);

@@ -59,6 +59,30 @@ static bool npdbSyncNumber(NPdbSyncSql* s, const std::string& statement, int64_t
 	return got;
 }
 
+// The first column of every row of a SELECT, as a list "1,2,3"; false when refused.
+static bool npdbSyncIds(NPdbSyncSql* s, const std::string& statement, std::string* list)
+{
+	NPdbHost* host = s->host;
+	NPdbFuncSet* f = host->funcSet;
+	list->clear();
+	if (!host->conn || f->query(host->conn, statement.c_str()) != 0) {
+		s->errorNumber = host->conn ? f->errorNumber(host->conn) : 2006;
+		snprintf(s->error, (size_t)s->errorSize, "%u - %.200s", s->errorNumber,
+			host->conn ? f->error(host->conn) : "no connection");
+		return false;
+	}
+	void* result = f->store_result(host->conn);
+	if (!result) return true;
+	NPdbRow row;
+	while (npdbFetch(f, result, &row)) {
+		if (row.count < 1 || !row.cells[0]) continue;
+		if (!list->empty()) *list += ',';
+		*list += row.cells[0];
+	}
+	f->free_result(result);
+	return true;
+}
+
 static std::string npdbSyncTable(const char* database, const char* table)
 {
 	char name[kNPdbQualifiedMax];
@@ -78,6 +102,13 @@ static bool npdbSyncHasIndex(NPdbSyncSql* s, const std::string& table, const cha
 	bool found = f->num_rows(result) > 0;
 	f->free_result(result);
 	return found;
+}
+
+static bool npdbSyncKeyById(NPdbSyncSql* s, const std::string& table)
+{
+	if (npdbSyncHasIndex(s, table, "PRIMARY") || npdbSyncHasIndex(s, table, "sync_id")) return true;
+	if (npdbSyncRun(s, "ALTER TABLE " + table + " ADD PRIMARY KEY (id)")) return true;
+	return npdbSyncRun(s, "ALTER TABLE " + table + " ADD INDEX sync_id (id)");
 }
 
 int npdbSyncAttach(NPdbHost* host, const char* database, const char* nodeDesc,
@@ -108,11 +139,11 @@ int npdbSyncAttach(NPdbHost* host, const char* database, const char* nodeDesc,
 			&& npdbSyncRun(&s, "INSERT IGNORE INTO " + clock + " VALUES (1, 0, 1)")
 			&& npdbSyncRun(&s, "CREATE TABLE IF NOT EXISTS " + versions + "(id INT NOT NULL PRIMARY KEY, "
 				"version BIGINT NOT NULL, deleted TINYINT NOT NULL, KEY sync_version (version))");
-		// rounds find rows by id: indexes a plain load never notices
-		if (ok && !npdbSyncHasIndex(&s, nodes, "sync_id"))
-			ok = npdbSyncRun(&s, "ALTER TABLE " + nodes + " ADD INDEX sync_id (id)");
-		if (ok && !npdbSyncHasIndex(&s, tags, "sync_tag"))
-			ok = npdbSyncRun(&s, "ALTER TABLE " + tags + " ADD INDEX sync_tag (id)");
+		// rounds find rows by id: a key a plain load and save never notice. The rows are
+		// kept in id order, which makes a round's deletes and inserts cheap; a table that
+		// already holds an id twice gets a plain index instead.
+		if (ok) ok = npdbSyncKeyById(&s, nodes);
+		if (ok) ok = npdbSyncKeyById(&s, tags);
 		int64_t next = 0;
 		if (ok) {
 			ok = npdbSyncRun(&s, "START TRANSACTION")
@@ -149,19 +180,42 @@ static std::string npdbSyncIdList(const NPdbSyncBatch* batch, int* at, NPdbSyncC
 
 struct NPdbSyncChunkUser {
 	NPdbSyncSql* s;
+	const std::string* suffix;	// "ON DUPLICATE KEY UPDATE ..." or empty
 };
 
 static int npdbSyncSendChunk(void* user, const char* statement, int rows)
 {
 	(void)rows;
-	NPdbSyncSql* s = ((NPdbSyncChunkUser*)user)->s;
-	return npdbSyncRun(s, statement) ? 0 : kNPdbErrRolledBack;
+	NPdbSyncChunkUser* u = (NPdbSyncChunkUser*)user;
+	if (u->suffix->empty()) return npdbSyncRun(u->s, statement) ? 0 : kNPdbErrRolledBack;
+	return npdbSyncRun(u->s, std::string(statement) + *u->suffix) ? 0 : kNPdbErrRolledBack;
+}
+
+// " ON DUPLICATE KEY UPDATE a = VALUES(a), ..." for the columns of a table description
+// ("name type, name type, ..."): rows whose id is there already are changed in place.
+static std::string npdbSyncUpsert(const char* description)
+{
+	std::string suffix = " ON DUPLICATE KEY UPDATE ";
+	bool first = true;
+	for (const char* p = description; *p;) {
+		while (*p == ' ' || *p == ',') p++;
+		const char* name = p;
+		while (*p && *p != ' ' && *p != ',') p++;
+		std::string column(name, (size_t)(p - name));
+		while (*p && *p != ',') p++;
+		if (column.empty() || column == "id") continue;
+		if (!first) suffix += ", ";
+		suffix += "`" + column + "` = VALUES(`" + column + "`)";
+		first = false;
+	}
+	return suffix;
 }
 
 // "INSERT INTO table VALUES" rows from the batch, packed by the chunker.
-static bool npdbSyncInsertRows(NPdbSyncSql* s, const char* database, const NPdbSyncBatch* batch)
+static bool npdbSyncInsertRows(NPdbSyncSql* s, const char* database, const NPdbSyncBatch* batch,
+	const std::string& suffix)
 {
-	NPdbSyncChunkUser user = {s};
+	NPdbSyncChunkUser user = {s, &suffix};
 	NPdbChunker chunker;
 	if (!npdbChunkerInit(&chunker, database, "node_tbl", npdbSyncSendChunk, &user)) return false;
 	for (int i = 0; i < batch->count && chunker.code == 0; i++) {
@@ -175,7 +229,8 @@ static bool npdbSyncInsertRows(NPdbSyncSql* s, const char* database, const NPdbS
 
 static bool npdbSyncInsertTags(NPdbSyncSql* s, const char* database, const NPdbSyncBatch* batch)
 {
-	NPdbSyncChunkUser user = {s};
+	std::string none;
+	NPdbSyncChunkUser user = {s, &none};
 	NPdbChunker chunker;
 	if (!npdbChunkerInit(&chunker, database, "tag_tbl", npdbSyncSendChunk, &user)) return false;
 	std::string text;
@@ -225,15 +280,18 @@ int npdbSyncWrite(NPdbHost* host, const char* database, NPdbSyncBatch* batch)
 		ok = npdbSyncRun(&s, "DELETE FROM " + nodes) && npdbSyncRun(&s, "DELETE FROM " + tags)
 			&& npdbSyncRun(&s, "UPDATE " + versions + " SET deleted = 1, version = " + v);
 	}
+	// with rows kept by id, changed rows are changed in place; else the old ones go first
+	bool keyed = !batch->whole && npdbSyncHasIndex(&s, nodes, "PRIMARY");
+	std::string suffix = keyed && batch->nodeDesc ? npdbSyncUpsert(batch->nodeDesc) : std::string();
 	for (int at = 0; ok && at < batch->count;) {
 		std::string ids = npdbSyncIdList(batch, &at, kNPdbSyncChanged);
 		if (ids.empty()) break;
 		if (!batch->whole) {
-			ok = npdbSyncRun(&s, "DELETE FROM " + nodes + " WHERE id IN (" + ids + ")")
+			ok = (!suffix.empty() || npdbSyncRun(&s, "DELETE FROM " + nodes + " WHERE id IN (" + ids + ")"))
 				&& npdbSyncRun(&s, "DELETE FROM " + tags + " WHERE id IN (" + ids + ")");
 		}
 	}
-	if (ok) ok = npdbSyncInsertRows(&s, database, batch) && npdbSyncInsertTags(&s, database, batch);
+	if (ok) ok = npdbSyncInsertRows(&s, database, batch, suffix) && npdbSyncInsertTags(&s, database, batch);
 	for (int at = 0; ok && at < batch->count;) {
 		std::string ids = npdbSyncIdList(batch, &at, kNPdbSyncChanged);
 		if (ids.empty()) break;
@@ -250,9 +308,12 @@ int npdbSyncWrite(NPdbHost* host, const char* database, NPdbSyncBatch* batch)
 			: " ON DUPLICATE KEY UPDATE version = IF(deleted = 1, version, VALUES(version))";
 		ok = npdbSyncRun(&s, "INSERT INTO " + versions + " VALUES " + rows + update);
 		if (ok && !batch->whole) {
-			std::string gone = "SELECT id FROM " + versions + " WHERE deleted = 1 AND id IN (" + ids + ")";
-			ok = npdbSyncRun(&s, "DELETE FROM " + nodes + " WHERE id IN (" + gone + ")")
-				&& npdbSyncRun(&s, "DELETE FROM " + tags + " WHERE id IN (" + gone + ")");
+			std::string gone;
+			ok = npdbSyncIds(&s, "SELECT id FROM " + versions + " WHERE deleted = 1 AND id IN (" + ids + ")", &gone);
+			if (ok && !gone.empty()) {
+				ok = npdbSyncRun(&s, "DELETE FROM " + nodes + " WHERE id IN (" + gone + ")")
+					&& npdbSyncRun(&s, "DELETE FROM " + tags + " WHERE id IN (" + gone + ")");
+			}
 		}
 	}
 	for (int at = 0; ok && at < batch->count;) {
