@@ -61,7 +61,7 @@ static double npBenchLoadData(NPdata* data, NPdbHost* host, long* rows)
 	NPdbFuncSet* f = host->funcSet;
 	void* conn = f->init(nullptr);
 	const unsigned int on = 1;
-	f->options(conn, kNPmysqlOptLocalInfile, &on);
+	f->options(conn, f->optionNumbers.localInfile, &on);
 	const unsigned long kClientLocalFiles = 128;
 	double rate = 0;
 	if (!f->real_connect(conn, host->host_ip, host->user, host->password, nullptr,

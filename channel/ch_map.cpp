@@ -253,6 +253,32 @@ int npChGetChannelBefore(int channel, NPdata* data)
 	return at == channels ? 0 : *(at - 1);
 }
 
+NPchMapTable* npChMapStart(NPdata* data)
+{
+	return npChMapNew(npData(data));
+}
+
+bool npChMapAdd(NPchMapTable* map, int channel, int track, const char* attribute, NPdata* data)
+{
+	return map && npChMapAppend(map, channel, track, attribute ? attribute : "", npData(data));
+}
+
+void npChMapInstall(NPchMapTable* map, NPdata* data)
+{
+	data = npData(data);
+	if (!map) return;
+	npChMapIndex(map);
+	NPchMapTable* old = data->io.ch.map;
+	data->io.ch.map = map;
+	npChMapFree(old);
+	npChRequestSync(data);
+}
+
+void npChMapDiscard(NPchMapTable* map)
+{
+	npChMapFree(map);
+}
+
 int npChMapCount(NPdata* data)
 {
 	const NPchMapTable* map = npData(data)->io.ch.map;

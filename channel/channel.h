@@ -104,5 +104,12 @@ int npChGetChannelAfter(int channel, NPdata* data);
 // The greatest channel below `channel` (the greatest of all for 0), or 0.
 int npChGetChannelBefore(int channel, NPdata* data);
 int npChMapCount(NPdata* data);
+// A map made from rows read elsewhere (a database): started empty, filled entry by entry
+// (false when full), then put in place of the map held, every node bound again at the next
+// tick. A map started and not installed is freed with npChMapDiscard.
+NPchMapTable* npChMapStart(NPdata* data);
+bool npChMapAdd(NPchMapTable* map, int channel, int track, const char* attribute, NPdata* data);
+void npChMapInstall(NPchMapTable* map, NPdata* data);
+void npChMapDiscard(NPchMapTable* map);
 // Entry `index` (0-based, in file order), or null.
 const NPchMapEntry* npChMapEntryAt(int index, NPdata* data);

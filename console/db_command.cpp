@@ -129,7 +129,11 @@ void npConsoleDbCommand(NPdata* data, NPconsole* console)
 	memcpy(input, console->input, sizeof(input));
 	input[kNPconsoleInputMax] = '\0';
 	if (!npConsoleDbHostConnected(data) && !npConsoleBegins(input, "exit")) {
-		printf("\nHost not connected");
+		// once per entry, where it was typed
+		NPdbHost* first = dbs->hostCount > 1 ? dbs->hosts[1] : nullptr;
+		if (dbs->activeName[0] && dbs->activeDB && dbs->activeDB->host) first = dbs->activeDB->host;
+		if (first) npPostMsgf(data, kNPmsgConsole, "Host not connected - no database server at %.64s:%d", first->host_ip, first->port);
+		else npPostMsg(data, "Host not connected - no database host", kNPmsgConsole);
 		npPostMsg(data, ">", kNPmsgConsole);
 		npConsoleInputEmpty(console);
 		console->cursorColumn = 1;
@@ -142,10 +146,11 @@ void npConsoleDbCommand(NPdata* data, NPconsole* console)
 		if (!dbs->activeName[0]) {
 			npPostMsg(data, "No Active DB - LOAD, SAVE or USE to set Active DB", kNPmsgConsole);
 		} else {
-			npdbUpdateSet(input + 4, data);
+			int code = npdbUpdateSet(input + 4, data);
 			npPostMsg(data, "UPDATE node_tbl", kNPmsgConsole);
 			npPostMsgf(data, kNPmsgConsole, "SET %s", input + 4);
-			npdbRequestLoadUpdate(data);
+			// a refused statement changed nothing: there is nothing to read back
+			if (code == 0) npdbRequestLoadUpdate(data);
 		}
 		npConsolePrompt(data, console);
 	} else if (npConsoleBegins(input, "sel ") || npConsoleBegins(input, "select ")) {
@@ -153,8 +158,7 @@ void npConsoleDbCommand(NPdata* data, NPconsole* console)
 		npPostMsg(data, "UPDATE node_tbl", kNPmsgConsole);
 		npPostMsg(data, "SET selected=1", kNPmsgConsole);
 		npPostMsgf(data, kNPmsgConsole, "WHERE %s", rest);
-		npdbUpdateSelected(rest, data);
-		npdbRequestLoadUpdate(data);
+		if (npdbUpdateSelected(rest, data) == 0) npdbRequestLoadUpdate(data);
 		npConsolePrompt(data, console);
 	} else if (npConsoleBegins(input, "csv ")) {
 		npConsoleDbExport(data, console, input + 4);

@@ -41,6 +41,20 @@ static void npCtrlChannel(NPdata* data)
 	npToolText(nullptr, data);
 }
 
+// A load update of the active database at the next frame; with Shift the scene saved over it.
+static void npCtrlDbUpdate(NPdata* data)
+{
+	NPdbs* dbs = &data->io.db;
+	if (!data->io.key.shift) {
+		npdbRequestLoadUpdate(data);
+	} else if (!dbs->activeName[0] || !dbs->activeDB) {
+		npPostMsg(data, "cannot save update - No Active DB", kNPmsgDbStatus);
+		npPostMsg(data, "LOAD, SAVE or USE a DB to make Active!", kNPmsgDbStatus);
+	} else {
+		npdbSaveUpdate(dbs->activeDB, data);
+	}
+}
+
 void npCtrlFile(int command, NPdata* data)
 {
 	char path[kNPmaxPath] = {0};
@@ -91,12 +105,13 @@ void npCtrlFile(int command, NPdata* data)
 		npBrowse(data);
 		break;
 	case kNPcmdDbMenu:
-		// the database menu shows in the console; with Shift (save a new database) or Alt
-		// (update) the command has no effect
-		if (!data->io.key.shift && !data->io.key.alt) npConsoleDbMenuOpen(data);
+		// Shift saves a new database; Alt acts as the update key
+		if (data->io.key.alt) npCtrlDbUpdate(data);
+		else if (data->io.key.shift) npdbSaveNew(data);
+		else npConsoleDbMenuOpen(data);
 		break;
 	case kNPcmdDbUpdate:
-		// update load and update save: no effect
+		npCtrlDbUpdate(data);
 		break;
 	default:
 		break;	// 18 and 19 have no effect

@@ -52,7 +52,9 @@ enum {
 	kNPdbErrDrop = 5644,
 	kNPdbErrNoNodeTable = 5646,
 	kNPdbErrSaveNoActive = 5647,
-	kNPdbErrTagRows = 5595
+	kNPdbErrTagRows = 5595,
+	kNPdbErrNotConnected = 5407,	// a save update whose host is not connected
+	kNPdbErrTables = 5648	// the tables of a save could not be found or made
 };
 
 struct NPdbField {
@@ -80,8 +82,11 @@ struct NPdbItem {
 	int32_t nodeCount;
 	int (*load)(NPdbItem* item, NPdata* data);
 	NPdbHost* host;
-	// the table a load recognised as the node table; load updates and saves use it
+	// the tables a load or a save recognised (or made) as the node, tag and channel-map
+	// tables; load updates and saves use them
 	char nodeTable[kNPdbNameBytes];
+	char tagTable[kNPdbNameBytes];
+	char chMapTable[kNPdbNameBytes];
 	int32_t size;
 };
 
@@ -206,6 +211,8 @@ void npdbListMenu(NPdata* data);
 int npdbLoad(NPdbItem* item, NPdata* data);
 int npdbLoadNodeTbl(NPdbItem* item, NPdata* data);
 int npdbLoadTagTbl(NPdbItem* item, NPdata* data);
+// The channel map from the database's channel-map table, when it holds rows.
+int npdbLoadChMapTbl(NPdbItem* item, NPdata* data);
 int npdbRequestLoadUpdate(NPdata* data);
 int npdbLoadUpdate(NPdata* data);
 int npdbMenuLoadItem(int n, NPdata* data);

@@ -33,6 +33,19 @@ typedef unsigned long (*NPdbEscapeStringFn)(char* to, const char* from, unsigned
 typedef unsigned long (*NPdbRealEscapeStringFn)(void* conn, char* to, const char* from,
 	unsigned long length);
 typedef void (*NPdbServerEndFn)();
+typedef unsigned long (*NPdbClientVersionFn)();
+typedef const char* (*NPdbClientInfoFn)();
+
+// The client library's own numbers for the connection options the program sets: the
+// library families number them differently, so they are chosen once the library is known.
+struct NPdbOptionNumbers {
+	int32_t connectTimeout;
+	int32_t charsetName;
+	int32_t localInfile;
+	int32_t readTimeout;
+	int32_t writeTimeout;
+	int32_t reconnect;
+};
 
 // The program's side. Statement builders return a new statement the caller frees, or null;
 // every name they take is quoted by them.
@@ -89,6 +102,9 @@ struct NPdbFuncSet {
 	// Escaping with the connection's character set: string values go through this one.
 	NPdbRealEscapeStringFn real_escape_string;
 	NPdbServerEndFn server_end;	// optional: releases the library's own memory at exit
+	NPdbClientVersionFn client_version;
+	NPdbClientInfoFn client_info;
+	NPdbOptionNumbers optionNumbers;	// of the library loaded
 	int32_t size;
 };
 

@@ -193,28 +193,51 @@ int npdbAddHostDatabases(NPdbs* dbs, NPdbHost* host)
 	return 0;
 }
 
+// What the active database carries over a refresh: its id map, its tables and its host.
+struct NPdbCarried {
+	int32_t* idMap;
+	NPdbHost* host;
+	char nodeTable[kNPdbNameBytes];
+	char tagTable[kNPdbNameBytes];
+	char chMapTable[kNPdbNameBytes];
+	int32_t nodeCount;
+};
+
+static void npdbCarryTo(NPdbItem* item, NPdbCarried* c)
+{
+	free(item->idMap);
+	item->idMap = c->idMap;
+	c->idMap = nullptr;
+	snprintf(item->nodeTable, sizeof(item->nodeTable), "%s", c->nodeTable);
+	snprintf(item->tagTable, sizeof(item->tagTable), "%s", c->tagTable);
+	snprintf(item->chMapTable, sizeof(item->chMapTable), "%s", c->chMapTable);
+	if (item->nodeCount == 0) item->nodeCount = c->nodeCount;
+}
+
 void npdbRefreshDatabaseList(NPdbs* dbs)
 {
 	if (!dbs) {
 		printf("err 5580 - npdbRefreshDatabaseList given null pNPdbs ptr \n");
 		return;
 	}
-	// the active item is freed with the list: its id map, node table and host go over to
-	// the item of the same name that the new list holds, if any
+	// the active item is freed with the list: its id map, tables and host go over to the
+	// item of the same name that the new list holds
 	NPdbItem* active = dbs->activeDB;
-	bool listed = active && active != dbs->placeholder;
-	int32_t* idMap = nullptr;
-	NPdbHost* activeHost = nullptr;
-	char nodeTable[kNPdbNameBytes] = "";
-	if (listed) {
-		idMap = active->idMap;
+	bool carry = dbs->activeName[0] && active && active != dbs->placeholder;
+	NPdbCarried carried = {};
+	if (carry) {
+		carried.idMap = active->idMap;
 		active->idMap = nullptr;
-		activeHost = active->host;
-		snprintf(nodeTable, sizeof(nodeTable), "%s", active->nodeTable);
+		carried.host = active->host;
+		carried.nodeCount = active->nodeCount;
+		snprintf(carried.nodeTable, sizeof(carried.nodeTable), "%s", active->nodeTable);
+		snprintf(carried.tagTable, sizeof(carried.tagTable), "%s", active->tagTable);
+		snprintf(carried.chMapTable, sizeof(carried.chMapTable), "%s", active->chMapTable);
 	}
 	if (npdbClearDatabaseList(dbs) != 0) return;
 	dbs->activeDB = dbs->placeholder;
 
+	bool activeHostListed = false;
 	for (int i = 1; i < dbs->hostCount; i++) {
 		NPdbHost* host = dbs->hosts[i];
 		if (!host) {
@@ -226,26 +249,32 @@ void npdbRefreshDatabaseList(NPdbs* dbs)
 			continue;
 		}
 		int code = npdbAddHostDatabases(dbs, host);
-		if (code != 0) printf("err 5506 - failed to add host databases code: %d", code);
+		if (code != 0) printf("err 5506 - failed to add host databases code: %d\n", code);
+		else if (host == carried.host) activeHostListed = true;
 	}
 	for (int i = 1; i < dbs->dbCount; i++) npdbCheckItem(dbs->dbList[i]);
 
-	if (listed) {
+	if (carry) {
 		NPdbItem* again = nullptr;
 		for (int i = 1; i < dbs->dbCount && !again; i++) {
 			NPdbItem* item = dbs->dbList[i];
-			if (item && item->host == activeHost && strcmp(item->name, dbs->activeName) == 0) again = item;
+			if (item && item->host == carried.host && strcmp(item->name, dbs->activeName) == 0) again = item;
+		}
+		if (!again && !activeHostListed) {
+			// its host could not be listed (not connected, or the server away): the database
+			// stays in the list under its name, and is bound again once the host answers
+			again = npdbAddDatabase(dbs, dbs->activeName, carried.host);
+			if (again) printf("warn 5650 - host %s not listed, active database %s kept\n",
+				carried.host ? carried.host->host_ip : "", dbs->activeName);
 		}
 		if (again) {
-			free(again->idMap);
-			again->idMap = idMap;
-			snprintf(again->nodeTable, sizeof(again->nodeTable), "%s", nodeTable);
+			npdbCarryTo(again, &carried);
 			dbs->activeDB = again;
 		} else {
-			// dropped by someone else meanwhile: no database is active any more
-			free(idMap);
+			// its host was listed without it: dropped by someone else meanwhile
 			npdbClearActive(dbs);
 		}
+		free(carried.idMap);
 	}
 	printf("Database List Updated!\n");
 }

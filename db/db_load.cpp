@@ -12,6 +12,7 @@
 #include "data/file_load.h"
 #include "scene/node_id_map.h"
 #include "scene/tag.h"
+#include "channel/channel.h"
 
 // A file load runs on a worker and holds the load tables: waiting for it would stall the
 // window for as long as the file takes.
@@ -111,18 +112,56 @@ int npdbLoadTagTbl(NPdbItem* item, NPdata* data)
 	NPdbFuncSet* f = host->funcSet;
 	void* result = npdbSelectTable(table, data, &code);
 	if (!result) return code;
+	snprintf(item->tagTable, sizeof(item->tagTable), "%s", table->name);
 	int rows = (int)f->num_rows(result);
-	if (rows < 1) printf("err 5567 - npdbGetList numRows < 1 \n");
 	printf("\nrowCount : %d\n", rows);
 	if (rows < 1) {
+		// a scene whose labels are all their defaults saves no tag rows: nothing to join
 		f->free_result(result);
 		npdbHostUnlock(host);
-		return kNPdbErrTagRows;
+		return 0;
 	}
 	npdbTagsFromResult(data, f, result);
 	f->free_result(result);
 	npdbHostUnlock(host);
 	npdbWalkScene(data, 0, npdbLabelVisit, data);
+	return 0;
+}
+
+int npdbLoadChMapTbl(NPdbItem* item, NPdata* data)
+{
+	int code = npdbCheckItem(item);
+	if (code != 0) return code;
+	NPdbTable* table = npdbFindChMapTbl(data, item);
+	if (!table) return 0;	// a database made elsewhere may have none
+	NPdbHost* host = item->host;
+	NPdbFuncSet* f = host->funcSet;
+	void* result = npdbSelectTable(table, data, &code);
+	if (!result) return code;
+	snprintf(item->chMapTable, sizeof(item->chMapTable), "%s", table->name);
+	NPchMapTable* map = f->num_rows(result) > 0 ? npChMapStart(data) : nullptr;
+	int count = 0;
+	NPdbRow row;
+	while (map && npdbFetch(f, result, &row)) {
+		if (row.count < kNPdbChMapColumns) continue;
+		int length = 0;
+		const char* p = npdbCell(&row, 1, &length);
+		int channel = length > 0 ? npCSVint(&p, p + length) : 0;
+		p = npdbCell(&row, 2, &length);
+		int track = length > 0 ? npCSVint(&p, p + length) : 0;
+		const char* cell = npdbCell(&row, 3, &length);
+		char attribute[kNPdbTextColumnMax * 4 + 1];
+		if (length > (int)sizeof(attribute) - 1) length = (int)sizeof(attribute) - 1;
+		memcpy(attribute, cell, (size_t)length);
+		attribute[length] = '\0';
+		if (!npChMapAdd(map, channel, track, attribute, data)) break;
+		count++;
+	}
+	f->free_result(result);
+	npdbHostUnlock(host);
+	// a database without map rows leaves the map held as it is
+	if (map) npChMapInstall(map, data);
+	printf("channel map entries loaded: %d\n", count);
 	return 0;
 }
 
@@ -157,6 +196,8 @@ int npdbLoad(NPdbItem* item, NPdata* data)
 		npSelectNode(data->map.nodeRoot[kNPnodeRootUser], data);
 	code = npdbLoadTagTbl(item, data);
 	npLoadSyncUnlock();
+	if (code != 0) return code;
+	code = npdbLoadChMapTbl(item, data);
 	if (code != 0) return code;
 	npPostMsgf(data, kNPmsgDbStatus, "Done Loading DB: %s", item->name);
 	return 0;
@@ -198,7 +239,10 @@ int npdbLoadUpdate(NPdata* data)
 	NPdbs* dbs = &data->io.db;
 	NPdbItem* item = dbs->activeDB;
 	if (!dbs->activeName[0] || !item) return kNPdbErrNoActive;
-	if (npdbCheckItem(item) != 0) return 1;
+	if (npdbCheckItem(item) != 0) {
+		npPostMsgf(data, kNPmsgErr, "err 5589 - failed to load update from DB: %s - host not connected", dbs->activeName);
+		return 1;
+	}
 	NPdbHost* host = item->host;
 	NPdbFuncSet* f = host->funcSet;
 	const char* table = item->nodeTable[0] ? item->nodeTable : "node_tbl";

@@ -64,9 +64,31 @@ static int npdbTypedUpdate(const char* middle, const char* expression, NPdata* d
 	// can change this table's rows but cannot append another statement
 	snprintf(statement, size, "UPDATE %s %s%s", name, middle, expression);
 	printf("query: %s\n", statement);
-	int code = npdbQuery(item, statement);
+	int code = npdbCheckItem(item);
+	if (code != 0) {
+		free(statement);
+		npPostMsgf(data, kNPmsgConsole, "err 5583 - not connected to host: %s", item->host ? item->host->host_ip : "none");
+		return code;
+	}
+	NPdbHost* host = item->host;
+	NPdbFuncSet* f = host->funcSet;
+	unsigned int error = 0;
+	char text[256] = "";
+	npdbHostLock(host);
+	if (!host->conn) {
+		snprintf(text, sizeof(text), "%s", "not connected");
+		error = 2006;
+	} else if (f->query(host->conn, statement) != 0) {
+		error = f->errorNumber(host->conn);
+		snprintf(text, sizeof(text), "%s", f->error(host->conn));
+		npdbReportError(host);
+	}
+	npdbHostUnlock(host);
 	free(statement);
-	return code;
+	if (error == 0) return 0;
+	// the answer belongs in the console, where the statement was typed
+	npPostMsgf(data, kNPmsgConsole, "err 5576 - UPDATE refused: %u - %.180s", error, text);
+	return kNPdbErrQuery;
 }
 
 int npdbUpdateSet(const char* expression, NPdata* data)

@@ -12,6 +12,7 @@ struct NPdbRow;
 
 constexpr int kNPdbNodeColumns = 94;
 constexpr int kNPdbTagColumns = 5;
+constexpr int kNPdbChMapColumns = 7;
 // Longest row text of one node: 94 numbers of at most 48 characters and their commas.
 constexpr int kNPdbRowTextMax = 94 * 49;
 

@@ -11,6 +11,7 @@
 #include "data/file_load.h"
 #include "data/map.h"
 #include "scene/tag.h"
+#include "channel/channel.h"
 
 constexpr int kNPdbErrorTextMax = 256;
 // Room for one row: a node row, or a tag row with its two escaped texts.
@@ -23,6 +24,7 @@ struct NPdbPush {
 	int32_t* idMap;	// filled as rows go out, taken on by the item once they are committed
 	int rows;
 	int tagRows;
+	int chMapRows;
 	int untagged;
 	int cutTitles;
 	unsigned int errorNumber;
@@ -78,7 +80,9 @@ static bool npdbTagVisit(void* user, NPnode* node)
 		printf("warn 5637 - tag title of node %d cut to %d characters\n", node->id, kNPdbTextColumnMax);
 	int descriptionLength = (int)strnlen(tag->description, sizeof(tag->description) - 1);
 	char* p = push->text;
-	p += snprintf(p, 64, "%d,%d,%d,", ++push->tagRows, node->record_id, tag->table_id);
+	// the pair a load joins the row to its node by: the node's own (a label taken from
+	// the tag list keeps the ids of its node, not those of its record)
+	p += snprintf(p, 64, "%d,%d,%d,", ++push->tagRows, node->record_id, node->table_id);
 	int n = npdbQuoteValue(push->host, p, tag->title, kept);
 	if (n < 0) return false;
 	p += n;
@@ -87,6 +91,26 @@ static bool npdbTagVisit(void* user, NPnode* node)
 	if (n < 0) return false;
 	p += n;
 	return npdbChunkerAdd(&push->chunker, push->text, (int)(p - push->text)) == 0;
+}
+
+static bool npdbChMapRows(NPdbPush* push)
+{
+	int count = npChMapCount(push->data);
+	for (int i = 0; i < count; i++) {
+		const NPchMapEntry* e = npChMapEntryAt(i, push->data);
+		if (!e) break;
+		const char* attribute = e->attribute ? e->attribute : "";
+		int length = npdbTextCut(attribute, (int)strlen(attribute), kNPdbTextColumnMax);
+		char* p = push->text;
+		p += snprintf(p, 64, "%d,%d,%d,", i + 1, e->channel_id, e->track);
+		int n = npdbQuoteValue(push->host, p, attribute, length);
+		if (n < 0) return false;
+		p += n;
+		p += snprintf(p, 64, ",0,0,%d", i + 1);
+		if (npdbChunkerAdd(&push->chunker, push->text, (int)(p - push->text)) != 0) return false;
+		push->chMapRows++;
+	}
+	return true;
 }
 
 // Statements of the save's transaction; the host's lock is held.
@@ -118,16 +142,67 @@ static bool npdbPushRows(NPdbPush* push, const char* database, const char* table
 	return walked && code == 0;
 }
 
-// Replaces the node rows of the item's node table (and writes its tag rows when `tags`)
-// in one transaction. 0 when committed; otherwise nothing changed on the server.
-static int npdbPushScene(NPdbItem* item, bool tags, NPdata* data)
+static bool npdbPushChMap(NPdbPush* push, const char* database, const char* table)
+{
+	if (!npdbChunkerInit(&push->chunker, database, table, npdbSendChunk, push)) return false;
+	bool made = npdbChMapRows(push);
+	int code = npdbChunkerFinish(&push->chunker);
+	npdbChunkerFree(&push->chunker);
+	return made && code == 0;
+}
+
+// "DELETE FROM" one table of the item.
+static bool npdbEmptyTable(NPdbPush* push, const char* database, const char* table)
+{
+	char name[kNPdbQualifiedMax];
+	if (npdbQualifiedName(name, sizeof(name), database, table) < 0) return false;
+	char statement[kNPdbQualifiedMax + 32];
+	snprintf(statement, sizeof(statement), "DELETE FROM %s", name);
+	return npdbSaveStatement(push->host, statement, push);
+}
+
+// Finds the item's node, tag and channel-map tables by their columns, and makes the ones it
+// lacks: CREATE TABLE ends any transaction, so this runs before the save's own.
+static int npdbSaveTables(NPdbItem* item, NPdata* data)
+{
+	struct NPdbSaveTable {
+		char* name;
+		const char* made;
+		int code;
+		NPdbTable* (*find)(NPdata*, NPdbItem*);
+	};
+	NPdbSaveTable tables[] = {
+		{item->nodeTable, "node_tbl", kNPdescTableNode, npdbFindNodeTbl},
+		{item->tagTable, "tag_tbl", kNPdescTableTag, npdbFindTagTbl},
+		{item->chMapTable, "chMap_tbl", kNPdescTableChMap, npdbFindChMapTbl},
+	};
+	if (npdbGetTbls(item->host, item) != 0) printf("\nnpdbSetTables failed");
+	for (NPdbSaveTable& t : tables) {
+		NPdbTable* found = t.find(data, item);
+		if (found) {
+			snprintf(t.name, kNPdbNameBytes, "%s", found->name);
+			continue;
+		}
+		char* description = npdbGetFieldsDesc(t.code, data);
+		if (!description) return 5408;
+		int code = npdbCreateTable(data, description, item, t.made);
+		free(description);
+		if (code != 0) {
+			npPostMsgf(data, kNPmsgErr, "err 5648 - CREATE TABLE %s refused in %s, nothing saved",
+				t.made, item->name);
+			return kNPdbErrTables;
+		}
+		snprintf(t.name, kNPdbNameBytes, "%s", t.made);
+	}
+	return 0;
+}
+
+// Replaces the node, tag and channel-map rows of the item's tables in one transaction:
+// every row is written, or the database keeps what it had. 0 when committed.
+static int npdbPushScene(NPdbItem* item, NPdata* data)
 {
 	NPdbHost* host = item->host;
 	NPdbFuncSet* f = host->funcSet;
-	const char* table = item->nodeTable[0] ? item->nodeTable : "node_tbl";
-	char name[kNPdbQualifiedMax];
-	if (npdbQualifiedName(name, sizeof(name), item->name, table) < 0) return kNPdbErrName;
-	char statement[kNPdbQualifiedMax + 32];
 
 	NPdbPush push = {};
 	push.data = data;
@@ -143,25 +218,28 @@ static int npdbPushScene(NPdbItem* item, bool tags, NPdata* data)
 	npdbHostLock(host);
 	int code = 0;
 	uint32_t session = host->conn ? (uint32_t)f->thread_id(host->conn) : 0;
-	if (!npdbSaveStatement(host, "START TRANSACTION", &push)) {
+	// strict for the save: a value the server would change or drop fails the save instead
+	// of being stored changed
+	bool strict = npdbSaveStatement(host, "SET @zorq_sql_mode = @@SESSION.sql_mode", &push)
+		&& npdbSaveStatement(host, "SET SESSION sql_mode = IF(@@SESSION.sql_mode = '', 'STRICT_ALL_TABLES', "
+			"CONCAT(@@SESSION.sql_mode, ',STRICT_ALL_TABLES'))", &push);
+	if (!strict || !npdbSaveStatement(host, "START TRANSACTION", &push)) {
 		code = kNPdbErrCommit;
-	} else {
+	} else if (!npdbEmptyTable(&push, item->name, item->nodeTable)) {
 		// DELETE, not TRUNCATE: TRUNCATE commits at once, and a failed save would lose the rows
-		snprintf(statement, sizeof(statement), "DELETE FROM %s", name);
-		if (!npdbSaveStatement(host, statement, &push)) {
-			npPostMsg(data, "err 5586 - failed to TRUNCATE DB", kNPmsgErr);
-			npPostMsg(data, "DB table namespace likely corrupted!!!", kNPmsgErr);
-			code = 1;
-		}
+		npPostMsg(data, "err 5586 - failed to TRUNCATE DB", kNPmsgErr);
+		npPostMsg(data, "DB table namespace likely corrupted!!!", kNPmsgErr);
+		code = 1;
+	} else if (!npdbEmptyTable(&push, item->name, item->tagTable)
+		|| !npdbEmptyTable(&push, item->name, item->chMapTable)) {
+		code = kNPdbErrCommit;
 	}
 	if (code == 0) {
-		printf("npdbPushScene DB: TRUNCATE %s FROM %s\n", table, item->name);
-		if (tags) {
-			printf("\ntag count : %d", npTagCount(data));
-			if (!npdbPushRows(&push, item->name, "tag_tbl", kNPnodeRootUser, npdbTagVisit))
-				code = kNPdbErrRolledBack;
-		}
-		if (code == 0 && !npdbPushRows(&push, item->name, table, 0, npdbNodeVisit))
+		printf("npdbPushScene DB: TRUNCATE %s FROM %s\n", item->nodeTable, item->name);
+		printf("\ntag count : %d", npTagCount(data));
+		if (!npdbPushRows(&push, item->name, item->tagTable, kNPnodeRootUser, npdbTagVisit)
+			|| !npdbPushRows(&push, item->name, item->nodeTable, 0, npdbNodeVisit)
+			|| !npdbPushChMap(&push, item->name, item->chMapTable))
 			code = kNPdbErrRolledBack;
 	}
 	// a connection the library replaced mid-way has lost the transaction with its session
@@ -171,6 +249,7 @@ static int npdbPushScene(NPdbItem* item, bool tags, NPdata* data)
 	}
 	if (code == 0 && !npdbSaveStatement(host, "COMMIT", &push)) code = kNPdbErrCommit;
 	if (code != 0) npdbRollback(host);
+	if (strict && host->conn) f->query(host->conn, "SET SESSION sql_mode = @zorq_sql_mode");
 	npdbHostUnlock(host);
 
 	if (code == kNPdbErrRolledBack) {
@@ -185,6 +264,8 @@ static int npdbPushScene(NPdbItem* item, bool tags, NPdata* data)
 		item->idMap = push.idMap;
 		item->nodeCount = push.rows;
 		push.idMap = nullptr;
+		printf("node rows saved: %d, tag rows saved: %d, channel map entries saved: %d\n", push.rows,
+			push.tagRows, push.chMapRows);
 	}
 	free(push.idMap);
 	free(push.text);
@@ -198,10 +279,21 @@ static bool npdbRefusedWhileLoading(NPdata* data)
 	return true;
 }
 
+// The tables found or made, then every row replaced in one transaction.
+static int npdbSaveInto(NPdbItem* item, NPdata* data)
+{
+	int code = npdbSaveTables(item, data);
+	return code != 0 ? code : npdbPushScene(item, data);
+}
+
 int npdbSaveUpdate(NPdbItem* item, NPdata* data)
 {
 	data = npData(data);
-	if (npdbCheckItem(item) != 0) return 5407;
+	if (npdbCheckItem(item) != 0) {
+		npPostMsgf(data, kNPmsgErr, "err 5407 - cannot save update - host not connected: %s",
+			item && item->host ? item->host->host_ip : "none");
+		return kNPdbErrNotConnected;
+	}
 	if (!item->name[0]) {
 		npPostMsg(data, "err 5647 - save update needs an active database: LOAD, SAVE or USE a DB to make Active!", kNPmsgErr);
 		return kNPdbErrSaveNoActive;
@@ -211,15 +303,8 @@ int npdbSaveUpdate(NPdbItem* item, NPdata* data)
 		return kNPdbErrProtected;
 	}
 	if (npdbRefusedWhileLoading(data)) return kNPdbErrFileLoading;
-	if (!item->nodeTable[0]) {
-		// a database this run has not loaded: its node table may go by another name
-		if (npdbGetTbls(item->host, item) == 0) {
-			NPdbTable* table = npdbFindNodeTbl(data, item);
-			if (table) snprintf(item->nodeTable, sizeof(item->nodeTable), "%s", table->name);
-		}
-	}
 	printf("Save Update to DB: %s  host: %s\n", item->name, item->host->host_ip);
-	int code = npdbPushScene(item, false, data);
+	int code = npdbSaveInto(item, data);
 	if (code != 0) {
 		npPostMsgf(data, kNPmsgErr, "err 5585 - Save Update failed code: %d DB: %s  host: %s", code,
 			item->name, item->host->host_ip);
@@ -230,21 +315,30 @@ int npdbSaveUpdate(NPdbItem* item, NPdata* data)
 	return code;
 }
 
-static int npdbCreateTableOf(NPdata* data, NPdbItem* item, const char* name, int code)
+// A database the save has just created: made active, its tables made, its rows written.
+static int npdbSaveNewDatabase(NPdbItem* item, NPdata* data)
 {
-	char* description = npdbGetFieldsDesc(code, data);
-	if (!description) return 5408;
-	int result = npdbCreateTable(data, description, item, name);
-	free(description);
-	return result;
+	int code = npdbUse(item, data);
+	return code != 0 ? code : npdbSaveInto(item, data);
 }
 
-// The channel map has no entries until the channel subsystem keeps one; its table is made
-// so that a saved database has all three tables.
-static int npdbChMapCount(NPdata* data)
+// A save as a new database that failed takes the database it created with it: an empty
+// database left behind would be saved into by the next save under that name, as if it held
+// the scene.
+static void npdbDropCreated(NPdata* data, NPdbHost* host, const char* name, NPdbItem* item)
 {
-	(void)data;
-	return 0;
+	NPdbs* dbs = &data->io.db;
+	char* statement = host->funcSet->statementDrop("DATABASE", name);
+	int code = statement ? npdbRun(host, statement) : kNPdbErrName;
+	free(statement);
+	if (code == 0) npPostMsgf(data, kNPmsgErr, "err 5402 - save failed, database %s removed again", name);
+	else npPostMsgf(data, kNPmsgErr, "err 5402 - save failed, and database %s could not be removed", name);
+	if (!item) return;
+	if (item->id > 0 && item->id < kNPdbMax && dbs->dbList[item->id] == item) {
+		dbs->dbList[item->id] = nullptr;
+		if (item->id == dbs->dbCount - 1) dbs->dbCount--;	// the list holds no gap
+	}
+	npdbFreeItem(item);
 }
 
 NPdbItem* npdbSaveAs(NPdata* data, NPdbHost* host, const char* name)
@@ -264,6 +358,9 @@ NPdbItem* npdbSaveAs(NPdata* data, NPdbHost* host, const char* name)
 	}
 	if (npdbRefusedWhileLoading(data)) return nullptr;
 
+	NPdbItem* wasActive = dbs->activeDB;
+	char wasName[kNPdbNameBytes];
+	snprintf(wasName, sizeof(wasName), "%s", dbs->activeName);
 	NPdbItem* item = npdbGetByNameAndHost(name, host, dbs);
 	if (!item) {
 		char* statement = host->funcSet->statementCreateDatabase(name);
@@ -275,26 +372,21 @@ NPdbItem* npdbSaveAs(NPdata* data, NPdbHost* host, const char* name)
 		npdbHostUnlock(host);
 		free(statement);
 		constexpr unsigned int kNPmysqlDbExists = 1007;
-		if (!created && error == kNPmysqlDbExists) {
-			// on the server but not yet in the list: the save replaces its rows
-			item = npdbAddHostDatabase(dbs, name, host);
-			if (!item) return nullptr;
-		} else if (!created) {
+		if (!created && error != kNPmysqlDbExists) {
 			npPostMsgf(data, kNPmsgErr, "err 5636 - CREATE DATABASE %s refused, save stopped", name);
 			return nullptr;
-		} else {
-			item = npdbAddDatabase(dbs, name, host);
-			if (!item) return nullptr;
-			if (npdbUse(item, data) != 0) return nullptr;
-			if (npdbCreateTableOf(data, item, "node_tbl", kNPdescTableNode) != 0) return nullptr;
-			if (npdbCreateTableOf(data, item, "tag_tbl", kNPdescTableTag) != 0) return nullptr;
-			snprintf(item->nodeTable, sizeof(item->nodeTable), "%s", "node_tbl");
-			if (npdbPushScene(item, true, data) != 0) return nullptr;
-			if (npdbCreateTableOf(data, item, "chMap_tbl", kNPdescTableChMap) != 0) return nullptr;
-			int entries = npdbChMapCount(data);
-			printf("channel map entries saved: %d\n", entries);
-			return item;
 		}
+		// on the server but not yet in the list: the save replaces its rows
+		item = created ? npdbAddDatabase(dbs, name, host) : npdbAddHostDatabase(dbs, name, host);
+		if (created && (!item || npdbSaveNewDatabase(item, data) != 0)) {
+			npdbDropCreated(data, host, name, item);
+			// the database active before the save stays the active one
+			dbs->activeDB = wasActive;
+			snprintf(dbs->activeName, sizeof(dbs->activeName), "%s", wasName);
+			return nullptr;
+		}
+		if (!item) return nullptr;
+		if (created) return item;
 	}
 	if (npdbSaveUpdate(item, data) != 0) return nullptr;
 	if (npdbUse(item, data) != 0) return nullptr;

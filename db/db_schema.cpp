@@ -280,6 +280,11 @@ NPdbTable* npdbFindTagTbl(NPdata* data, NPdbItem* item)
 	return npdbFindTable(data, item, kNPdescTableTag);
 }
 
+NPdbTable* npdbFindChMapTbl(NPdata* data, NPdbItem* item)
+{
+	return npdbFindTable(data, item, kNPdescTableChMap);
+}
+
 // --- creation and selection ----------------------------------------------------------------------
 
 int npdbCreateTable(NPdata* data, const char* description, NPdbItem* item, const char* name)

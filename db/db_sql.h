@@ -53,6 +53,7 @@ int npdbSetTables(NPdbHost* host, NPdbItem* item, void* result);
 int npdbSetFields(NPdbTable* table, NPdbHost* host);
 NPdbTable* npdbFindNodeTbl(NPdata* data, NPdbItem* item);
 NPdbTable* npdbFindTagTbl(NPdata* data, NPdbItem* item);
+NPdbTable* npdbFindChMapTbl(NPdata* data, NPdbItem* item);
 // Creates the table in the item's database; 0, or 5576 when the server refused it.
 int npdbCreateTable(NPdata* data, const char* description, NPdbItem* item, const char* name);
 // "SELECT * FROM" the table, stored, under the host's lock: still held on return with a

@@ -53,7 +53,8 @@ int npCURL_easyPerform(NPhttp* http)
 	if (f->easy_getinfo(http->handle, kNPcurlInfoResponseCode, &status) == kNPcurlOK)
 		http->status = status;
 	if (http->result != kNPcurlOK) {
-		printf("\nnpCURL_easyPerform failed");
+		// a line of its own: the caller's message follows on the next
+		printf("\nnpCURL_easyPerform failed: %s\n", f->easy_strerror(http->result));
 		fprintf(stderr, "curl_easy_perform() failed: %s\n", f->easy_strerror(http->result));
 		return -1;
 	}

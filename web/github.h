@@ -158,6 +158,10 @@ void npGithubWebBase(char* buffer, int size);
 bool npGithubRepoValid(const char* repo);
 // True for what a GitHub login may hold: letters, digits and "-", 1 to 39 of them.
 bool npGithubLoginValid(const char* login);
+// The avatar file name of a login (without ".png"): every byte a file name cannot hold
+// safely written as %XX; false for an empty login or one too long for the buffer.
+constexpr int kNPgithubAvatarNameMax = 200;	// with ".png" and the temporary suffix, under 255
+bool npGithubAvatarName(const char* login, char* out, int capacity);
 // Reads "YYYY-MM-DDTHH:MM:SSZ"; false for anything else.
 bool npGithubParseTime(const char* text, NPgithubTime* time);
 // Seconds since 1970 of a UTC time.

@@ -33,19 +33,43 @@ static bool npGithubMakeFolder(const char* path)
 	return stat(path, &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+bool npGithubAvatarName(const char* login, char* out, int capacity)
+{
+	if (!login || !login[0] || capacity < 1) return false;
+	// letters, digits, "-" and "_" as they are, every other byte as %XX: no "/" and no "."
+	// remain, so the name stays in the avatar folder, and two logins never share a file
+	static const char kHex[] = "0123456789ABCDEF";
+	int n = 0;
+	for (const unsigned char* p = (const unsigned char*)login; *p; p++) {
+		bool plain = (*p >= 'a' && *p <= 'z') || (*p >= 'A' && *p <= 'Z') || (*p >= '0' && *p <= '9')
+			|| *p == '-' || *p == '_';
+		if (n + (plain ? 1 : 3) >= capacity) return false;
+		if (plain) {
+			out[n++] = (char)*p;
+		} else {
+			out[n++] = '%';
+			out[n++] = kHex[*p >> 4];
+			out[n++] = kHex[*p & 15];
+		}
+	}
+	out[n] = '\0';
+	return true;
+}
+
 void npGithubGetAvatar(NPgithubUser* user, NPdata* data)
 {
 	data = npData(data);
 	NPgithub* github = &data->io.github;
 	if (!user || !user->login || user->textureId != 0) return;
-	if (!npGithubLoginValid(user->login)) {
-		printf("warn 9108 - gitviz login \"%.40s\" is no GitHub login: no avatar\n", user->login);
+	char fileName[kNPgithubAvatarNameMax];
+	if (!npGithubAvatarName(user->login, fileName, (int)sizeof(fileName))) {
+		printf("warn 9108 - gitviz login \"%.40s\" cannot name a file: no avatar\n", user->login);
 		return;
 	}
 	if (github->avatarsOff || !user->avatar_url) return;
 
 	char path[kNPmaxPath];
-	int n = snprintf(path, sizeof(path), "%s/%s.png", github->avatarPath, user->login);
+	int n = snprintf(path, sizeof(path), "%s/%s.png", github->avatarPath, fileName);
 	if (n < 0 || n >= (int)sizeof(path) - 8) {
 		printf("err 8495 - gitviz failed to open image file\n");
 		return;

@@ -154,17 +154,25 @@ int npGithubGetIssues(NPdata* data)
 		github->pageCount = n;
 		NPgithubPage* page = &github->pages[n - 1];
 		if (npGithubGetPage(data, n - 1, n, kNPgithubPerPage) != 0) {
-			npPostMsgf(data, kNPmsgErr, "err 9102 - gitviz could not fetch page %d of %s: no issues shown",
-				n, github->repo);
-			return -1;
+			const char* reason = github->http.funcSet && github->http.result != 0
+				? github->http.funcSet->easy_strerror(github->http.result) : "no transfer";
+			if (received == 0) {
+				npPostMsgf(data, kNPmsgErr, "err 9102 - gitviz could not fetch page %d of %s: %.80s - no issues shown",
+					n, github->repo, reason);
+				return -1;
+			}
+			// the pages read before stay shown
+			npPostMsgf(data, kNPmsgErr, "err 9102 - gitviz could not fetch page %d of %s: %.80s - the %d pages before are shown",
+				n, github->repo, reason, received);
+			break;
 		}
 		if (npGithubRateLimited(page)) {
 			npPostMsg(data, "warn 8498 - Github API rate limit exceeded", kNPmsgWarn);
 			break;
 		}
 		if (!npGithubStatusOK(page->status)) {
-			npPostMsgf(data, kNPmsgErr, "err 9103 - gitviz page %d of %s answered HTTP %ld: not read",
-				n, github->repo, page->status);
+			npPostMsgf(data, kNPmsgErr, "err 9103 - gitviz page %d of %s answered HTTP %ld: not read, the %d pages before are shown",
+				n, github->repo, page->status, received);
 			break;
 		}
 		if (!page->response || npGithubEmptyArray(page->response, page->responseLength)) break;

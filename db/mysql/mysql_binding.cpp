@@ -94,6 +94,8 @@ int npMysqlHook(NPdbFuncSet* funcSet, void* library)
 		{"mysql_thread_id", (void**)&funcSet->thread_id},
 		{"mysql_escape_string", (void**)&funcSet->escape_string},
 		{"mysql_real_escape_string", (void**)&funcSet->real_escape_string},
+		{"mysql_get_client_version", (void**)&funcSet->client_version},
+		{"mysql_get_client_info", (void**)&funcSet->client_info},
 	};
 	for (const NPmysqlEntry& entry : entries) {
 		*entry.slot = nposGetProcAddress(library, entry.name);
@@ -104,6 +106,19 @@ int npMysqlHook(NPdbFuncSet* funcSet, void* library)
 		}
 	}
 	funcSet->server_end = (NPdbServerEndFn)nposGetProcAddress(library, "mysql_server_end");
+
+	// the option numbers are the library's own: a number of another family would set
+	// another option (MySQL 8.0's 20 is a certificate path, where MariaDB's is reconnect)
+	bool mariadb = nposGetProcAddress(library, "mariadb_get_infov") != nullptr;
+	unsigned long version = funcSet->client_version();
+	const char* info = funcSet->client_info();
+	int family = npMysqlFamily(mariadb, version);
+	printf("client library: %s %.32s (%lu)\n", mariadb ? "MariaDB" : "MySQL", info ? info : "", version);
+	if (!npMysqlOptionNumbers(family, &funcSet->optionNumbers)) {
+		printf("err 5639 - client library %s %.32s is not one the program knows the option numbers of: the database is off\n",
+			mariadb ? "MariaDB" : "MySQL", info ? info : "");
+		return 5639;
+	}
 
 	funcSet->use = npdbUse;
 	funcSet->initConnOptions = npMysqlInitConnOptions;
@@ -126,6 +141,36 @@ int npMysqlHook(NPdbFuncSet* funcSet, void* library)
 	return 0;
 }
 
+int npMysqlFamily(bool mariadb, unsigned long version)
+{
+	if (mariadb) {
+		// Connector/C 3.x reports its own version, the older bundled clients the server's
+		if ((version >= 30000 && version < 40000) || (version >= 100000 && version < 120000))
+			return kNPmysqlFamilyMariadb;
+		return 0;
+	}
+	if (version >= 50500 && version < 50800) return kNPmysqlFamilyMysql5;
+	if (version >= 80000 && version < 80100) return kNPmysqlFamilyMysql8;
+	return 0;
+}
+
+bool npMysqlOptionNumbers(int family, NPdbOptionNumbers* out)
+{
+	// the first thirteen are shared; MySQL 8.0 dropped five options that came before
+	// reconnect, so its reconnect is five lower
+	switch (family) {
+	case kNPmysqlFamilyMariadb:
+	case kNPmysqlFamilyMysql5:
+		*out = {0, 7, 8, 11, 12, 20};
+		return true;
+	case kNPmysqlFamilyMysql8:
+		*out = {0, 7, 8, 11, 12, 15};
+		return true;
+	default:
+		return false;
+	}
+}
+
 int npMysqlInitConnOptions(NPdbFuncSet* funcSet, void* conn)
 {
 	if (!funcSet || !conn) {
@@ -142,12 +187,16 @@ int npMysqlInitConnOptions(NPdbFuncSet* funcSet, void* conn)
 		int option;
 		const void* value;
 	};
+	// labels travel as UTF-8 whatever the library's or the server's default
+	const char* charset = "utf8mb4";
+	const NPdbOptionNumbers& n = funcSet->optionNumbers;
 	const NPmysqlOption options[] = {
-		{kNPmysqlOptReconnect, &reconnect},
-		{kNPmysqlOptConnectTimeout, &connectTimeout},
-		{kNPmysqlOptReadTimeout, &readTimeout},
-		{kNPmysqlOptWriteTimeout, &writeTimeout},
-		{kNPmysqlOptLocalInfile, &localInfile},
+		{n.reconnect, &reconnect},
+		{n.connectTimeout, &connectTimeout},
+		{n.readTimeout, &readTimeout},
+		{n.writeTimeout, &writeTimeout},
+		{n.localInfile, &localInfile},
+		{n.charsetName, charset},
 	};
 	for (const NPmysqlOption& o : options) {
 		if (funcSet->options(conn, o.option, o.value) != 0) {

@@ -9,14 +9,17 @@ struct NPdata;
 // The client version the program was written against, printed when the library loads.
 constexpr int kNPmysqlClientVersion = 50527;
 
-// Options of mysql_options the program sets.
+// The library families whose option numbers the program knows.
 enum {
-	kNPmysqlOptConnectTimeout = 0,
-	kNPmysqlOptLocalInfile = 8,
-	kNPmysqlOptReadTimeout = 11,
-	kNPmysqlOptWriteTimeout = 12,
-	kNPmysqlOptReconnect = 20
+	kNPmysqlFamilyMariadb = 1,	// MariaDB Connector/C 3 and the clients bundled with MariaDB 10 and 11
+	kNPmysqlFamilyMysql5,	// MySQL 5.5, 5.6 and 5.7 (libmysqlclient.so.18 and .20)
+	kNPmysqlFamilyMysql8	// MySQL 8.0 (libmysqlclient.so.21)
 };
+// The family of a client library: `mariadb` when it has MariaDB's own calls, and the
+// number mysql_get_client_version gives; 0 for a library whose numbers are not known.
+int npMysqlFamily(bool mariadb, unsigned long version);
+// The option numbers of a family; false for 0 or an unknown family.
+bool npMysqlOptionNumbers(int family, NPdbOptionNumbers* out);
 
 // Loads the library (the Linux names in order, or $ZORQ_DB_LIBRARY alone), registers the
 // set and binds the hosts; a missing library or entry point leaves the database off.

@@ -65,13 +65,15 @@ char* npMysqlStatementCreateDatabase(const char* name)
 {
 	char quoted[kNPdbQuotedMax];
 	if (npdbQuoteName(quoted, sizeof(quoted), name) < 0) return nullptr;
-	return npMysqlFormat("CREATE DATABASE %s", quoted, nullptr);
+	// utf8mb4 whatever the server's default: labels hold any character
+	return npMysqlFormat("CREATE DATABASE %s CHARACTER SET utf8mb4", quoted, nullptr);
 }
 
 char* npMysqlStatementCreateTable(const char* database, const char* table, const char* description)
 {
 	if (!description) return nullptr;
-	return npMysqlTableStatement("CREATE TABLE %s(%s)", database, table, description);
+	return npMysqlTableStatement("CREATE TABLE %s(%s) DEFAULT CHARSET=utf8mb4", database, table,
+		description);
 }
 
 char* npMysqlStatementUse(const char* name)

@@ -40,6 +40,16 @@ inline std::string npTestRingLine(NPdata* data, int back)
 	return console.line[i];
 }
 
+// Drains the message queue as a frame does; true when a ring line then holds `text`, that
+// is, when the window shows it.
+inline bool npTestConsoleHolds(NPdata* data, const std::string& text)
+{
+	npMsgDrain(data);
+	for (int back = 0; back < kNPconsoleLineMax; back++)
+		if (npTestRingLine(data, back).find(text) != std::string::npos) return true;
+	return false;
+}
+
 class NPconsoleTest : public NPctrlTest {
 protected:
 	NPconsole& console() { return data->io.hud.console; }

@@ -274,6 +274,51 @@ TEST_F(NPdbMenuTest, TypedSetAndSelectChangeTheActiveTableAndAskForAnUpdate)
 	data->io.db.loadUpdate = 0;
 }
 
+TEST_F(NPdbMenuTest, TypedStatementsTheServerRefusesSayWhyAndClaimNothing)
+{
+	npTestBuildScene(data, 1, 2);
+	std::string a = npTestDbName("refused");
+	saved(a);
+	openMenu();
+	const struct {
+		const char* input;
+		const char* error;
+	} cases[] = {
+		{"set no_such_column=1", "err 5576 - UPDATE refused: 1054 - Unknown column 'no_such_column'"},
+		{"set topo=", "err 5576 - UPDATE refused: 1064 - "},
+		{"sel nothing_here=2", "err 5576 - UPDATE refused: 1054 - Unknown column 'nothing_here'"},
+	};
+	for (const auto& c : cases) {
+		std::string log = entry(c.input);
+		EXPECT_NE(log.find(c.error), std::string::npos) << c.input << ":\n" << log;
+		// the menu is on screen: the answer must be a console line to be seen
+		EXPECT_TRUE(npTestConsoleHolds(data, c.error)) << c.input;
+		EXPECT_EQ(data->io.db.loadUpdate, 0) << c.input << ": nothing to read back";
+		NPstdoutCapture frame;
+		frame.start();
+		npdbUpdate(data);
+		std::string later = frame.stop();
+		EXPECT_EQ(later.find("Done Updating DB"), std::string::npos) << later;
+		EXPECT_EQ(console().mode, kNPconsoleModeMenu);
+	}
+}
+
+TEST_F(NPdbMenuTest, WithoutAServerEveryEntrySaysWhyOnce)
+{
+	openMenu();
+	npdbCloseHost(host);
+	for (const char* input : {"save", "save mine", "1", "drop 1", "use mine", "set topo=1"}) {
+		std::string log = entry(input);
+		EXPECT_EQ(npTestCount(log, "Host not connected - no database server at 127.0.0.1:"), 1)
+			<< input << ":\n" << log;
+		EXPECT_TRUE(npTestConsoleHolds(data, "Host not connected - no database server at 127.0.0.1:" +
+			std::to_string(host->port))) << input;
+		EXPECT_EQ(console().mode, kNPconsoleModeMenu) << input;
+		EXPECT_EQ(std::string(console().input), "") << input;
+	}
+	ASSERT_EQ(npdbConnect(host), 0);
+}
+
 TEST_F(NPdbMenuTest, WordsTheMenuLacksAndNumbersOutOfRangeAreUnknown)
 {
 	npTestBuildScene(data, 1, 1);
@@ -301,7 +346,9 @@ TEST_F(NPdbMenuTest, ExitEscapeAndAHostThatIsGone)
 	openMenu();
 	npdbCloseHost(host);
 	log = entry("save");
-	EXPECT_NE(log.find("\nHost not connected"), std::string::npos) << log;
+	// said once, where the entry was typed
+	EXPECT_EQ(npTestCount(log, "Host not connected - no database server at 127.0.0.1:"), 1) << log;
+	EXPECT_TRUE(npTestConsoleHolds(data, "Host not connected - no database server at 127.0.0.1:"));
 	EXPECT_EQ(log.find("Saving"), std::string::npos) << log;
 	EXPECT_EQ(std::string(console().input), "");
 	log = type("\x1b");

@@ -214,18 +214,23 @@ TEST_F(NPdbScene, ListingIsBoundedByTheRecords)
 	out.start();
 }
 
-TEST_F(NPdbScene, EmptyTagTableGives5595AfterTheNodesLoad)
+TEST_F(NPdbScene, EmptyTagTableIsASuccessfulLoad)
 {
-	npTestBuildScene(data, 2, 1);
+	// a scene whose labels are all their defaults saves no tag rows
+	for (int i = 0; i < 3; i++) npNodeNew(data, npNodeNew(data, nullptr, kNPnodePin), kNPnodePin);
 	std::string name = npTestDbName("notags");
 	ASSERT_NE(npdbSaveAs(data, host, name.c_str()), nullptr);
-	ASSERT_EQ(npTestDbExec(host, "DELETE FROM `" + name + "`.`tag_tbl`"), 0u);
+	ASSERT_EQ(npTestDbRows(host, "SELECT COUNT(*) FROM `" + name + "`.`tag_tbl`")[0][0], "0");
 	restart();
 	int before = data->map.nodeCount;
-	EXPECT_EQ(npdbLoad(item(name), data), 5595);
+	NPdbItem* stored = item(name);
+	ASSERT_NE(stored, nullptr);
+	EXPECT_EQ(npdbMenuLoadItem(stored->id, data), 0);
 	std::string log = out.stop();
-	EXPECT_NE(log.find("err 5567 - npdbGetList numRows < 1 \n"), std::string::npos);
-	EXPECT_EQ(data->map.nodeCount, before + 2 * 3 + 1);	// six pins and a link
+	EXPECT_EQ(log.find("err 5567"), std::string::npos) << log;
+	EXPECT_EQ(log.find("err 5688"), std::string::npos) << log;
+	EXPECT_NE(log.find("Done Loading DB: " + name), std::string::npos) << log;
+	EXPECT_EQ(data->map.nodeCount, before + 6);
 	out.start();
 }
 
@@ -292,7 +297,8 @@ TEST_F(NPdbScene, NodeRowsGoInChunksOfAt64KB)
 	};
 	long before = inserts();
 	ASSERT_EQ(npdbSaveUpdate(made, data), 0);
-	EXPECT_EQ(inserts() - before, expected);
+	// and one INSERT of the 720 tag rows, which fit one chunk
+	EXPECT_EQ(inserts() - before, expected + 1);
 	EXPECT_EQ(npTestDbRows(host, "SELECT COUNT(*) FROM `" + name + "`.`node_tbl`")[0][0],
 		std::to_string(lengths.rows.size()));
 }

@@ -54,13 +54,13 @@ TEST(NPdbNames, StatementsNameTheirDatabase)
 	const struct { char* statement; const char* expect; } cases[] = {
 		{npMysqlStatementUse("a`b"), "USE `a``b`"},
 		{npMysqlStatementDrop("DATABASE", "x;y"), "DROP DATABASE `x;y`"},
-		{npMysqlStatementCreateDatabase("new"), "CREATE DATABASE `new`"},
+		{npMysqlStatementCreateDatabase("new"), "CREATE DATABASE `new` CHARACTER SET utf8mb4"},
 		{npMysqlStatementShow("DATABASES", nullptr, nullptr), "SHOW DATABASES"},
 		{npMysqlStatementShow("TABLES", "d", nullptr), "SHOW TABLES FROM `d`"},
 		{npMysqlStatementShow("FIELDS", "d", "node_tbl"), "SHOW FIELDS FROM `d`.`node_tbl`"},
 		{npMysqlStatementSelect("d", "t`"), "SELECT * FROM `d`.`t```"},
 		{npMysqlStatementInsert("d", "tag_tbl", "1,2"), "INSERT INTO `d`.`tag_tbl` VALUES(1,2) "},
-		{npMysqlStatementCreateTable("d", "node_tbl", "id int(10)"), "CREATE TABLE `d`.`node_tbl`(id int(10))"},
+		{npMysqlStatementCreateTable("d", "node_tbl", "id int(10)"), "CREATE TABLE `d`.`node_tbl`(id int(10)) DEFAULT CHARSET=utf8mb4"},
 		{npMysqlStatementTruncate("d", "node_tbl"), "TRUNCATE `d`.`node_tbl`"},
 	};
 	for (const auto& c : cases) {

@@ -175,3 +175,53 @@ TEST(NPdbHostSettings, ShutDownTwiceAndAfterNoStart)
 	out.stop();
 	npTestFree(data);
 }
+
+TEST(NPmysqlBinding, OptionNumbersFollowTheLibraryFamily)
+{
+	const struct {
+		bool mariadb;
+		unsigned long version;
+		int family;
+		int reconnect;	// -1: refused
+	} cases[] = {
+		{true, 30320, kNPmysqlFamilyMariadb, 20},	// Connector/C 3.3 (libmariadb.so.3)
+		{true, 100611, kNPmysqlFamilyMariadb, 20},	// a client bundled with MariaDB 10.6
+		{false, 50527, kNPmysqlFamilyMysql5, 20},	// MySQL 5.5 (libmysqlclient.so.18)
+		{false, 50744, kNPmysqlFamilyMysql5, 20},	// MySQL 5.7 (libmysqlclient.so.20)
+		{false, 80036, kNPmysqlFamilyMysql8, 15},	// MySQL 8.0 (libmysqlclient.so.21): 20 is a certificate path
+		{false, 80400, 0, -1},	// 8.4 and later: numbers not known
+		{false, 30320, 0, -1},	// a MySQL library with a MariaDB-like number
+		{true, 50000, 0, -1},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(std::to_string(c.mariadb) + " " + std::to_string(c.version));
+		int family = npMysqlFamily(c.mariadb, c.version);
+		EXPECT_EQ(family, c.family);
+		NPdbOptionNumbers n = {};
+		EXPECT_EQ(npMysqlOptionNumbers(family, &n), c.reconnect >= 0);
+		if (c.reconnect < 0) continue;
+		EXPECT_EQ(n.reconnect, c.reconnect);
+		// the shared ones
+		EXPECT_EQ(n.connectTimeout, 0);
+		EXPECT_EQ(n.charsetName, 7);
+		EXPECT_EQ(n.localInfile, 8);
+		EXPECT_EQ(n.readTimeout, 11);
+		EXPECT_EQ(n.writeTimeout, 12);
+	}
+}
+
+TEST(NPmysqlBinding, TheLoadedLibraryIsAskedWhatItIs)
+{
+	NPdata* data = npTestData();
+	NPdbs* dbs = &data->io.db;
+	const char* names[] = {"libmariadb.so.3"};
+	NPstdoutCapture out;
+	out.start();
+	int code = npdbHookMysqlFrom(data, names, 1);
+	std::string log = out.stop();
+	ASSERT_EQ(code, 0) << log;
+	NPdbFuncSet* f = dbs->funcSetList[dbs->funcSetCount - 1];
+	EXPECT_NE(log.find("client library: MariaDB " + std::string(f->client_info()) + " ("), std::string::npos) << log;
+	EXPECT_EQ(f->optionNumbers.reconnect, 20);
+	npTestFree(data);
+}

@@ -174,7 +174,8 @@ TEST_F(NPwebTest, RefusedAndFailedGets)
 	EXPECT_EQ(npCurlGet(("http://127.0.0.1:" + std::to_string(port) + "/").c_str(), http, data), -1);
 	std::string err = errors.stop();
 	log = capture.stop();
-	EXPECT_EQ(log, "\nnpCURL_easyPerform failed");
+	// the reason on a line of its own, so the caller's message does not run into it
+	EXPECT_EQ(log, "\nnpCURL_easyPerform failed: Couldn't connect to server\n");
 	EXPECT_EQ(err.compare(0, 28, "curl_easy_perform() failed: "), 0) << err;
 	EXPECT_EQ(http->result, kNPcurlCouldntConnect);
 	http->writeTarget = nullptr;

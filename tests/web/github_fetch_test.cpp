@@ -278,6 +278,35 @@ TEST_F(NPwebTest, NoServerMakesNoPinsAndTheFramesGoOn)
 	EXPECT_EQ(later.find("npCURL_easyPerform"), std::string::npos);
 }
 
+TEST_F(NPwebTest, FailedLaterPageKeepsThePagesReadAndSaysWhy)
+{
+	time_t now = time(nullptr);
+	page(1, npTestIssues(1, kNPgithubPerPage, {"alice"}, now));
+	page(2, npTestIssues(kNPgithubPerPage + 1, 10, {"alice"}, now));
+	avatar("alice");
+	pageText(2, "", ".stall");
+	data->io.github.http.totalTimeoutMs = 1500;
+	data->io.github.http.stallSeconds = 1;
+	int before = roots();
+	std::string log = fetch();
+	EXPECT_NE(log.find("err 9102 - gitviz could not fetch page 2 of "), std::string::npos) << log;
+	EXPECT_NE(log.find("the 1 pages before are shown"), std::string::npos) << log;
+	// the client's reason on a line of its own, not glued to the next message
+	EXPECT_NE(log.find("npCURL_easyPerform failed: Timeout was reached\n"), std::string::npos) << log;
+	EXPECT_EQ(log.find("failederr"), std::string::npos) << log;
+	EXPECT_NE(log.find("issues count: " + std::to_string(kNPgithubPerPage)), std::string::npos) << log;
+	EXPECT_EQ(roots(), before + kNPgithubPerPage);
+
+	// an error status on a later page: the same
+	pageText(2, "{\"message\":\"Server Error\"}");
+	pageText(2, "502", ".status");
+	remove((npFixturePagePath(served(), repo, 2) + ".stall").c_str());
+	before = roots();
+	log = fetch();
+	EXPECT_NE(log.find("err 9103 - gitviz page 2 of "), std::string::npos) << log.substr(0, 3000);
+	EXPECT_EQ(roots(), before + kNPgithubPerPage);
+}
+
 TEST_F(NPwebTest, StalledServerIsGivenUp)
 {
 	pageText(1, "", ".stall");
@@ -290,31 +319,49 @@ TEST_F(NPwebTest, StalledServerIsGivenUp)
 	EXPECT_EQ(data->io.github.issues->fetch, 0);
 }
 
-TEST_F(NPwebTest, LoginsThatCannotBeFileNamesGetNoAvatarFile)
+TEST_F(NPwebTest, EveryLoginGetsItsAvatarUnderAnEscapedNameInTheFolder)
 {
 	time_t now = time(nullptr);
-	std::vector<std::string> logins = {"../x", "a/b", "dependabot[bot]", std::string(40, 'q'),
-		"..", "ok-user"};
+	struct Login { std::string login, file; };
+	const std::vector<Login> table = {
+		{"dependabot[bot]", "dependabot%5Bbot%5D.png"},
+		{"../x", "%2E%2E%2Fx.png"},
+		{"a/b", "a%2Fb.png"},
+		{"..", "%2E%2E.png"},
+		{"A%41", "A%2541.png"},	// not the file of "AA"
+		{"AA", "AA.png"},
+		{std::string(40, 'q'), std::string(40, 'q') + ".png"},
+		{"ok-user_2", "ok-user_2.png"},
+	};
+	std::vector<std::string> logins;
+	for (const Login& l : table) logins.push_back(l.login);
 	std::vector<NPfixtureIssue> issues = npTestIssues(1, (int)logins.size(), logins, now);
 	for (NPfixtureIssue& issue : issues) issue.assignee.clear();
 	page(1, issues);
-	avatar("ok-user");
-	avatar("x");
-	ASSERT_TRUE(npFixturePNG(served() + "/avatars/a/b.png", 8, 1, 2, 3));
+	// where the server finds each image: the client folds "/avatars/../x.png" to "/x.png"
+	for (const Login& l : table) avatar(l.login);
 	std::string log = fetch();
-	ASSERT_EQ(data->io.github.userCount, (int)logins.size());
+	ASSERT_EQ(data->io.github.userCount, (int)table.size());
+	std::set<std::string> files;
+	for (const Login& l : table) files.insert(l.file);
+	EXPECT_EQ(npTestFolderNames(avatars), files) << log;
+	EXPECT_EQ(npTestFolderNames(root + "/usr/gitviz"), std::set<std::string>{"images"});
 	for (int u = 0; u < data->io.github.userCount; u++) {
 		const NPgithubUser& user = data->io.github.users[u];
 		SCOPED_TRACE(user.login);
-		bool valid = std::string(user.login) == "ok-user";
-		EXPECT_EQ(user.avatarFile != nullptr, valid);
-		EXPECT_EQ(user.textureId != 0, valid);
+		ASSERT_NE(user.avatarFile, nullptr);
+		EXPECT_EQ(std::string(user.avatarFile).rfind(avatars + "/", 0), 0u) << user.avatarFile;
+		EXPECT_NE(user.textureId, 0);
 	}
-	EXPECT_EQ(npTestFolderNames(avatars), std::set<std::string>{"ok-user.png"});
-	EXPECT_EQ(npTestFolderNames(root + "/usr/gitviz"), std::set<std::string>{"images"});
-	EXPECT_EQ(requestsWith("/avatars/"), 1);
-	EXPECT_EQ(npTestCount(log, "warn 9108"), 5);
+	EXPECT_EQ(npTestCount(log, "warn 9108"), 0) << log;
+	char name[kNPgithubAvatarNameMax];
+	EXPECT_FALSE(npGithubAvatarName("", name, (int)sizeof(name)));
+	EXPECT_FALSE(npGithubAvatarName(std::string(kNPgithubAvatarNameMax, 'z').c_str(), name, (int)sizeof(name)));
+	EXPECT_FALSE(npGithubAvatarName(std::string(70, '.').c_str(), name, (int)sizeof(name)));
+}
 
+TEST(NPgithubLogin, WhatAGithubLoginHolds)
+{
 	struct Case {
 		const char* login;
 		bool valid;
