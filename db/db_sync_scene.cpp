@@ -171,7 +171,7 @@ bool npdbSyncScan(NPdata* data, NPdbSync* sync, int budget)
 		change.localId = id;
 		change.kind = kNPdbSyncChanged;
 		change.recordId = node->record_id;
-		change.tableId = node->tag ? node->tag->table_id : 0;
+		change.tableId = node->table_id;	// a load joins labels by the node's pair
 		change.hash = hash;
 		change.row = npdbSyncRowText(data, node, stored, parent, far, buffer);
 		if (node->tag && strncmp(node->tag->title, "id: ", 4) != 0) {
