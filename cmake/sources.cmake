@@ -189,6 +189,9 @@ set(ZORQ_SOURCES_db
   db/db_save.cpp
   db/db_schema.cpp
   db/db_statements.cpp
+  db/db_sync.cpp
+  db/db_sync_scene.cpp
+  db/db_sync_sql.cpp
   db/mysql/mysql_binding.cpp
   db/mysql/mysql_statements.cpp
 )
@@ -239,6 +242,7 @@ set(ZORQ_BENCH_SOURCES
   bench/bench_osc_flood.cpp
   bench/bench_pick.cpp
   bench/bench_plain_load.cpp
+  bench/bench_sync.cpp
   bench/bench_tag_sync.cpp
   bench/bench_walk.cpp
   bench/bench_window.cpp
@@ -302,9 +306,11 @@ set(ZORQ_TEST_SOURCES
   tests/db/db_statements_test.cpp
   tests/db/db_support.cpp
   tests/db/db_support_test.cpp
+  tests/db/db_sync_test.cpp
   tests/db/mysql_binding_test.cpp
   tests/e2e/console_e2e_test.cpp
   tests/e2e/db_keys_e2e_test.cpp
+  tests/e2e/db_sync_e2e_test.cpp
   tests/e2e/desktop_e2e_test.cpp
   tests/e2e/e2e_support.cpp
   tests/e2e/graph_e2e_test.cpp

@@ -6,6 +6,7 @@
 #include "console/console_internal.h"
 #include "core/data.h"
 #include "db/db.h"
+#include "db/db_sync.h"
 #include "web/github.h"
 
 // A database name "save" takes: what a server accepts unquoted, 1 to 64 letters, digits,
@@ -96,6 +97,13 @@ static void npConsoleDbItem(NPdata* data, NPconsole* console, const char* input)
 	npPostMsg(data, "Exit Console - Keyboard: Game Mode", kNPmsgStatus);
 }
 
+// The input is the word alone or the word and a space.
+static bool npConsoleDbWord(const char* input, const char* word)
+{
+	size_t n = strlen(word);
+	return strncmp(input, word, n) == 0 && (input[n] == '\0' || input[n] == ' ');
+}
+
 // The first word in lower case; names after it keep theirs.
 static void npConsoleLowerFirstWord(char* input)
 {
@@ -161,6 +169,12 @@ void npConsoleDbCommand(NPdata* data, NPconsole* console)
 		npConsolePrompt(data, console);
 	} else if (npConsoleBegins(input, "save")) {
 		npConsoleDbSave(data, console, input);
+	} else if (npConsoleDbWord(input, "auto")) {
+		npdbAutoCommand(data, input + 4);
+		npConsolePrompt(data, console);
+	} else if (npConsoleDbWord(input, "sync")) {
+		npdbSyncCommand(data, input + 4);
+		npConsolePrompt(data, console);
 	} else if (npConsoleBegins(input, "drop ")) {
 		npConsoleDbDrop(data, console, input + 5);
 	} else {

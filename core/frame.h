@@ -43,7 +43,8 @@ bool npFrameStep(NPdata* data, const NPframeTarget* target, bool asked);
 // command, a message, a worker's hand-over): the next frame is drawn. Any thread.
 void npFrameWake();
 // Main thread, while the loop sleeps: whether a frame is due now (woken, or a source that
-// keeps frames coming is running, or the console caret's blink turned).
+// keeps frames coming is running, or the console caret's blink turned), or a step without
+// drawing (a database round to start or take in).
 bool npFrameWakeDue(NPdata* data);
 
 // What the frame loop keeps about itself, for the pace and for tests.

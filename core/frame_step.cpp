@@ -6,6 +6,7 @@
 #include <math.h>
 #include "core/frame.h"
 #include "scene/layout.h"
+#include "db/db_sync.h"
 #include "core/data.h"
 #include "core/os/os.h"
 #include "channel/channel.h"
@@ -75,6 +76,9 @@ bool npFrameWakeDue(NPdata* data)
 	data = npData(data);
 	if (__atomic_load_n(&sNPwake, __ATOMIC_ACQUIRE)) return true;
 	if (npFrameBusy(data)) return true;
+	// a database round to start or take in, a file dialog to look at: the step runs, and
+	// draws only if it changes something
+	if (npdbSyncWorkDue(data) || npFileDialogOpen()) return true;
 	return npFrameCaretTurned(data, npFrameBlinkAt(nposGetTime()));
 }
 

@@ -6,6 +6,7 @@
 #include "db/db.h"
 #include "db/db_funcset.h"
 #include "db/db_rows.h"
+#include "db/db_sync.h"
 #include "db/mysql/mysql_binding.h"
 #include "core/data.h"
 
@@ -84,6 +85,7 @@ void npdbUpdate(NPdata* data)
 {
 	data = npData(data);
 	NPdbs* dbs = &data->io.db;
+	npdbSyncUpdate(data);
 	if (!dbs->loadUpdate) return;
 	dbs->loadUpdate = 0;
 	int code = npdbLoadUpdate(data);
@@ -101,6 +103,8 @@ void npdbShutdown(NPdata* data)
 	if (!data) return;
 	NPdbs* dbs = &data->io.db;
 	npdbSetRunning(dbs, 0);
+	// its thread uses a function set: joined before the sets go
+	npdbSyncShutdown(data);
 	// the ping thread uses the hosts: it is joined before any of them goes
 	npdbStopPing(dbs);
 	for (int i = 0; i < dbs->hostCount && i < kNPdbHostMax; i++) {

@@ -129,6 +129,7 @@ struct NPdbs {
 	// the placeholder active database: empty name, never in dbList
 	NPdbItem* placeholder;
 	NPdbPinger* pinger;	// the ping thread while it runs
+	struct NPdbSync* sync;	// AUTO and SYNC, once either was asked for (db/db_sync.h)
 	int32_t pingPeriodMs;	// set through npdbSetPingPeriod
 	int32_t size;
 };

@@ -14,6 +14,7 @@
 #include "scene/node_pool.h"
 #include "scene/tag.h"
 #include "channel/channel.h"
+#include "db/db_sync.h"
 #include "core/data.h"
 #include "core/os/os.h"
 
@@ -361,6 +362,7 @@ static void npNodeRemoveOne(int freeNode, NPnode* node, NPdata* data, bool top)
 	}
 
 	npChUnsubscribeNode(node, data);
+	npdbSyncForgetNode(data, node);
 	if (node->id > 0 && node->id < kNPnodeMax && map->nodeID[node->id] == node) {
 		__atomic_store_n(&map->nodeID[node->id], (NPnode*)nullptr, __ATOMIC_RELAXED);
 		npNodeIdRelease(node->id);

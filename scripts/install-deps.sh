@@ -9,7 +9,7 @@ packages=(
   libcurl4 libmariadb3
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils zenity xdotool xdg-utils liblo-tools
-  mariadb-server python3 gcovr
+  mariadb-server galera-4 rsync python3 gcovr
 )
 
 missing=()

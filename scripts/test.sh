@@ -10,7 +10,12 @@ failed=0
 started=()
 
 db_dir=""
+galera_dir=""
 cleanup() {
+  if [ -n "$galera_dir" ]; then
+    ZORQ_GALERA_DIR="$galera_dir" bash "$root/scripts/galera.sh" stop >/dev/null 2>&1
+    rm -rf "$galera_dir"
+  fi
   for pid in "${started[@]}"; do kill "$pid" 2>/dev/null || true; done
   if [ -n "$db_dir" ]; then
     ZORQ_DB_DIR="$db_dir" bash "$root/scripts/db-server.sh" stop >/dev/null 2>&1
@@ -84,6 +89,18 @@ if [ -z "$db_port" ]; then
 fi
 export ZORQ_DB_PORT="$db_port"
 echo "MariaDB on 127.0.0.1:$ZORQ_DB_PORT"
+
+# A two-node Galera cluster for the shared-scene tests across servers.
+step "Galera cluster"
+galera_dir="$(mktemp -d /tmp/zorq-galera-test-XXXXXX)"
+galera_out="$(ZORQ_GALERA_DIR="$galera_dir" bash "$root/scripts/galera.sh" start)"
+galera_ports="$(printf '%s\n' "$galera_out" | sed -n 's/^ZORQ_GALERA_PORTS=//p' | tail -1)"
+if [ -n "$galera_ports" ]; then
+  export ZORQ_GALERA_PORTS="$galera_ports"
+  echo "Galera nodes on 127.0.0.1:${galera_ports/,/ and 127.0.0.1:}"
+else
+  echo "the Galera cluster did not start: its test is skipped"
+fi
 
 step "build"
 if ! bash "$root/scripts/build.sh" "$root/build"; then

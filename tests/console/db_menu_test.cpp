@@ -324,11 +324,41 @@ TEST_F(NPdbMenuTest, WordsTheMenuLacksAndNumbersOutOfRangeAreUnknown)
 	openMenu();
 	int count = console().menu->count;
 	std::string unknown = "unknown command or item # (range 1 to " + std::to_string(count) + ")\n";
-	for (std::string input : {"SYNC " + a + " RATE 3.5", "auto " + a + " RATE 15", "load " + a,
-		 std::string("0"), std::to_string(count + 1), std::string("12abc")}) {
+	for (std::string input : {"load " + a, std::string("0"), std::to_string(count + 1), std::string("12abc")}) {
 		std::string log = entry(input);
 		EXPECT_NE(log.find(unknown), std::string::npos) << input << ":\n" << log;
 		EXPECT_EQ(console().mode, kNPconsoleModeMenu) << input;
+	}
+}
+
+// AUTO and SYNC from the menu: each form of the words, and the refusals.
+TEST_F(NPdbMenuTest, AutoAndSyncWordsStartShowAndStopTheRounds)
+{
+	npTestBuildScene(data, 1, 1);
+	std::string a = npTestDbName("w");
+	saved(a);
+	openMenu();
+	int item = 0;
+	for (int i = 1; i <= console().menu->count; i++)
+		if (std::string(console().menu->list[i]).find(a) != std::string::npos) item = i;
+	ASSERT_GT(item, 0);
+	struct Case {
+		std::string input;
+		std::string answer;
+	} cases[] = {
+		{"auto", "AUTO off\n"},
+		{"AUTO " + a + " RATE 15", "AUTO " + a + " RATE 15\n"},
+		{"auto", "AUTO " + a + " RATE 15.0 - 0 rounds, version 0\n"},
+		{"SYNC " + std::to_string(item) + " RATE 3.5", "SYNC " + a + " RATE 3.5\n"},
+		{"sync " + a + " 0.01", "err 5730 - SYNC RATE must be 0.1 to 86400 seconds: 0.01\n"},
+		{"auto mysql RATE 5", "err 5633 - protected database, not changed: mysql\n"},
+		{"AUTO OFF", "AUTO off\n"},
+		{"sync off", "SYNC off\n"},
+	};
+	for (const Case& c : cases) {
+		std::string log = entry(c.input);
+		EXPECT_NE(log.find(c.answer), std::string::npos) << c.input << ":\n" << log;
+		EXPECT_EQ(console().mode, kNPconsoleModeMenu) << c.input;
 	}
 }
 
