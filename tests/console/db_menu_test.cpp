@@ -163,9 +163,10 @@ TEST_F(NPdbMenuTest, SaveAloneWithoutAnActiveDatabaseSavesANewTimeNamedOne)
 	openMenu();
 	ASSERT_EQ(active(), "");
 	std::string log = entry("save");
-	size_t at = log.find("Saving New Database: ");
+	// the name of the database saved (a later second's when another program took this one)
+	size_t at = log.find("Done Saving Database: ");
 	ASSERT_NE(at, std::string::npos) << log;
-	std::string name = log.substr(at + 21, log.find(' ', at + 21) - at - 21);
+	std::string name = log.substr(at + 22, log.find('\n', at + 22) - at - 22);
 	EXPECT_EQ(name.compare(0, 4, "zorq"), 0) << name;
 	EXPECT_TRUE(onServer(name));
 	EXPECT_EQ(active(), name);

@@ -315,8 +315,14 @@ TEST_F(NPdbHosts, SaveNewNamesTheDatabaseByTheTime)
 	std::string log = out.stop();
 	out.start();
 	std::smatch m;
-	ASSERT_TRUE(std::regex_search(log, m, std::regex("Saving New Database: (zorq[0-9]{12})  host: 127.0.0.1")));
-	std::string name = m[1];
+	// the last name asked for is the one saved (a later second's when another program took one)
+	std::string asked;
+	for (auto it = std::sregex_iterator(log.begin(), log.end(),
+			 std::regex("Saving New Database: (zorq[0-9]{12})  host: 127.0.0.1"));
+		 it != std::sregex_iterator(); ++it)
+		asked = (*it)[1];
+	ASSERT_FALSE(asked.empty()) << log;
+	std::string name = asked;
 	EXPECT_NE(log.find("Done Saving Database: " + name), std::string::npos);
 	EXPECT_TRUE(npTestDbExists(host, name));
 	EXPECT_STREQ(data->io.db.activeName, name.c_str());
