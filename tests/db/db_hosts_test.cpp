@@ -317,9 +317,8 @@ TEST_F(NPdbHosts, SaveNewNamesTheDatabaseByTheTime)
 	std::smatch m;
 	// the last name asked for is the one saved (a later second's when another program took one)
 	std::string asked;
-	for (auto it = std::sregex_iterator(log.begin(), log.end(),
-			 std::regex("Saving New Database: (zorq[0-9]{12})  host: 127.0.0.1"));
-		 it != std::sregex_iterator(); ++it)
+	std::regex saving("Saving New Database: (zorq[0-9]{12})  host: 127.0.0.1");
+	for (auto it = std::sregex_iterator(log.begin(), log.end(), saving); it != std::sregex_iterator(); ++it)
 		asked = (*it)[1];
 	ASSERT_FALSE(asked.empty()) << log;
 	std::string name = asked;
