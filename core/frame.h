@@ -30,6 +30,9 @@ struct NPframeTarget {
 	void (*again)(NPdata* data);	// asks for the next frame at once
 	void (*wait)(NPdata* data);	// asks to be called again when npFrameWakeDue says so
 	bool everyFrame;	// draws whether or not anything changed (the batch render)
+	// when set and true, the frame moves no node: the batch render holds motion in frames
+	// that began while loads ran, so a picture shows the same number of steps every time
+	const bool* holdMotion;
 };
 
 // One frame: the update, then, when anything drawn may have changed, the drawing, the pace

@@ -125,6 +125,7 @@ bool npFrameStep(NPdata* data, const NPframeTarget* target, bool asked)
 	bool woken = npFrameWakeTake();
 	bool busy = npFrameBusy(data);
 	bool motion = woken || busy || loop->moving || loop->busyLast || target->everyFrame;
+	if (target->holdMotion && *target->holdMotion) motion = false;
 	npFrameRun(data, motion);
 	if (motion) {
 		loop->walks++;

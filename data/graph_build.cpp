@@ -23,6 +23,9 @@ struct NPgraphBuild {
 	std::unordered_set<int32_t> placed;	// nodes whose position was given
 	std::vector<std::pair<NPnode*, NPtagRecord*>> labels;	// labels of the nodes made
 	std::unordered_map<NPnode*, size_t> labelOf;	// a node's place in labels
+	// the roots made, listed at the end once their labels and places are in: the frame
+	// draws listed nodes while the loader works
+	std::vector<NPnode*> unlisted;
 	bool full;	// the scene ran out of nodes: reported once
 	const char* unit;
 };
@@ -66,7 +69,7 @@ NPnode* npGraphNode(NPgraphBuild* b, const char* key, int length, bool make)
 		b->labelOf[node] = b->labels.size();
 		b->labels.push_back({node, tag});
 	}
-	npNodeList(b->data, node);
+	b->unlisted.push_back(node);
 	b->byKey.emplace(std::move(k), node);
 	b->nodeIds.push_back(node->id);
 	b->counts.nodes++;
@@ -181,6 +184,8 @@ int64_t npGraphEnd(NPgraphBuild* b)
 		if (!npTagAdd(l.second, data)) l.first->record_id = 0;
 	}
 	if (!b->labels.empty()) data->map.syncTagsReady = 1;
+	for (NPnode* node : b->unlisted) npNodeList(data, node);
+	b->unlisted.clear();
 	npPostMsgf(data, kNPmsgStatus, "Graph: %lld nodes (%lld new), %lld links",
 		(long long)b->nodeIds.size(), (long long)c.nodes, (long long)c.links);
 	if (c.unheld)

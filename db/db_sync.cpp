@@ -24,7 +24,7 @@ static void npdbSyncThread(void* argument)
 	NPdbSync* sync = (NPdbSync*)argument;
 	nposLock(&sync->lock);
 	for (;;) {
-		while (!sync->stop && (sync->job == kNPdbSyncJobNone || sync->done != kNPdbSyncJobNone))
+		while (!sync->stop && (sync->job == kNPdbSyncJobNone || __atomic_load_n(&sync->done, __ATOMIC_ACQUIRE) != kNPdbSyncJobNone))
 			nposWait(&sync->wake, &sync->lock);
 		if (sync->stop) break;
 		NPdbSyncJob job = sync->job;
@@ -61,7 +61,7 @@ static void npdbSyncThread(void* argument)
 		sync->jobCode = code;
 		sync->jobErrorNumber = errorNumber;
 		snprintf(sync->jobError, sizeof(sync->jobError), "%s", error);
-		sync->done = job;
+		__atomic_store_n(&sync->done, job, __ATOMIC_RELEASE);
 		sync->job = kNPdbSyncJobNone;
 	}
 	nposUnlock(&sync->lock);
@@ -252,14 +252,14 @@ static void npdbSyncTakeRead(NPdata* data, NPdbSync* sync, NPdbSyncBatch* batch,
 static void npdbSyncTakeResult(NPdata* data, NPdbSync* sync)
 {
 	nposLock(&sync->lock);
-	NPdbSyncJob done = sync->done;
+	NPdbSyncJob done = __atomic_load_n(&sync->done, __ATOMIC_ACQUIRE);
 	NPdbSyncBatch* batch = sync->jobBatch;
 	int code = sync->jobCode;
 	bool writer = sync->jobWriter;
 	char text[256];
 	snprintf(text, sizeof(text), "%s", sync->jobError);
 	if (done != kNPdbSyncJobNone) {
-		sync->done = kNPdbSyncJobNone;
+		__atomic_store_n(&sync->done, kNPdbSyncJobNone, __ATOMIC_RELEASE);
 		sync->jobBatch = nullptr;
 		sync->inFlight = kNPdbSyncJobNone;
 		nposWakeOne(&sync->wake);

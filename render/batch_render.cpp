@@ -119,7 +119,8 @@ static void npBatchDraw(NPdata* data)
 	glFinish();
 }
 
-static const NPframeTarget kNPbatchTarget = {npBatchDraw, nullptr, nullptr, nullptr, true};
+static bool sNPbatchHold = false;
+static const NPframeTarget kNPbatchTarget = {npBatchDraw, nullptr, nullptr, nullptr, true, &sNPbatchHold};
 
 int npBatchRender(NPdata* data)
 {
@@ -149,6 +150,9 @@ int npBatchRender(NPdata* data)
 			// a frame counts once its update began with loading over; the first frame
 			// starts the loads
 			bool busy = frames == 0 || npBatchBusy(data);
+			// a load that ends inside this frame must not give it a step of motion: only
+			// the counted frames move the nodes
+			sNPbatchHold = busy;
 			npFrameStep(data, &kNPbatchTarget, true);
 			frames++;
 			if (busy || npBatchBusy(data)) settled = 0;

@@ -301,9 +301,9 @@ static void npWindowShow(NPdata* data)
 }
 
 static const NPframeTarget kNPwindowTarget = {npWindowDraw, npWindowShow, npWindowAgain,
-	npWindowSleep, false};
+	npWindowSleep, false, nullptr};
 
-static const NPframeTarget kNPhiddenTarget = {nullptr, nullptr, npWindowAgain, npWindowSleep, false};
+static const NPframeTarget kNPhiddenTarget = {nullptr, nullptr, npWindowAgain, npWindowSleep, false, nullptr};
 
 static void npWindowHiddenStep(NPdata* data)
 {

@@ -3,6 +3,7 @@
 // scene serves every input; the tag list is emptied after each, keeping its first block of
 // records and its index (a fresh list per input spent its time faulting in new pages), so
 // inputs do not add up.
+#include "core/os/os.h"
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -18,17 +19,16 @@ static void npFuzzTagListEmpty(NPdata* data)
 {
 	NPtagList* list = data->map.tagList;
 	if (!list) return;
-	{
-		std::lock_guard<std::mutex> hold(list->queueLock);
-		for (NPtagLabelBatch* batch = list->queueFirst; batch;) {
-			NPtagLabelBatch* next = batch->next;
-			free(batch);
-			batch = next;
-		}
-		list->queueFirst = list->queueLast = nullptr;
-		list->queued = 0;
+	nposLock(&list->queueLock);
+	for (NPtagLabelBatch* batch = list->queueFirst; batch;) {
+		NPtagLabelBatch* next = batch->next;
+		free(batch);
+		batch = next;
 	}
-	std::lock_guard<std::mutex> hold(list->lock);
+	list->queueFirst = list->queueLast = nullptr;
+	list->queued = 0;
+	nposUnlock(&list->queueLock);
+	nposLock(&list->lock);
 	for (int i = 1; i < list->blockCount; i++) free(list->blocks[i]);
 	if (list->blockCount > 1) list->blockCount = 1;
 	list->blockUsed = 0;
@@ -41,6 +41,7 @@ static void npFuzzTagListEmpty(NPdata* data)
 		list->slotMask = 0;
 	}
 	for (uint32_t i = 0; list->slots && i <= list->slotMask; i++) list->slots[i].index = -1;
+	nposUnlock(&list->lock);
 }
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
