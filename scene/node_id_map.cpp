@@ -533,6 +533,9 @@ void npMapSortLink(NPdata* data)
 {
 	data = npData(data);
 	NPmap* map = &data->map;
+	// subtrees the pass deletes stay in memory until it is over, whichever thread runs it
+	// (a database load links on the main thread): later entries of the queue still name them
+	npNodeLoadBegin(data);
 	npMapPublishPending(data);
 	npMapHandOverStaged(data);
 	NPmapPass pass;
@@ -557,4 +560,5 @@ void npMapSortLink(NPdata* data)
 			if (map->sortID[id] && pass.gone.count(map->sortID[id])) map->sortID[id] = nullptr;
 	}
 	free(pass.stack);
+	npNodeLoadEnd(data);
 }
