@@ -106,6 +106,7 @@ set(ZORQ_SOURCES_render
   render/draw_pass.cpp
   render/draw_replay.cpp
   render/draw_scene.cpp
+  render/draw_sprite.cpp
   render/draw_stack.cpp
   render/frame_image.cpp
   render/geometry_lists.cpp

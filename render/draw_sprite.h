@@ -1,0 +1,30 @@
+// Small shapes as sprites: a solid sphere, torus or pin a few pixels wide is one point of the
+// batch, drawn as a square a shader fills. Each pixel of the square casts its own ray at the
+// shape, finds where it meets it, and lights that point with the scene's two lights as the
+// fixed-function lights light a vertex, at the depth the shape has there. A context without
+// shaders, a picking frame and the sprites switch turned off keep the lists and points.
+#pragma once
+
+#include "render/draw_pass.h"
+
+// Kinds of point in the batch (NPlodPoint::sprite[2]).
+enum {
+	kNPspriteDot = 0,	// a one-pixel point facing the eye, as the fixed-function batch draws it
+	kNPspriteSphere = 1,
+	kNPspriteTorus = 2,
+	kNPspritePin = 3
+};
+
+// Shapes at most this many pixels wide are sprites. Past it the lists' own shading, lit at
+// their vertices, differs from the sprite's lit at every pixel by more than a shade.
+constexpr float kNPspritePixels = 24.0f;
+
+// Compiles the sprite shader where the context has GLSL; leaves spriteProgram 0 otherwise.
+bool npBuildSpriteProgram(NPdata* data);
+// Whether geometry `code` under model-view m, of torus tube `ratio`, is drawn as a sprite in
+// this pass; if so `point` is filled but for its colour. `pixels` is the width npLodLevel
+// found for it.
+bool npSpriteOf(const NPdrawPass* pass, int code, int topo, float ratio, const NPmat4& m,
+	bool textured, NPlodPoint* point);
+// Draws the pass's batch through the sprite shader: sprites and dots alike.
+void npSpritesDraw(NPdrawPass* pass, const NPlodPoint* points, int count);
