@@ -311,6 +311,7 @@ set(ZORQ_TEST_SOURCES
   tests/render/draw_load_test.cpp
   tests/render/draw_lod_level_test.cpp
   tests/render/draw_lod_test.cpp
+  tests/render/draw_sprite_test.cpp
   tests/render/draw_test.cpp
   tests/render/draw_walk_test.cpp
   tests/render/frame_loop_test.cpp

@@ -78,7 +78,7 @@ void npPassGeometry(NPdrawPass* pass, NPnode* node, const NPmat4& m)
 		level = npLodNodeLevel(pass, node, m, textured, eye);
 		if (level < 0) return;	// a code that draws nothing
 		NPlodPoint sprite;
-		if (level < kNPlodCulled
+		if (level < kNPlodPoint
 			&& npSpriteOf(pass, node->geometry, node->topo, node->ratio, m, textured, &sprite)) {
 			level = kNPlodSprite;
 			uint8_t* c = pass->color;

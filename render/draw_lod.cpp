@@ -299,11 +299,11 @@ void npLodPointsFlush(NPdrawPass* pass)
 {
 	if (pass->pointCount == 0) return;
 	NPlodPoint* points = pass->data->io.gl.lodPoints;
+	int dots = pass->pointCount;
 	if (pass->sprites) {
-		npSpritesDraw(pass, points, pass->pointCount);
-		pass->pointCount = 0;
-		glColor4ub(pass->color[0], pass->color[1], pass->color[2], pass->color[3]);
-		return;
+		// the sprites through their shader, the dots as without sprites
+		dots = npSpritesAfterDots(points, pass->pointCount);
+		npSpritesDraw(pass, points + dots, pass->pointCount - dots);
 	}
 	// the points are in eye space; the lights were placed there when they were set
 	glLoadIdentity();
@@ -313,7 +313,7 @@ void npLodPointsFlush(NPdrawPass* pass)
 	glEnableClientState(GL_COLOR_ARRAY);
 	glVertexPointer(3, GL_FLOAT, sizeof(NPlodPoint), &points[0].x);
 	glColorPointer(4, GL_UNSIGNED_BYTE, sizeof(NPlodPoint), points[0].rgba);
-	glDrawArrays(GL_POINTS, 0, pass->pointCount);
+	if (dots > 0) glDrawArrays(GL_POINTS, 0, dots);
 	glDisableClientState(GL_COLOR_ARRAY);
 	glDisableClientState(GL_VERTEX_ARRAY);
 	pass->pointCount = 0;

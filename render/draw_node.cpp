@@ -281,7 +281,7 @@ static void npWalkShape(NPdrawWalk* w, NPnode* node, const NPmat4& m)
 		float eye[3];
 		level = npLodNodeLevel(pass, node, m, textured, eye);
 		NPlodPoint sprite;
-		if (level >= 0 && level < kNPlodCulled && pass->sprites
+		if (level >= 0 && level < kNPlodPoint && pass->sprites
 			&& npSpriteOf(pass, node->geometry, node->topo, node->ratio, m, textured, &sprite)) {
 			level = kNPlodSprite;
 			npWalkSprite(w, sprite);

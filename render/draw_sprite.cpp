@@ -249,8 +249,25 @@ bool npSpriteOf(const NPdrawPass* pass, int code, int topo, float ratio, const N
 	return true;
 }
 
+// Moves the dots of the batch before its sprites; returns how many dots there are.
+int npSpritesAfterDots(NPlodPoint* points, int count)
+{
+	int dots = 0;
+	for (int i = 0; i < count; i++) {
+		if (points[i].sprite[2] != (float)kNPspriteDot) continue;
+		if (i != dots) {
+			NPlodPoint t = points[dots];
+			points[dots] = points[i];
+			points[i] = t;
+		}
+		dots++;
+	}
+	return dots;
+}
+
 void npSpritesDraw(NPdrawPass* pass, const NPlodPoint* points, int count)
 {
+	if (count <= 0) return;
 	GLuint program = pass->data->io.gl.spriteProgram;
 	float unproject[16];
 	if (!npMatInvert(pass->projection.m, unproject)) return;

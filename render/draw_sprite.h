@@ -15,16 +15,18 @@ enum {
 	kNPspritePin = 3
 };
 
-// Shapes at most this many pixels wide are sprites. Past it the lists' own shading, lit at
-// their vertices, differs from the sprite's lit at every pixel by more than a shade.
-constexpr float kNPspritePixels = 24.0f;
+// Shapes at most this many pixels wide are sprites. Past it the lists' shading, lit at their
+// vertices, and the sprite's, lit at every pixel, part visibly: at 12 pixels the demonstration
+// block at the default view differed in 2.4 % of a small window's pixels, at 10 in none.
+constexpr float kNPspritePixels = 10.0f;
 
 // Compiles the sprite shader where the context has GLSL; leaves spriteProgram 0 otherwise.
 bool npBuildSpriteProgram(NPdata* data);
 // Whether geometry `code` under model-view m, of torus tube `ratio`, is drawn as a sprite in
-// this pass; if so `point` is filled but for its colour. `pixels` is the width npLodLevel
-// found for it.
+// this pass; if so `point` is filled but for its colour.
 bool npSpriteOf(const NPdrawPass* pass, int code, int topo, float ratio, const NPmat4& m,
 	bool textured, NPlodPoint* point);
-// Draws the pass's batch through the sprite shader: sprites and dots alike.
+// Moves the batch's dots before its sprites, keeping neither order; returns the dots' count.
+int npSpritesAfterDots(NPlodPoint* points, int count);
+// Draws `count` sprites of the batch through the sprite shader.
 void npSpritesDraw(NPdrawPass* pass, const NPlodPoint* points, int count);
