@@ -236,7 +236,7 @@ bool npSpriteOf(const NPdrawPass* pass, int code, int topo, float ratio, const N
 	float nearest = w - radius * pass->wSlope;
 	if (!(nearest > 0.0f)) return false;
 	float pixels = 2.0f * radius * pass->pixelScale / nearest;
-	if (!(pixels <= kNPspritePixels)) return false;
+	if (!(pixels <= (kind == kNPspritePin ? kNPspritePinPixels : kNPspritePixels))) return false;
 	point->x = eye[0];
 	point->y = eye[1];
 	point->z = eye[2];

@@ -19,6 +19,9 @@ enum {
 // vertices, and the sprite's, lit at every pixel, part visibly: at 12 pixels the demonstration
 // block at the default view differed in 2.4 % of a small window's pixels, at 10 in none.
 constexpr float kNPspritePixels = 10.0f;
+// A pin is a thin shaft under a small head, lit alike across its few pixels of width: it may
+// be a sprite up to 16 pixels long (at 24 the same block differed in 2.1 %).
+constexpr float kNPspritePinPixels = 16.0f;
 
 // Compiles the sprite shader where the context has GLSL; leaves spriteProgram 0 otherwise.
 bool npBuildSpriteProgram(NPdata* data);
