@@ -75,11 +75,6 @@ static const char* kNPspriteFragmentShader =
 	"  float kind = shape.z;\n"
 	"  vec3 p = centre;\n"
 	"  vec3 n = vec3(0.0, 0.0, 1.0);\n"
-	"  if (kind < 0.5) {\n"
-	"    gl_FragDepth = gl_FragCoord.z;\n"
-	"    gl_FragColor = vec4(lit(p, n), gl_Color.a);\n"
-	"    return;\n"
-	"  }\n"
 	"  vec3 r = ray;\n"
 	"  vec3 o = vec3((gl_FragCoord.xy - window) * pixel, 0.0);\n"
 	"  vec3 q = o - dot(o, r) * r;\n"
@@ -243,7 +238,9 @@ bool npSpriteOf(const NPdrawPass* pass, int code, int topo, float ratio, const N
 	float axisLength = sqrtf(n2[2]);
 	for (int r = 0; r < 3; r++) point->axis[r] = a[8 + r] / axisLength;
 	point->sprite[0] = radius;
-	point->sprite[1] = ceilf(pixels) + 1.0f;	// the square holds the shape wherever it falls
+	// the square holds the shape's outline, seen from the centre's distance, with half a pixel
+	// to spare for the perspective that moves the outline's middle off the centre's window point
+	point->sprite[1] = 2.0f * radius * pass->pixelScale / w + 0.5f;
 	point->sprite[2] = (float)kind;
 	point->sprite[3] = code == kNPgeoTorus ? (ratio == 0.0f ? 0.1f : fabsf(ratio)) : 0.0f;
 	return true;
