@@ -1,13 +1,16 @@
 // zorq-bench draw N [FRAMES]: the scene of N nodes in 9-node trees drawn in a real window
 // (Xvfb will do), pacing off, each frame finished, at full detail; against it the bare cost
 // of calling the same display lists the same number of times with one translate per call;
-// then the same frames with level of detail, the share of their pixels that differ from the
-// full-detail frame, and all of it once more from a camera that sees the whole scene.
+// then the same frames with level of detail, first from lists and points alone, then with
+// small shapes as sprites, the share of their pixels that differ from the full-detail frame
+// (at all, and by more than an eighth of a channel's range), and all of it once more from a
+// camera that sees the whole scene.
 // zorq-bench draw-antialias N [FRAMES]: the same scene in a window with 4 samples a pixel
 // where the display has them, its frames with sampling on against off, at both cameras.
 // zorq-bench draw-memory N [FRAMES]: N tori in 9-node trees drawn in a 1280 x 1024 window,
 // and the resident memory after building them, after the first frame and after the last.
 #include <stdio.h>
+#include <stdlib.h>
 #include <vector>
 #include <GL/freeglut.h>
 #include "bench/bench.h"
@@ -81,40 +84,93 @@ static std::vector<uint8_t> npBenchReadBack(NPdata* data)
 	return pixels;
 }
 
-// The share of pixels in which the level-of-detail frame differs from the full-detail one
-// in any channel.
-static double npBenchPixelDiff(NPdata* data)
+// A pixel differs visibly when a channel is off by more than this: an eighth of its range.
+constexpr int kNPbenchVisibleStep = 32;
+
+struct NPbenchDiff {
+	double any;	// the share of pixels that differ in any channel at all
+	double visible;	// the share off by more than kNPbenchVisibleStep in a channel
+};
+
+// How the level-of-detail frame differs from the full-detail one, with sprites or without.
+static NPbenchDiff npBenchPixelDiff(NPdata* data, int sprites)
 {
 	data->io.gl.fullDetail = 1;
 	npDrawFrame(data);
 	std::vector<uint8_t> full = npBenchReadBack(data);
 	data->io.gl.fullDetail = 0;
+	data->io.gl.sprites = sprites;
 	npDrawFrame(data);
+	data->io.gl.sprites = 1;
 	std::vector<uint8_t> lod = npBenchReadBack(data);
-	size_t pixels = full.size() / 3, differ = 0;
-	for (size_t i = 0; i < pixels; i++)
-		if (full[3 * i] != lod[3 * i] || full[3 * i + 1] != lod[3 * i + 1] || full[3 * i + 2] != lod[3 * i + 2])
-			differ++;
-	return pixels ? (double)differ / (double)pixels : 0.0;
-}
-
-static double npBenchLodFrames(NPdata* data, int frames)
-{
-	data->io.gl.fullDetail = 0;
-	npDrawFrame(data);	// the batch of points grows to its size once
-	glFinish();
-	std::vector<NPbenchCall> none;
-	return npBenchFrames(frames, npBenchSceneFrame, data, none);
+	size_t pixels = full.size() / 3, differ = 0, visible = 0;
+	for (size_t i = 0; i < pixels; i++) {
+		int most = 0;
+		for (int c = 0; c < 3; c++) {
+			int d = abs((int)full[3 * i + c] - (int)lod[3 * i + c]);
+			most = d > most ? d : most;
+		}
+		differ += most > 0;
+		visible += most > kNPbenchVisibleStep;
+	}
+	NPbenchDiff diff = {0.0, 0.0};
+	if (pixels) {
+		diff.any = (double)differ / (double)pixels;
+		diff.visible = (double)visible / (double)pixels;
+	}
+	return diff;
 }
 
 static void npBenchLodCounts(NPdata* data, const char* prefix)
 {
-	static const char* kNames[kNPlodLevelCount] = {"full", "medium", "coarse", "points", "culled"};
+	static const char* kNames[kNPlodLevelCount] = {"full", "medium", "coarse", "points", "sprites",
+		"culled"};
 	for (int level = 0; level < kNPlodLevelCount; level++) {
 		char name[64];
 		snprintf(name, sizeof(name), "%s%s", prefix, kNames[level]);
 		npBenchFigure(name, data->io.gl.lodCount[level], "shapes");
 	}
+}
+
+static double npBenchLodFrames(NPdata* data, int frames, int sprites)
+{
+	data->io.gl.fullDetail = 0;
+	data->io.gl.sprites = sprites;
+	npDrawFrame(data);	// the batch of points grows to its size once
+	glFinish();
+	std::vector<NPbenchCall> none;
+	double t = npBenchFrames(frames, npBenchSceneFrame, data, none);
+	data->io.gl.sprites = 1;
+	return t;
+}
+
+// The level-of-detail figures of one view, `prefix` naming it: lists and points alone, then
+// with sprites, each against the full-detail time of the same view.
+static void npBenchLodFigures(NPdata* data, const char* prefix, int frames, double fullTime)
+{
+	char name[96];
+	double listTime = npBenchLodFrames(data, frames, 0);
+	NPbenchDiff listDiff = npBenchPixelDiff(data, 0);
+	double lodTime = npBenchLodFrames(data, frames, 1);
+	npBenchLodCounts(data, prefix);
+	NPbenchDiff lodDiff = npBenchPixelDiff(data, 1);
+	snprintf(name, sizeof(name), "draw_fps_%slists", prefix);
+	npBenchFigure(name, frames / listTime, "fps");
+	snprintf(name, sizeof(name), "%slists_pixel_diff", prefix);
+	npBenchFigure(name, listDiff.any, "fraction");
+	snprintf(name, sizeof(name), "%slists_pixel_diff_visible", prefix);
+	npBenchFigure(name, listDiff.visible, "fraction");
+	snprintf(name, sizeof(name), "draw_fps_%ssprites", prefix);
+	npBenchFigure(name, frames / lodTime, "fps");
+	snprintf(name, sizeof(name), "%ssprites_to_lists", prefix);
+	npBenchFigure(name, listTime / lodTime, "ratio");
+	snprintf(name, sizeof(name), "%ssprites_to_full", prefix);
+	npBenchFigure(name, fullTime / lodTime, "ratio");
+	snprintf(name, sizeof(name), "%spixel_diff", prefix);
+	npBenchFigure(name, lodDiff.any, "fraction");
+	snprintf(name, sizeof(name), "%spixel_diff_visible", prefix);
+	npBenchFigure(name, lodDiff.visible, "fraction");
+	npBenchFigure(prefix[0] == 'l' ? "draw_fps_lod" : "draw_fps_lod_overview", frames / lodTime, "fps");
 }
 
 // Puts the camera 450 units in front of the block, level with its middle, looking at it.
@@ -163,30 +219,19 @@ static int npBenchDraw(int argc, char** argv)
 	npBenchFigure("baseline_ns_per_node", baseTime * perNode, "ns");
 	npBenchFigure("draw_to_baseline", drawTime / baseTime, "ratio");
 
-	double lodTime = npBenchLodFrames(data, frames);
-	npBenchFigure("draw_ns_per_node_lod", lodTime * perNode, "ns");
-	npBenchFigure("draw_fps_lod", frames / lodTime, "fps");
-	npBenchFigure("lod_speedup", drawTime / lodTime, "ratio");
-	npBenchLodCounts(data, "lod_");
-	npBenchFigure("lod_pixel_diff", npBenchPixelDiff(data), "fraction");
+	npBenchLodFigures(data, "lod_", frames, drawTime);
 
 	// a camera that sees every node, most of them small; its frames are slow enough that a
 	// few of them give the figure
 	npBenchOverview(data);
-	double overDiff = npBenchPixelDiff(data);
 	int overFrames = frames < kNPbenchOverviewFrames ? frames : kNPbenchOverviewFrames;
 	data->io.gl.fullDetail = 1;
 	std::vector<NPbenchCall> none;
 	double overFullTime = npBenchFrames(overFrames, npBenchSceneFrame, data, none);
 	double overBaseTime = npBenchFrames(overFrames, npBenchBaselineFrame, data, calls);
-	double overTime = npBenchLodFrames(data, overFrames);
 	npBenchFigure("draw_fps_overview", overFrames / overFullTime, "fps");
 	npBenchFigure("baseline_fps_overview", overFrames / overBaseTime, "fps");
-	npBenchFigure("draw_fps_lod_overview", overFrames / overTime, "fps");
-	npBenchFigure("overview_lod_speedup", overFullTime / overTime, "ratio");
-	npBenchFigure("overview_lod_to_baseline", overTime / overBaseTime, "ratio");
-	npBenchLodCounts(data, "overview_");
-	npBenchFigure("overview_pixel_diff", overDiff, "fraction");
+	npBenchLodFigures(data, "overview_", overFrames, overFullTime);
 	npBenchCloseWindow(data);
 	return 0;
 }

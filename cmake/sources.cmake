@@ -117,6 +117,7 @@ set(ZORQ_SOURCES_render
   render/draw_pass.cpp
   render/draw_replay.cpp
   render/draw_scene.cpp
+  render/draw_sprite.cpp
   render/draw_stack.cpp
   render/frame_image.cpp
   render/geometry_lists.cpp
@@ -338,6 +339,7 @@ set(ZORQ_TEST_SOURCES
   tests/render/draw_load_test.cpp
   tests/render/draw_lod_level_test.cpp
   tests/render/draw_lod_test.cpp
+  tests/render/draw_sprite_test.cpp
   tests/render/draw_test.cpp
   tests/render/draw_walk_test.cpp
   tests/render/frame_loop_test.cpp

@@ -30,6 +30,8 @@ const NPlongOption kNPlongOptions[] = {
 		"color=species; place=raw keeps the positions as they are", npPlainOptionColumns, nullptr},
 	{"--fileviz", 1, "DIR", "show the directory tree of DIR", nullptr, nullptr},
 	{"--full-detail", 0, "", "draw every node at full detail, none culled", nullptr, npFullDetailOption},
+	{"--no-sprites", 0, "", "draw small shapes from their lists, not as shaded sprites", nullptr,
+		npNoSpritesOption},
 	{"--antialias", 0, "", "draw the window with 4 samples a pixel where the display has them",
 		npAntialiasOption, nullptr},
 	{nullptr, 0, nullptr, nullptr, nullptr, nullptr}};

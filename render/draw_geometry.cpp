@@ -1,10 +1,12 @@
 // One node's shape: its display list (or a torus of its own ratio) at a level of detail, its
 // texture state and its line width. Wire shapes are drawn solid in picking frames so their
 // inside is pickable.
+#include <string.h>
 #include <GL/freeglut.h>
 #include "core/data.h"
 #include "render/draw.h"
 #include "render/draw_lod.h"
+#include "render/draw_sprite.h"
 #include "render/draw_pass.h"
 
 static void npTextureSetUp(int code, int textureId)
@@ -75,6 +77,14 @@ void npPassGeometry(NPdrawPass* pass, NPnode* node, const NPmat4& m)
 		float eye[3];
 		level = npLodNodeLevel(pass, node, m, textured, eye);
 		if (level < 0) return;	// a code that draws nothing
+		NPlodPoint sprite;
+		if (level < kNPlodPoint
+			&& npSpriteOf(pass, node->geometry, node->topo, node->ratio, m, textured, &sprite)) {
+			level = kNPlodSprite;
+			uint8_t* c = pass->color;
+			memcpy(sprite.rgba, c, 4);
+			npLodPointsAppend(pass, &sprite, 1);
+		}
 		pass->lodCount[level]++;
 		if (level == kNPlodPoint) npLodPointAdd(pass, eye);
 		if (level >= kNPlodPoint) return;

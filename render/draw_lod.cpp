@@ -13,6 +13,7 @@
 #include "core/data.h"
 #include "render/draw.h"
 #include "render/draw_lod.h"
+#include "render/draw_sprite.h"
 
 constexpr float kNPlodPi = 3.14159265f;
 // Bounds are widened a little, so that rounding never culls a shape whose edge shows.
@@ -261,6 +262,17 @@ void npLodPointAdd(NPdrawPass* pass, const float p[3])
 	point->y = p[1];
 	point->z = p[2];
 	for (int c = 0; c < 4; c++) point->rgba[c] = pass->color[c];
+	npLodDot(point);
+}
+
+void npLodDot(NPlodPoint* point)
+{
+	point->axis[0] = point->axis[1] = 0.0f;
+	point->axis[2] = 1.0f;
+	point->sprite[0] = 0.0f;
+	point->sprite[1] = 1.0f;
+	point->sprite[2] = (float)kNPspriteDot;
+	point->sprite[3] = 0.0f;
 }
 
 void npLodPointsAppend(NPdrawPass* pass, const NPlodPoint* points, int count)
@@ -287,6 +299,12 @@ void npLodPointsFlush(NPdrawPass* pass)
 {
 	if (pass->pointCount == 0) return;
 	NPlodPoint* points = pass->data->io.gl.lodPoints;
+	int dots = pass->pointCount;
+	if (pass->sprites) {
+		// the sprites through their shader, the dots as without sprites
+		dots = npSpritesAfterDots(points, pass->pointCount);
+		npSpritesDraw(pass, points + dots, pass->pointCount - dots);
+	}
 	// the points are in eye space; the lights were placed there when they were set
 	glLoadIdentity();
 	glNormal3f(0.0f, 0.0f, 1.0f);	// facing the eye, as the middle of a shape does
@@ -295,7 +313,7 @@ void npLodPointsFlush(NPdrawPass* pass)
 	glEnableClientState(GL_COLOR_ARRAY);
 	glVertexPointer(3, GL_FLOAT, sizeof(NPlodPoint), &points[0].x);
 	glColorPointer(4, GL_UNSIGNED_BYTE, sizeof(NPlodPoint), points[0].rgba);
-	glDrawArrays(GL_POINTS, 0, pass->pointCount);
+	if (dots > 0) glDrawArrays(GL_POINTS, 0, dots);
 	glDisableClientState(GL_COLOR_ARRAY);
 	glDisableClientState(GL_VERTEX_ARRAY);
 	pass->pointCount = 0;

@@ -71,6 +71,8 @@ int npLodNodeLevel(const NPdrawPass* pass, const NPnode* node, const NPmat4& m, 
 	float eye[3]);
 // Adds one point at eye-space position p in the pass's current colour.
 void npLodPointAdd(NPdrawPass* pass, const float p[3]);
+// Makes the point a one-pixel dot facing the eye, as the batch without sprites draws it.
+void npLodDot(NPlodPoint* point);
 // Adds `count` points at the end of the pass's batch.
 void npLodPointsAppend(NPdrawPass* pass, const NPlodPoint* points, int count);
 // Draws the points gathered so far in one call and empties the batch.

@@ -5,9 +5,11 @@
 // drawn in order afterwards.
 #include <math.h>
 #include <stdlib.h>
+#include <string.h>
 #include "core/data.h"
 #include "render/draw.h"
 #include "render/draw_lod.h"
+#include "render/draw_sprite.h"
 #include "render/draw_pass.h"
 
 // Rotation by `rotate`: y about -z, then x about -x, then z about -z.
@@ -222,6 +224,19 @@ static void npWalkPoint(NPdrawWalk* w, const float p[3])
 	point->z = p[2];
 	const NPdrawColor& c = w->color;
 	for (int i = 0; i < 4; i++) point->rgba[i] = c.isFloat ? npColorByte(c.f[i]) : c.ub[i];
+	npLodDot(point);
+}
+
+// The sprite the walk gave the shape: the last point, given its shape.
+static void npWalkSprite(NPdrawWalk* w, const NPlodPoint& sprite)
+{
+	float p[3] = {sprite.x, sprite.y, sprite.z};
+	int before = w->out->pointCount;
+	npWalkPoint(w, p);
+	if (w->out->pointCount == before) return;
+	NPlodPoint* point = &w->out->points[before];
+	memcpy(point->axis, sprite.axis, sizeof(point->axis));
+	memcpy(point->sprite, sprite.sprite, sizeof(point->sprite));
 }
 
 static void npWalkNodeColor(NPdrawWalk* w, const NPnode* node)
@@ -265,6 +280,12 @@ static void npWalkShape(NPdrawWalk* w, NPnode* node, const NPmat4& m)
 		bool textured = !pass->pick && npTextureLoaded(&pass->data->io.texture, node->texture_id);
 		float eye[3];
 		level = npLodNodeLevel(pass, node, m, textured, eye);
+		NPlodPoint sprite;
+		if (level >= 0 && level < kNPlodPoint && pass->sprites
+			&& npSpriteOf(pass, node->geometry, node->topo, node->ratio, m, textured, &sprite)) {
+			level = kNPlodSprite;
+			npWalkSprite(w, sprite);
+		}
 		if (level >= 0) w->out->lodCount[level]++;
 		if (level == kNPlodPoint) npWalkPoint(w, eye);
 	}

@@ -27,6 +27,7 @@ void npDrawPassShapes(NPdrawPass* pass, NPdata* data)
 	pass->shapesSinceFence = 0;
 	pass->fence = nullptr;
 	pass->lod = false;
+	pass->sprites = false;
 	pass->lodListBase = gl->lodListBase;
 	for (int c = 0; c < 4; c++) pass->color[c] = 255;
 	pass->pointCount = 0;
@@ -60,6 +61,8 @@ void npDrawPassBegin(NPdrawPass* pass, NPdata* data)
 	if (grid) pass->gridScale = grid->scale;
 	pass->lod = !data->io.gl.fullDetail;
 	if (pass->lod) npLodPassBegin(pass);
+	NPgl* gl = &data->io.gl;
+	pass->sprites = pass->lod && !pass->pick && gl->sprites && gl->spriteProgram;
 }
 
 void npDrawPassEnd(NPdrawPass* pass)

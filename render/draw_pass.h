@@ -11,9 +11,14 @@
 
 struct NPdata;
 
+// One point of the batch: a shape's centre in eye space and its colour; a sprite also
+// carries its axis in eye space and, as one texture coordinate, its radius in eye units, its
+// width in window pixels, its kind (kNPspriteDot ... ) and the torus tube ratio.
 struct NPlodPoint {
 	float x, y, z;	// eye space
 	uint8_t rgba[4];
+	float axis[3];
+	float sprite[4];
 };
 
 // One level of a tree walk: a node whose children are being visited, the frame they are
@@ -72,6 +77,7 @@ struct NPdrawPass {
 	float pixelScale;	// window pixels per eye-space unit at clip w = 1
 	float wSlope;	// how fast clip w grows per eye-space unit, at most
 	uint32_t lodListBase;
+	bool sprites;	// small solid spheres, tori and pins become sprites (render/draw_sprite.cpp)
 	uint8_t color[4];	// the colour last handed to OpenGL, as the point batch takes it
 	int pointCount;
 	int lodCount[kNPlodLevelCount];

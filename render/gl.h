@@ -4,14 +4,16 @@
 #include <stdint.h>
 
 // Levels a shape is drawn at (render/draw_lod.cpp): its full display list, a coarser one, a
-// coarsest one, one point of a batch, or nothing because it lies wholly outside the view.
+// coarsest one, one point of a batch, one shaded sprite of that batch (render/draw_sprite.cpp),
+// or nothing because it lies wholly outside the view.
 enum {
 	kNPlodFull = 0,
 	kNPlodMedium = 1,
 	kNPlodCoarse = 2,
 	kNPlodPoint = 3,
-	kNPlodCulled = 4,
-	kNPlodLevelCount = 5
+	kNPlodSprite = 4,
+	kNPlodCulled = 5,
+	kNPlodLevelCount = 6
 };
 
 struct NPlodPoint;
@@ -45,6 +47,8 @@ struct NPgl {
 	NPdrawSlice* drawSlices;	// what the placing walk leaves for the pass to replay
 	int32_t windowSamples;	// samples a pixel of the window's visual (0 or 1: none)
 	int32_t antialias;	// 1: the window draws multisampled (render/antialias.cpp)
+	uint32_t spriteProgram;	// the shader that draws small shapes as sprites; 0 = none
+	int32_t sprites;	// 1: small shapes are sprites where the program exists; 0: lists and points
 	int32_t size;
 };
 

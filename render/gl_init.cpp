@@ -7,6 +7,7 @@
 #include "render/draw.h"
 #include "render/hud.h"
 #include "render/draw_lod.h"
+#include "render/draw_sprite.h"
 
 void npInitGl(NPdata* data)
 {
@@ -39,6 +40,8 @@ void npInitGl(NPdata* data)
 	gl->lodPointCapacity = 0;
 	for (int i = 0; i < kNPlodLevelCount; i++) gl->lodCount[i] = 0;
 	gl->drawSlices = nullptr;
+	gl->spriteProgram = 0;
+	gl->sprites = 1;
 	gl->size = (int32_t)sizeof(NPgl);
 }
 
@@ -76,6 +79,7 @@ void npInitGLResources(NPdata* data)
 	npBuildGlyphLists(data);
 	npBuildHudFont(data);
 	npBuildLodLists(data);
+	npBuildSpriteProgram(data);
 	npLoadTextures(data);
 	npInitDrawState(data);
 }

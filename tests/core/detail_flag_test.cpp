@@ -60,6 +60,25 @@ TEST_F(NPfullDetailFlagTest, OnlyTheSwitchAtTheIndexIsTaken)
 	EXPECT_EQ(data->io.gl.fullDetail, 1);
 }
 
+// --no-sprites turns the sprites off and leaves level of detail on; each switch alone.
+TEST_F(NPfullDetailFlagTest, NoSpritesTurnsOnlyTheSpritesOff)
+{
+	struct Case { std::vector<std::string> args; int fullDetail, sprites; bool unknown; } cases[] = {
+		{{"--no-sprites"}, 0, 0, false},
+		{{"--full-detail", "--no-sprites"}, 1, 0, false},
+		{{"--full-detail"}, 1, 1, false},
+		{{"--no-sprite"}, 0, 1, true},
+	};
+	for (const Case& c : cases) {
+		data->io.gl.fullDetail = 0;
+		data->io.gl.sprites = 1;
+		std::string log = pass(c.args);
+		EXPECT_EQ(data->io.gl.fullDetail, c.fullDetail) << c.args[0];
+		EXPECT_EQ(data->io.gl.sprites, c.sprites) << c.args[0];
+		EXPECT_EQ(log.find("err 1010") != std::string::npos, c.unknown) << c.args[0] << ": " << log;
+	}
+}
+
 // The check before start-up knows the switch: it neither ends the program nor asks for a word.
 TEST_F(NPfullDetailFlagTest, TheCheckBeforeStartUpLetsTheSwitchThrough)
 {
