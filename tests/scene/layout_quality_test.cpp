@@ -2,6 +2,7 @@
 // joined by one edge end far apart, a lattice comes out as a lattice, a tree's branches do
 // not cross at the root; and the same seed gives the same layout again.
 #include <gtest/gtest.h>
+#include <string>
 #include <vector>
 #include "scene/layout_engine.h"
 #include "tests/scene/layout_graphs.h"
@@ -52,6 +53,28 @@ TEST(LayoutQuality, TreeBranchesDoNotCrossAtTheRoot)
 		EXPECT_EQ(npTestCrossedBranches(pos.data(), branchOf, branches), 0)
 			<< branches << " branches";
 	}
+}
+
+// Over many seeds and root degrees, not just a lucky one: the layout is a local search from
+// a random start, so a rare seed may still leave one stem bent across a neighbour's, but at
+// least 95 % of these trees come out with every pair of root branches apart. (Seeded, so the
+// same trees pass every run; before hub edges pulled less, 17 of these 60 crossed.)
+TEST(LayoutQuality, TreeBranchesStayApartOverManySeeds)
+{
+	int trees = 0, crossed = 0;
+	std::string which;
+	for (int branches : {3, 4, 5, 6, 8}) {
+		std::vector<int> branchOf;
+		NPtestGraph g = npTestTree(branches, 6, &branchOf);
+		for (uint64_t seed = 1; seed <= 12; seed++) {
+			std::vector<float> pos = npTestLayOut(g, seed);
+			trees++;
+			if (npTestCrossedBranches(pos.data(), branchOf, branches) == 0) continue;
+			crossed++;
+			which += " " + std::to_string(branches) + " branches seed " + std::to_string(seed) + ";";
+		}
+	}
+	EXPECT_GE(20 * (trees - crossed), 19 * trees) << crossed << " of " << trees << " crossed:" << which;
 }
 
 TEST(LayoutQuality, SameSeedSameLayout)
