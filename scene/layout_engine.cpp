@@ -26,10 +26,11 @@ constexpr double kNPlayoutScaleHeld = 2.5;	// most the last level starts spread 
 constexpr int kNPlayoutStepsCoarsest = 400;
 constexpr int kNPlayoutStepsLevel = 200;
 constexpr int kNPlayoutStepsLast = 60;
-constexpr float kNPlayoutHubCut = 2.0f;	// edges whose ends' degrees sum past this times the mean
+constexpr float kNPlayoutHubCut = 3.0f;	// edges whose ends' degrees sum past this times the mean
 
 // How much weaker an edge pulls whose ends are hubs: by the fourth power of the share that
-// twice the mean degree is of their degrees' sum. A hub's neighbours then stand farther
+// three times the mean degree is of their degrees' sum (a mesh or a tree's inner edges
+// stay as they are; a tree's root edges are hub edges). A hub's neighbours then stand farther
 // out, and the branches that leave it have room to part instead of crossing beside it.
 inline float npLayoutHubPull(int degrees, float cut)
 {
