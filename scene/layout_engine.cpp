@@ -27,17 +27,19 @@ constexpr int kNPlayoutStepsCoarsest = 400;
 constexpr int kNPlayoutStepsLevel = 200;
 constexpr int kNPlayoutStepsLast = 60;
 constexpr float kNPlayoutHubCut = 3.0f;	// edges whose ends' degrees sum past this times the mean
+constexpr float kNPlayoutHubPullLeast = 0.1f;	// the weakest a hub edge pulls
 
 // How much weaker an edge pulls whose ends are hubs: by the fourth power of the share that
 // three times the mean degree is of their degrees' sum (a mesh or a tree's inner edges
-// stay as they are; a tree's root edges are hub edges). A hub's neighbours then stand farther
+// stay as they are; a tree's root edges are hub edges), but never below a tenth, so the
+// leaves of a big star stay near their hub. A hub's neighbours then stand farther
 // out, and the branches that leave it have room to part instead of crossing beside it.
 inline float npLayoutHubPull(int degrees, float cut)
 {
 	if ((float)degrees <= cut) return 1.0f;
 	float r = cut / (float)degrees;
 	r *= r;
-	return r * r;
+	return fmaxf(r * r, kNPlayoutHubPullLeast);
 }
 
 struct NPforceRun {
