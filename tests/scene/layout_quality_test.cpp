@@ -74,7 +74,8 @@ TEST(LayoutQuality, TreeBranchesStayApartOverManySeeds)
 			which += " " + std::to_string(branches) + " branches seed " + std::to_string(seed) + ";";
 		}
 	}
-	EXPECT_GE(20 * (trees - crossed), 19 * trees) << crossed << " of " << trees << " crossed:" << which;
+	EXPECT_GE(20 * (trees - crossed), 19 * trees)
+		<< crossed << " of " << trees << " crossed:" << which;
 }
 
 // Edges at a hub pull less so a tree's branches part, but a big star's leaves still stay
