@@ -26,12 +26,28 @@ constexpr double kNPlayoutScaleHeld = 2.5;	// most the last level starts spread 
 constexpr int kNPlayoutStepsCoarsest = 400;
 constexpr int kNPlayoutStepsLevel = 200;
 constexpr int kNPlayoutStepsLast = 60;
+constexpr float kNPlayoutHubCut = 3.0f;	// edges whose ends' degrees sum past this times the mean
+constexpr float kNPlayoutHubPullLeast = 0.1f;	// the weakest a hub edge pulls
+
+// How much weaker an edge pulls whose ends are hubs: by the fourth power of the share that
+// three times the mean degree is of their degrees' sum (a mesh or a tree's inner edges
+// stay as they are; a tree's root edges are hub edges), but never below a tenth, so the
+// leaves of a big star stay near their hub. A hub's neighbours then stand farther
+// out, and the branches that leave it have room to part instead of crossing beside it.
+inline float npLayoutHubPull(int degrees, float cut)
+{
+	if ((float)degrees <= cut) return 1.0f;
+	float r = cut / (float)degrees;
+	r *= r;
+	return fmaxf(r * r, kNPlayoutHubPullLeast);
+}
 
 struct NPforceRun {
 	NPlayoutEngine* engine;
 	const NPlayoutLevel* level;
 	float centre[3];
 	float reach;	// radius of the ball that holds the level at one node a K^3
+	float hubCut;	// degree sum past which an edge pulls less (npLayoutHubPull)
 };
 
 void npLayoutForceSlice(void* argument, int begin, int end)
@@ -53,10 +69,13 @@ void npLayoutForceSlice(void* argument, int begin, int end)
 		float f[3] = {0.0f, 0.0f, 0.0f};
 		npOctreeRepulse(&e->tree, pos, i, kNPlayoutTheta, shortStrength, longStrength, f);
 		const float* p = &pos[3 * i];
+		const int degree = level->start[i + 1] - level->start[i];
 		for (int a = level->start[i]; a < level->start[i + 1]; a++) {
-			const float* q = &pos[3 * level->target[a]];
+			const int j = level->target[a];
+			const float* q = &pos[3 * j];
 			float dx = q[0] - p[0], dy = q[1] - p[1], dz = q[2] - p[2];
 			float d = sqrtf(dx * dx + dy * dy + dz * dz) / K;	// d^2 / K along the unit vector
+			d *= npLayoutHubPull(degree + level->start[j + 1] - level->start[j], run->hubCut);
 			f[0] += dx * d; f[1] += dy * d; f[2] += dz * d;
 		}
 		if (e->gravity) {
@@ -201,7 +220,8 @@ bool npLayoutEngineStep(NPlayoutEngine* e)
 		e->settled = true;	// out of memory: stop where it is
 		return false;
 	}
-	NPforceRun run = {e, level, {0.0f, 0.0f, 0.0f}, 0.62f * cbrtf((float)n) * e->K};
+	NPforceRun run = {e, level, {0.0f, 0.0f, 0.0f}, 0.62f * cbrtf((float)n) * e->K,
+		kNPlayoutHubCut * (float)level->start[n] / (float)(n > 0 ? n : 1)};
 	if (e->gravity) {
 		double c[3] = {0, 0, 0};
 		for (int i = 0; i < n; i++)

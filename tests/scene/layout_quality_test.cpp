@@ -2,6 +2,7 @@
 // joined by one edge end far apart, a lattice comes out as a lattice, a tree's branches do
 // not cross at the root; and the same seed gives the same layout again.
 #include <gtest/gtest.h>
+#include <string>
 #include <vector>
 #include "scene/layout_engine.h"
 #include "tests/scene/layout_graphs.h"
@@ -52,6 +53,53 @@ TEST(LayoutQuality, TreeBranchesDoNotCrossAtTheRoot)
 		EXPECT_EQ(npTestCrossedBranches(pos.data(), branchOf, branches), 0)
 			<< branches << " branches";
 	}
+}
+
+// Over many seeds and root degrees, not just a lucky one: the layout is a local search from
+// a random start, so a rare seed may still leave one stem bent across a neighbour's, but at
+// least 95 % of these trees come out with every pair of root branches apart. (Seeded, so the
+// same trees pass every run; before hub edges pulled less, 17 of these 60 crossed, now none.)
+TEST(LayoutQuality, TreeBranchesStayApartOverManySeeds)
+{
+	int trees = 0, crossed = 0;
+	std::string which;
+	for (int branches : {3, 4, 5, 6, 8}) {
+		std::vector<int> branchOf;
+		NPtestGraph g = npTestTree(branches, 6, &branchOf);
+		for (uint64_t seed = 1; seed <= 12; seed++) {
+			std::vector<float> pos = npTestLayOut(g, seed);
+			trees++;
+			if (npTestCrossedBranches(pos.data(), branchOf, branches) == 0) continue;
+			crossed++;
+			which += " " + std::to_string(branches) + " branches seed " + std::to_string(seed) + ";";
+		}
+	}
+	EXPECT_GE(20 * (trees - crossed), 19 * trees)
+		<< crossed << " of " << trees << " crossed:" << which;
+}
+
+// Edges at a hub pull less so a tree's branches part, but a big star's leaves still stay
+// near their hub: a 10x10x10 lattice with a hub of 300 leaves hung on one corner.
+TEST(LayoutQuality, HubLeavesStayNearTheirHub)
+{
+	NPtestGraph g = npTestLattice(10);
+	const int hub = g.count++;
+	g.edges.push_back({0, hub});
+	for (int k = 0; k < 300; k++) g.edges.push_back({hub, g.count++});
+	g.finish();
+	std::vector<float> pos = npTestLayOut(g, 3);
+	double lattice = 0, leaves = 0;
+	int latticeEdges = 0;
+	for (int i = 0; i < 1000; i++)
+		for (int k = g.start[i]; k < g.start[i + 1]; k++)
+			if (g.target[k] < 1000) {
+				lattice += npTestDistance(pos.data(), i, g.target[k]);
+				latticeEdges++;
+			}
+	for (int i = hub + 1; i < g.count; i++) leaves += npTestDistance(pos.data(), hub, i);
+	lattice /= latticeEdges;
+	leaves /= 300;
+	EXPECT_LT(leaves, 4.0 * lattice) << "leaf edges " << leaves << ", lattice edges " << lattice;
 }
 
 TEST(LayoutQuality, SameSeedSameLayout)
