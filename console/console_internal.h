@@ -25,7 +25,7 @@ void npConsoleInputSet(NPconsole* console, const char* text);
 // `text` is what follows "select " or "sel " in `input`.
 void npConsoleSelectWord(NPdata* data, const char* input, const char* text);
 void npConsoleHelp(NPdata* data, NPconsole* console);
-// "load FILE" and "columns SPEC" (console/console_load.cpp); `text` follows the word.
+// "load FILE" and "columns ROLES" (console/console_load.cpp); `text` follows the word.
 void npConsoleLoadWord(NPdata* data, const char* text);
 void npConsoleColumnsWord(NPdata* data, const char* text);
 

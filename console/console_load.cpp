@@ -44,11 +44,11 @@ void npConsoleLoadWord(NPdata* data, const char* text)
 
 void npConsoleColumnsWord(NPdata* data, const char* text)
 {
-	const char* spec = npConsoleSkipBlanks(text);
-	if (!spec[0]) {
+	const char* wanted = npConsoleSkipBlanks(text);
+	if (!wanted[0]) {
 		npPostMsg(data, "err 4954 - columns wants roles: columns x=lon,y=lat,color=species",
 			kNPmsgErr);
 		return;
 	}
-	npPlainApplyColumns(spec, data);
+	npPlainApplyColumns(wanted, data);
 }

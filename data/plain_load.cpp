@@ -25,7 +25,7 @@
 
 namespace {
 
-// The columns the user asked for, for the loads to come: the last spec given.
+// The columns the user asked for, for the loads to come: the last ones given.
 constexpr int kNPplainSpecMax = 1024;
 char sPendingSpec[kNPplainSpecMax] = "";
 NPosLock sPendingLock = {};
@@ -300,12 +300,12 @@ void npPlainReportNoRoles(const NPplainHeader& h, NPdata* data)
 		"role=column; the rows are placed as new nodes and labelled with their values", seen);
 }
 
-// Splits "place=raw|fit" off a spec; the rest goes to the roles.
-bool npPlainSplitPlace(const char* spec, std::string* roles, int* place)
+// Splits "place=raw|fit" off the wanted roles; the rest goes to the roles.
+bool npPlainSplitPlace(const char* wanted, std::string* roles, int* place)
 {
 	*place = -1;
 	roles->clear();
-	const char* p = spec ? spec : "";
+	const char* p = wanted ? wanted : "";
 	while (*p) {
 		const char* comma = strchr(p, ',');
 		std::string item(p, comma ? (size_t)(comma - p) : strlen(p));
@@ -854,11 +854,11 @@ static int64_t npPlainMakeNodes(NPplainTable* t, bool raw, NPdata* data)
 	return made;
 }
 
-bool npPlainSetPendingColumns(const char* spec, NPdata* data)
+bool npPlainSetPendingColumns(const char* wanted, NPdata* data)
 {
 	std::string roles;
 	int place = -1;
-	npPlainSplitPlace(spec, &roles, &place);
+	npPlainSplitPlace(wanted, &roles, &place);
 	// the roles are checked against a header of every role's own name
 	NPplainHeader* probe = (NPplainHeader*)calloc(1, sizeof(NPplainHeader));
 	if (!probe) return false;
@@ -883,7 +883,7 @@ bool npPlainSetPendingColumns(const char* spec, NPdata* data)
 	free(probe);
 	if (result < 0) return false;
 	nposLock(&sPendingLock);
-	snprintf(sPendingSpec, sizeof(sPendingSpec), "%s", spec ? spec : "");
+	snprintf(sPendingSpec, sizeof(sPendingSpec), "%s", wanted ? wanted : "");
 	nposUnlock(&sPendingLock);
 	return true;
 }
@@ -933,13 +933,13 @@ int64_t npPlainLoadText(const char* text, int64_t length, const char* path, NPda
 		npPostMsgf(data, kNPmsgWarn, "warn 4969 - the header has %d columns: the %d after column "
 			"%d are left out", header->columnCount + header->droppedColumns, header->droppedColumns,
 			kNPplainColumnMax);
-	char spec[kNPplainSpecMax];
+	char wanted[kNPplainSpecMax];
 	nposLock(&sPendingLock);
-	memcpy(spec, sPendingSpec, sizeof(spec));
+	memcpy(wanted, sPendingSpec, sizeof(wanted));
 	nposUnlock(&sPendingLock);
 	std::string roles;
 	int place = -1;
-	npPlainSplitPlace(spec, &roles, &place);
+	npPlainSplitPlace(wanted, &roles, &place);
 	if (!roles.empty()) npPlainSetColumns(header, roles.c_str(), data);
 
 	NPplainTable* table = npPlainTableNew(header);
@@ -982,7 +982,7 @@ int64_t npPlainLoadText(const char* text, int64_t length, const char* path, NPda
 	return made;
 }
 
-int64_t npPlainApplyColumns(const char* spec, NPdata* data)
+int64_t npPlainApplyColumns(const char* wanted, NPdata* data)
 {
 	data = npData(data);
 	if (npLoadRunning() > 0) {
@@ -994,13 +994,13 @@ int64_t npPlainApplyColumns(const char* spec, NPdata* data)
 	if (!sKept) {
 		npLoadSyncUnlock();
 		// no table yet: the columns wait for the next load
-		if (!npPlainSetPendingColumns(spec, data)) return -1;
+		if (!npPlainSetPendingColumns(wanted, data)) return -1;
 		npPostMsg(data, "Columns kept for the next plain table loaded", kNPmsgStatus);
 		return 0;
 	}
 	std::string roles;
 	int place = -1;
-	npPlainSplitPlace(spec, &roles, &place);
+	npPlainSplitPlace(wanted, &roles, &place);
 	NPplainHeader* header = (NPplainHeader*)malloc(sizeof(NPplainHeader));
 	if (!header) {
 		npLoadSyncUnlock();

@@ -27,13 +27,13 @@ int64_t npPlainLoadText(const char* text, int64_t length, const char* path, NPda
 // The user's columns ("x=lon,y=lat,color=species"; "place=raw" keeps the values as they
 // are, "place=fit" fits them to the grid) for the loads to come. False, with a message,
 // when a role is unknown.
-bool npPlainSetPendingColumns(const char* spec, NPdata* data);
+bool npPlainSetPendingColumns(const char* wanted, NPdata* data);
 // The early step of --columns: 0, or the exit status 2 when a role is unknown.
 int npPlainOptionColumns(char** params);
 // Main thread: the same for the last plain table loaded, whose nodes are made again from
 // its kept cells. Returns the nodes made, or -1 (reported) when there is no table, a load
-// is running or the spec is wrong.
-int64_t npPlainApplyColumns(const char* spec, NPdata* data);
+// is running or the roles asked for are wrong.
+int64_t npPlainApplyColumns(const char* wanted, NPdata* data);
 // Loader thread, under the load lock: the last plain table loaded (null when none) and,
 // when every row of it made a root, the id of each row's node (else null).
 struct NPplainTable;

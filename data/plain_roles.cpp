@@ -118,12 +118,12 @@ static void npPlainTrim(char* text)
 	text[n - start] = '\0';
 }
 
-int npPlainSetColumns(NPplainHeader* header, const char* spec, NPdata* data)
+int npPlainSetColumns(NPplainHeader* header, const char* wanted, NPdata* data)
 {
-	if (!header || !spec) return 0;
+	if (!header || !wanted) return 0;
 	NPplainHeader next = *header;
 	int set = 0;
-	const char* p = spec;
+	const char* p = wanted;
 	while (*p) {
 		const char* comma = strchr(p, ',');
 		size_t n = comma ? (size_t)(comma - p) : strlen(p);

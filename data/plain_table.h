@@ -107,7 +107,7 @@ void npPlainAssignRoles(NPplainHeader* header);
 // Applies the user's "role=column,role=column" (a column by name, case and spacing
 // ignored, or by its 1-based number; "role=" clears the role). Returns the roles set, or
 // -1 with a numbered message when a role or column is unknown (nothing is changed then).
-int npPlainSetColumns(NPplainHeader* header, const char* spec, NPdata* data);
+int npPlainSetColumns(NPplainHeader* header, const char* wanted, NPdata* data);
 // True when the header has a source and a target column.
 bool npPlainIsEdgeList(const NPplainHeader* header);
 // One line naming the columns seen and their roles: "x -> x, Lat -> y, species (no role)".

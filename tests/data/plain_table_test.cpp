@@ -221,7 +221,7 @@ TEST_F(PlainTableTest, AssigningRolesFromAHeader)
 TEST_F(PlainTableTest, TheUsersColumns)
 {
 	struct Case {
-		const char* spec;
+		const char* wanted;
 		int result;
 		int x, y, color, label;	// columns of the roles after it
 		const char* message;
@@ -244,18 +244,18 @@ TEST_F(PlainTableTest, TheUsersColumns)
 		NPplainHeader h = HeaderOf("name,lon,lat,species,height\n");
 		NPstdoutCapture out;
 		out.start();
-		int result = npPlainSetColumns(&h, c.spec, data);
+		int result = npPlainSetColumns(&h, c.wanted, data);
 		std::string log = out.stop();
-		EXPECT_EQ(result, c.result) << c.spec;
-		EXPECT_EQ(h.roleColumn[kNPplainRoleX], c.x) << c.spec;
-		EXPECT_EQ(h.roleColumn[kNPplainRoleY], c.y) << c.spec;
-		EXPECT_EQ(h.roleColumn[kNPplainRoleColor], c.color) << c.spec;
-		EXPECT_EQ(h.roleColumn[kNPplainRoleLabel], c.label) << c.spec;
-		if (c.message) EXPECT_NE(log.find(c.message), std::string::npos) << c.spec << "\n" << log;
+		EXPECT_EQ(result, c.result) << c.wanted;
+		EXPECT_EQ(h.roleColumn[kNPplainRoleX], c.x) << c.wanted;
+		EXPECT_EQ(h.roleColumn[kNPplainRoleY], c.y) << c.wanted;
+		EXPECT_EQ(h.roleColumn[kNPplainRoleColor], c.color) << c.wanted;
+		EXPECT_EQ(h.roleColumn[kNPplainRoleLabel], c.label) << c.wanted;
+		if (c.message) EXPECT_NE(log.find(c.message), std::string::npos) << c.wanted << "\n" << log;
 		// every column's role and the role list agree
 		for (int i = 0; i < h.columnCount; i++) {
 			int role = h.columns[i].role;
-			if (role != kNPplainRoleNone) EXPECT_EQ(h.roleColumn[role], i) << c.spec;
+			if (role != kNPplainRoleNone) EXPECT_EQ(h.roleColumn[role], i) << c.wanted;
 		}
 	}
 }

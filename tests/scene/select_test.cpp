@@ -234,6 +234,26 @@ TEST_F(NPselectTest, PinStepsRootsAndFallsBackWhenThePinIsGone)
 	EXPECT_EQ(data->map.currentNode, root(6)) << "below the first root to the last";
 }
 
+// Tab on a child pin steps through its siblings, Shift+Tab back, both wrapping at the ends,
+// and the parent's cursor follows; a cursor left past the children is taken as the last.
+TEST_F(NPselectTest, PinStepsBetweenSiblingsAndWraps)
+{
+	NPnode* r = tree(3);
+	select(npNodeChild(r, 1));
+	r->child_index = 1;
+	const struct { bool shift; int child; } steps[] = {
+		{false, 2}, {false, 0}, {false, 1}, {true, 0}, {true, 2}, {true, 1},
+	};
+	for (const auto& s : steps) {
+		run(kNPcmdPin, s.shift);
+		EXPECT_EQ(data->map.currentNode, npNodeChild(r, s.child)) << s.shift << " to " << s.child;
+		EXPECT_EQ(r->child_index, s.child);
+	}
+	r->child_index = 40;
+	run(kNPcmdPin);
+	EXPECT_EQ(data->map.currentNode, npNodeChild(r, 0)) << "past the last: wraps to the first";
+}
+
 TEST_F(NPselectTest, DescriptionFormats)
 {
 	NPnode* r = tree(3);
