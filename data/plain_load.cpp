@@ -8,6 +8,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <strings.h>
+#include <sys/mman.h>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -548,6 +549,25 @@ void npPlainRowWork(const NPplainMake* m, int64_t r, NPplainRow* out, char* titl
 	*out = row;
 }
 
+// An item's buffers come straight from the system and go straight back: from malloc the crew
+// threads' arenas would keep them, a few dozen bytes for every node made, after the load.
+void* npPlainMapNew(size_t bytes)
+{
+	void* block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+	return block == MAP_FAILED ? nullptr : block;
+}
+
+void* npPlainMapGrow(void* block, size_t bytes, size_t grown)
+{
+	void* moved = mremap(block, bytes, grown, MREMAP_MAYMOVE);
+	return moved == MAP_FAILED ? nullptr : moved;
+}
+
+void npPlainMapFree(void* block, size_t bytes)
+{
+	if (block) munmap(block, bytes);
+}
+
 // One item on the crew: its rows worked out, their labels put together, and the memory of
 // their nodes faulted in ahead of the loading thread.
 void npPlainRowTask(void* argument, int begin, int end)
@@ -558,9 +578,9 @@ void npPlainRowTask(void* argument, int begin, int end)
 		NPplainRowSlice* s = &m->slices[i];
 		s->failed = false;
 		s->titlesUsed = 0;
-		s->rows = (NPplainRow*)malloc(sizeof(NPplainRow) * (size_t)s->count);
+		s->rows = (NPplainRow*)npPlainMapNew(sizeof(NPplainRow) * (size_t)s->count);
 		s->titlesSize = s->count * 24 + kNPtagTitleMax + 1;
-		s->titles = (char*)malloc((size_t)s->titlesSize);
+		s->titles = (char*)npPlainMapNew((size_t)s->titlesSize);
 		bool ok = s->rows && s->titles;
 		for (int64_t k = 0; k < s->count && ok; k++) {
 			NPplainRow* row = &s->rows[k];
@@ -568,7 +588,7 @@ void npPlainRowTask(void* argument, int begin, int end)
 			if (!(row->flags & kNPplainRowLabel)) continue;
 			if (s->titlesUsed + row->titleLength + 1 > s->titlesSize) {
 				int64_t size = s->titlesSize * 2 + row->titleLength + 1;
-				char* grown = (char*)realloc(s->titles, (size_t)size);
+				char* grown = (char*)npPlainMapGrow(s->titles, (size_t)s->titlesSize, (size_t)size);
 				if (!grown) {
 					ok = false;
 					break;
@@ -658,8 +678,8 @@ void npPlainRowConsume(void* argument, int i)
 			npPlainRowMake(m, r, s->rows[k], s->titles + s->rows[k].titleAt);
 		}
 	}
-	free(s->rows);
-	free(s->titles);
+	npPlainMapFree(s->rows, sizeof(NPplainRow) * (size_t)s->count);
+	npPlainMapFree(s->titles, (size_t)s->titlesSize);
 	s->rows = nullptr;
 	s->titles = nullptr;
 }
