@@ -8,14 +8,17 @@
 #include <stdlib.h>
 #include <string.h>
 #include <strings.h>
+#include <sys/mman.h>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 #include "data/plain_load.h"
 #include "data/plain_table.h"
+#include "data/csv_node_table.h"
 #include "data/file_load.h"
 #include "scene/node_id_map.h"
+#include "scene/node_pool.h"
 #include "scene/tag.h"
 #include "core/data.h"
 #include "core/work_crew.h"
@@ -409,6 +412,280 @@ bool npPlainIsTable(const char* text, int64_t length, const char* path)
 	return plain;
 }
 
+// --- the rows' values, worked out on the loaders' crew ---------------------------------
+namespace {
+
+// Rows of one item of the node-making run: enough that an item's set-up is nothing beside
+// its rows, few enough that the loading thread soon has the first one.
+constexpr int64_t kNPplainRowSlice = 8192;
+
+enum : uint8_t {
+	kNPplainRowColor = 1,	// `color` holds the node's colour
+	kNPplainRowIndex = 2,	// `colorIndex` holds its palette entry
+	kNPplainRowBadColor = 4,	// the colour cell is neither #rrggbb nor a number
+	kNPplainRowBadShape = 8,	// the shape cell names no shape
+	kNPplainRowNoParent = 16,	// the parent cell names no row's id
+	kNPplainRowLabel = 32,	// the row has a label (at `titleAt`, `titleLength` bytes)
+};
+
+// What one row gives its node, all but what only the node's making can give (its id).
+struct NPplainRow {
+	float translate[3];
+	float scale;
+	NPubyteRGBA color;
+	int32_t colorIndex;
+	int32_t parentId;	// 0: a root
+	int32_t geometry;	// -1: the default
+	int64_t titleAt;
+	int32_t titleLength;
+	uint8_t flags;
+};
+
+struct NPplainRowSlice {
+	int64_t first, count;
+	NPplainRow* rows;
+	char* titles;	// the rows' labels, each 0-terminated
+	int64_t titlesUsed, titlesSize;
+	bool failed;	// out of memory: the loading thread works its rows out itself
+	int ready;	// atomic: done, its rows may be used
+};
+
+// Everything the crew reads (never writes) to work a row out, and what the loading thread
+// keeps while it makes the nodes in row order.
+struct NPplainMake {
+	const NPplainTable* t;
+	const NPplainNumbers* numbers;
+	NPplainPlace place;
+	NPplainRange sizeRange;
+	double glyph;
+	bool unitColor;
+	const NPplainCategories* categories;
+	const std::unordered_map<std::string_view, int32_t>* idRows;
+	int labelColumn;
+	bool describe;
+	NPplainRowSlice* slices;
+	// the loading thread's
+	NPdata* data;
+	int64_t rows;
+	bool showLabels;
+	bool stopped;	// the scene is full: no more rows are made
+	NPplainReport* report;
+	int64_t made, unknownParents, badShapes;
+	int tenth;
+};
+
+void npPlainRowWork(const NPplainMake* m, int64_t r, NPplainRow* out, char* title)
+{
+	const NPplainTable* t = m->t;
+	const int* rc = t->header.roleColumn;
+	const NPplainNumbers& numbers = *m->numbers;
+	NPplainRow row = {};
+	row.geometry = -1;
+	if (m->idRows) {
+		int length = 0;
+		const char* cell = npPlainCell(t, r, rc[kNPplainRoleParent], &length);
+		if (length > 0) {
+			auto found = m->idRows->find(std::string_view(cell, (size_t)length));
+			if (found != m->idRows->end() && found->second != r + 1) row.parentId = found->second + 15;
+			else row.flags |= kNPplainRowNoParent;
+		}
+	}
+	if (m->place.any) {
+		for (int a = 0; a < 3; a++) {
+			const float* v = numbers.values[a];
+			if (!v) continue;
+			float f = v[r];
+			row.translate[a] = f == f ? (float)((f - m->place.offset[a]) * m->place.scale) : 0.0f;
+		}
+	}
+	float s = (float)m->glyph;
+	if (m->sizeRange.count) {
+		float f = numbers.values[3][r];
+		if (f == f) {
+			double spread = m->sizeRange.high > m->sizeRange.low ? m->sizeRange.high - m->sizeRange.low : 0;
+			s *= spread > 0 ? (float)(0.5 + 2.0 * (f - m->sizeRange.low) / spread) : 1.0f;
+		}
+	}
+	row.scale = s;
+	if (numbers.values[4]) {
+		float cr = numbers.values[4][r], cg = numbers.values[5][r], cb = numbers.values[6][r];
+		if (cr == cr || cg == cg || cb == cb) {
+			row.color = {npPlainColorPart(cr, m->unitColor), npPlainColorPart(cg, m->unitColor),
+				npPlainColorPart(cb, m->unitColor), 255};
+			row.flags |= kNPplainRowColor;
+		}
+	}
+	if (rc[kNPplainRoleColor] >= 0) {
+		int length = 0;
+		const char* cell = npPlainCell(t, r, rc[kNPplainRoleColor], &length);
+		NPplainColor color = {};
+		if (!npPlainColorOf(cell, length, &color)) {
+			row.flags |= kNPplainRowBadColor;
+		} else if (color.set) {
+			row.color = color.color;
+			row.flags |= kNPplainRowColor;
+			if (color.index >= 0) {
+				row.colorIndex = color.index;
+				row.flags |= kNPplainRowIndex;
+			}
+		}
+	} else if (!m->categories->of.empty() && m->categories->of[(size_t)r] >= 0) {
+		int index = kNPplainCategoryColors[m->categories->of[(size_t)r] % kNPpaletteSize];
+		row.colorIndex = index;
+		row.color = kNPpalette[index];
+		row.flags |= kNPplainRowColor | kNPplainRowIndex;
+	}
+	if (rc[kNPplainRoleShape] >= 0) {
+		int length = 0;
+		const char* cell = npPlainCell(t, r, rc[kNPplainRoleShape], &length);
+		int geometry = length ? npPlainShapeOf(cell) : -1;
+		if (geometry >= 0) row.geometry = geometry;
+		else if (length) row.flags |= kNPplainRowBadShape;
+	}
+	if (m->labelColumn >= 0 || m->describe) {
+		row.titleLength = npPlainLabelText(t, r, m->labelColumn, title, kNPtagTitleMax + 1);
+		row.flags |= kNPplainRowLabel;
+	}
+	*out = row;
+}
+
+// An item's buffers come straight from the system and go straight back: from malloc the crew
+// threads' arenas would keep them, a few dozen bytes for every node made, after the load.
+void* npPlainMapNew(size_t bytes)
+{
+	void* block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+	return block == MAP_FAILED ? nullptr : block;
+}
+
+void* npPlainMapGrow(void* block, size_t bytes, size_t grown)
+{
+	void* moved = mremap(block, bytes, grown, MREMAP_MAYMOVE);
+	return moved == MAP_FAILED ? nullptr : moved;
+}
+
+void npPlainMapFree(void* block, size_t bytes)
+{
+	if (block) munmap(block, bytes);
+}
+
+// One item on the crew: its rows worked out, their labels put together, and the memory of
+// their nodes faulted in ahead of the loading thread.
+void npPlainRowTask(void* argument, int begin, int end)
+{
+	NPplainMake* m = (NPplainMake*)argument;
+	char title[kNPtagTitleMax + 1];
+	for (int i = begin; i < end; i++) {
+		NPplainRowSlice* s = &m->slices[i];
+		s->failed = false;
+		s->titlesUsed = 0;
+		s->rows = (NPplainRow*)npPlainMapNew(sizeof(NPplainRow) * (size_t)s->count);
+		s->titlesSize = s->count * 24 + kNPtagTitleMax + 1;
+		s->titles = (char*)npPlainMapNew((size_t)s->titlesSize);
+		bool ok = s->rows && s->titles;
+		for (int64_t k = 0; k < s->count && ok; k++) {
+			NPplainRow* row = &s->rows[k];
+			npPlainRowWork(m, s->first + k, row, title);
+			if (!(row->flags & kNPplainRowLabel)) continue;
+			if (s->titlesUsed + row->titleLength + 1 > s->titlesSize) {
+				int64_t size = s->titlesSize * 2 + row->titleLength + 1;
+				char* grown = (char*)npPlainMapGrow(s->titles, (size_t)s->titlesSize, (size_t)size);
+				if (!grown) {
+					ok = false;
+					break;
+				}
+				s->titles = grown;
+				s->titlesSize = size;
+			}
+			row->titleAt = s->titlesUsed;
+			memcpy(s->titles + s->titlesUsed, title, (size_t)row->titleLength + 1);
+			s->titlesUsed += row->titleLength + 1;
+		}
+		s->failed = !ok;
+		if (!s->failed) npPoolPrefault((int)s->count);
+		__atomic_store_n(&s->ready, 1, __ATOMIC_RELEASE);
+	}
+}
+
+bool npPlainRowReady(void* argument, int i)
+{
+	NPplainMake* m = (NPplainMake*)argument;
+	return __atomic_load_n(&m->slices[i].ready, __ATOMIC_ACQUIRE) != 0;
+}
+
+// One row's node, made on the loading thread in row order.
+void npPlainRowMake(NPplainMake* m, int64_t r, const NPplainRow& row, const char* title)
+{
+	NPdata* data = m->data;
+	const NPplainHeader& h = m->t->header;
+	const int* rc = h.roleColumn;
+	if (row.flags & kNPplainRowNoParent) m->unknownParents++;
+	int32_t fileId = (int32_t)(r + 16);	// above the fixed roots' ids
+	NPnode* node = npMapNodeAdd(data, row.parentId ? 1 : 0, fileId, kNPnodePin, row.parentId,
+		kNPmapNode);
+	if (!node) {
+		m->stopped = true;
+		return;
+	}
+	node->table_id = kNPplainTagTable;
+	if (m->place.any) {
+		float* at[3] = {&node->translate.x, &node->translate.y, &node->translate.z};
+		for (int a = 0; a < 3; a++)
+			if (m->numbers->values[a]) *at[a] = row.translate[a];
+	}
+	node->scale = {row.scale, row.scale, row.scale};
+	if (row.flags & kNPplainRowColor) node->color = row.color;
+	if (row.flags & kNPplainRowIndex) node->color_index = row.colorIndex;
+	if (row.flags & kNPplainRowBadColor) {
+		const char* cell = npPlainCell(m->t, r, rc[kNPplainRoleColor], nullptr);
+		m->report->value(data, r, h.columns[rc[kNPplainRoleColor]].name, cell,
+			"a colour (#rrggbb or a palette number)");
+	}
+	if (row.geometry >= 0) node->geometry = row.geometry;
+	if ((row.flags & kNPplainRowBadShape) && ++m->badShapes <= kNPplainBadShown)
+		npPostMsgf(data, kNPmsgWarn, "warn 4967 - row %lld: shape \"%.40s\" is not one of sphere, "
+			"cube, cone, torus, dodecahedron, octahedron, tetrahedron, icosahedron, cylinder, "
+			"pin (\"wire\" after a name draws its edges)", (long long)r + 1,
+			npPlainCell(m->t, r, rc[kNPplainRoleShape], nullptr));
+	if ((row.flags & kNPplainRowLabel) && npPlainLabelNode(node, title, data))
+		node->tag_mode = m->showLabels ? 1 : 0;
+	data->map.loadRowCount++;
+	npMapNodePublish(data, node);
+	int64_t rows = m->rows;
+	if (rows >= kNPplainProgressRows && (r + 1) * 10 / rows > m->tenth) {
+		m->tenth = (int)((r + 1) * 10 / rows);
+		__atomic_store_n(&data->io.file.progress.rows, r + 1, __ATOMIC_RELAXED);
+		if (m->tenth < 10)
+			npPostMsgf(data, kNPmsgStatus, "Loading: %lld of %lld rows made into nodes (%d%%)",
+				(long long)(r + 1), (long long)rows, m->tenth * 10);
+	}
+	if (!row.parentId) sKeptRoots.push_back(node->id);
+	m->made++;
+}
+
+// The nodes of an item's rows, in order, on the loading thread.
+void npPlainRowConsume(void* argument, int i)
+{
+	NPplainMake* m = (NPplainMake*)argument;
+	NPplainRowSlice* s = &m->slices[i];
+	char title[kNPtagTitleMax + 1];
+	for (int64_t k = 0; k < s->count && !m->stopped; k++) {
+		int64_t r = s->first + k;
+		if (s->failed) {	// no room for the item's values: each row is worked out here
+			NPplainRow row;
+			npPlainRowWork(m, r, &row, title);
+			npPlainRowMake(m, r, row, title);
+		} else {
+			npPlainRowMake(m, r, s->rows[k], s->titles + s->rows[k].titleAt);
+		}
+	}
+	npPlainMapFree(s->rows, sizeof(NPplainRow) * (size_t)s->count);
+	npPlainMapFree(s->titles, (size_t)s->titlesSize);
+	s->rows = nullptr;
+	s->titles = nullptr;
+}
+
+}	// namespace
+
 // Makes the table's nodes under the load lock: on a loader thread while the frame draws, or
 // on the main thread when the roles change. Returns the nodes made.
 static int64_t npPlainMakeNodes(NPplainTable* t, bool raw, NPdata* data)
@@ -441,7 +718,7 @@ static int64_t npPlainMakeNodes(NPplainTable* t, bool raw, NPdata* data)
 			kNPallocNamed);
 		return -1;
 	}
-	if (t->partCount > 0) npCrewRun(t->partCount, 1, npPlainNumberTask, &numbers);
+	if (t->partCount > 0) npLoadCrewRun(t->partCount, 1, npLoadThreads(), npPlainNumberTask, &numbers);
 
 	NPplainReport report;
 	for (int k = 0; k < kNPplainNumberCount; k++) {
@@ -518,94 +795,39 @@ static int64_t npPlainMakeNodes(NPplainTable* t, bool raw, NPdata* data)
 		}
 	}
 
-	int64_t made = 0, unknownParents = 0, badShapes = 0;
-	int labelColumn = rc[kNPplainRoleLabel];
 	bool describe = false;
 	for (int c = 0; c < h.columnCount; c++) describe = describe || npPlainInLabel(h.columns[c].role);
-	char title[kNPtagTitleMax + 1];
-	int tenth = 0;
-	sKeptRoots.clear();
-	for (int64_t r = 0; r < rows; r++) {
-		int32_t fileId = (int32_t)(r + 16);	// above the fixed roots' ids
-		int32_t parentId = 0;
-		if (tree) {
-			int length = 0;
-			const char* cell = npPlainCell(t, r, rc[kNPplainRoleParent], &length);
-			if (length > 0) {
-				auto found = idRows.find(std::string_view(cell, (size_t)length));
-				if (found != idRows.end() && found->second != r + 1) parentId = found->second + 15;
-				else unknownParents++;
-			}
-		}
-		NPnode* node = npMapNodeAdd(data, parentId ? 1 : 0, fileId, kNPnodePin, parentId, kNPmapNode);
-		if (!node) break;
-		node->table_id = kNPplainTagTable;
-		if (place.any) {
-			const float* v[3] = {numbers.values[0], numbers.values[1], numbers.values[2]};
-			float* at[3] = {&node->translate.x, &node->translate.y, &node->translate.z};
-			for (int a = 0; a < 3; a++) {
-				if (!v[a]) continue;
-				float f = v[a][r];
-				*at[a] = f == f ? (float)((f - place.offset[a]) * place.scale) : 0.0f;
-			}
-		}
-		float s = (float)glyph;
-		if (sizeRange.count) {
-			float f = numbers.values[3][r];
-			if (f == f) {
-				double spread = sizeRange.high > sizeRange.low ? sizeRange.high - sizeRange.low : 0;
-				s *= spread > 0 ? (float)(0.5 + 2.0 * (f - sizeRange.low) / spread) : 1.0f;
-			}
-		}
-		node->scale = {s, s, s};
-		if (numbers.values[4]) {
-			float cr = numbers.values[4][r], cg = numbers.values[5][r], cb = numbers.values[6][r];
-			if (cr == cr || cg == cg || cb == cb)
-				node->color = {npPlainColorPart(cr, unitColor), npPlainColorPart(cg, unitColor),
-					npPlainColorPart(cb, unitColor), 255};
-		}
-		if (rc[kNPplainRoleColor] >= 0) {
-			int length = 0;
-			const char* cell = npPlainCell(t, r, rc[kNPplainRoleColor], &length);
-			NPplainColor color = {};
-			if (!npPlainColorOf(cell, length, &color))
-				report.value(data, r, h.columns[rc[kNPplainRoleColor]].name, cell,
-					"a colour (#rrggbb or a palette number)");
-			else if (color.set) {
-				node->color = color.color;
-				if (color.index >= 0) node->color_index = color.index;
-			}
-		} else if (!categories.of.empty() && categories.of[(size_t)r] >= 0) {
-			int index = kNPplainCategoryColors[categories.of[(size_t)r] % kNPpaletteSize];
-			node->color_index = index;
-			node->color = kNPpalette[index];
-		}
-		if (rc[kNPplainRoleShape] >= 0) {
-			int length = 0;
-			const char* cell = npPlainCell(t, r, rc[kNPplainRoleShape], &length);
-			int geometry = length ? npPlainShapeOf(cell) : -1;
-			if (geometry >= 0) node->geometry = geometry;
-			else if (length && ++badShapes <= kNPplainBadShown)
-				npPostMsgf(data, kNPmsgWarn, "warn 4967 - row %lld: shape \"%.40s\" is not one of sphere, "
-					"cube, cone, torus, dodecahedron, octahedron, tetrahedron, icosahedron, cylinder, "
-					"pin (\"wire\" after a name draws its edges)", (long long)r + 1, cell);
-		}
-		if (labelColumn >= 0 || describe) {
-			npPlainLabelText(t, r, labelColumn, title, (int)sizeof(title));
-			if (npPlainLabelNode(node, title, data)) node->tag_mode = showLabels ? 1 : 0;
-		}
-		data->map.loadRowCount++;
-		npMapNodePublish(data, node);
-		if (rows >= kNPplainProgressRows && (r + 1) * 10 / rows > tenth) {
-			tenth = (int)((r + 1) * 10 / rows);
-			__atomic_store_n(&data->io.file.progress.rows, r + 1, __ATOMIC_RELAXED);
-			if (tenth < 10)
-				npPostMsgf(data, kNPmsgStatus, "Loading: %lld of %lld rows made into nodes (%d%%)",
-					(long long)(r + 1), (long long)rows, tenth * 10);
-		}
-		if (!parentId) sKeptRoots.push_back(node->id);
-		made++;
+	// each row's values and label are worked out on the loaders' crew; the nodes are made
+	// here, in row order, so their ids and the messages are those of a one-thread load
+	int count = (int)((rows + kNPplainRowSlice - 1) / kNPplainRowSlice);
+	std::vector<NPplainRowSlice> slices((size_t)count);
+	for (int i = 0; i < count; i++) {
+		slices[(size_t)i].first = (int64_t)i * kNPplainRowSlice;
+		slices[(size_t)i].count = rows - slices[(size_t)i].first < kNPplainRowSlice
+			? rows - slices[(size_t)i].first : kNPplainRowSlice;
 	}
+	NPplainMake m = {};
+	m.t = t;
+	m.numbers = &numbers;
+	m.place = place;
+	m.sizeRange = sizeRange;
+	m.glyph = glyph;
+	m.unitColor = unitColor;
+	m.categories = &categories;
+	m.idRows = tree ? &idRows : nullptr;
+	m.labelColumn = rc[kNPplainRoleLabel];
+	m.describe = describe;
+	m.slices = slices.data();
+	m.data = data;
+	m.rows = rows;
+	m.showLabels = showLabels;
+	m.report = &report;
+	sKeptRoots.clear();
+	sKeptRoots.reserve((size_t)rows);
+	if (count > 0)
+		npLoadCrewStream(count, npLoadThreads(), npPlainRowTask, npPlainRowReady,
+			npPlainRowConsume, &m);
+	int64_t made = m.made, unknownParents = m.unknownParents, badShapes = m.badShapes;
 	report.end(data);
 	if (made < rows)
 		npPostMsgf(data, kNPmsgWarn, "warn 4966 - the scene is full: %lld of %lld rows were made "

@@ -7,6 +7,7 @@
 #include <string.h>
 #include "data/plain_table.h"
 #include "core/data.h"
+#include "data/csv_node_table.h"
 #include "core/work_crew.h"
 
 NPplainEdgeProc gNPplainEdgeLoader = nullptr;
@@ -477,7 +478,7 @@ int64_t npPlainReadRows(NPplainTable* table, const char* text, int64_t length, N
 		slices[i].stop = next;
 		at = next;
 	}
-	if (count > 1) npCrewRun(count, 1, npPlainSliceTask, &run);
+	if (count > 1) npLoadCrewRun(count, 1, npLoadThreads(), npPlainSliceTask, &run);
 	else npPlainSliceTask(&run, 0, count);
 
 	int64_t before = table->rows;

@@ -8,11 +8,15 @@
 #include <string>
 #include <vector>
 #include "tests/support.h"
+#include "tests/data/csv_test_support.h"
+#include "data/csv_node_table.h"
 #include "data/file_load.h"
 #include "data/plain_load.h"
 #include "data/plain_table.h"
+#include "data/scene_file.h"
 #include "scene/node_id_map.h"
 #include "scene/tag.h"
+#include "core/work_crew.h"
 
 namespace {
 
@@ -319,3 +323,89 @@ TEST_F(PlainLoadTest, OwnTablesAndTextThatIsNoTable)
 }
 
 }	// namespace
+
+// The loaders' crew works the rows out and the loading thread makes the nodes in row order:
+// on one thread, two or every one, the same table gives the same console, the same nodes and
+// the same scene saved, byte for byte. The tables run over several of the crew's items.
+TEST(PlainLoadThreadsTest, EveryThreadCountGivesTheOneThreadLoad)
+{
+	struct Seen {
+		std::string log, nodeFile, tagFile;
+		std::vector<std::string> nodes;	// id, parent, place, size, colour, shape, label
+	};
+	auto loadOn = [](const std::string& path, int threads) {
+		npLoadThreadsSet(threads);
+		std::string folder = npTestTempDir() + "/";
+		NPdata* data = npTestDataIn(folder, false);
+		npPlainSetPendingColumns("", data);
+		NPstdoutCapture out;
+		out.start();
+		npLoadFile(path.c_str(), data);
+		EXPECT_TRUE(npTestWaitUntil([] { return npLoadRunning() == 0; }, 300.0));
+		npMsgDrain(data);
+		npMapApplyStaged(data);
+		npTagApplyPending(data);
+		Seen seen;
+		for (int id = 1; id < kNPnodeMax; id++) {
+			NPnode* n = data->map.nodeID[id];
+			if (!n || n->table_id != kNPplainTagTable) continue;
+			char line[512];
+			snprintf(line, sizeof(line), "%d %d %.5f %.5f %.5f %.5f %d %d,%d,%d %d %d %s", n->id,
+				n->parent && n->parent->type == kNPnodePin ? n->parent->id : 0, n->translate.x,
+				n->translate.y, n->translate.z, n->scale.x, n->color_index, n->color.r, n->color.g,
+				n->color.b, n->geometry, n->tag_mode, n->tag ? n->tag->title : "(no tag)");
+			seen.nodes.push_back(line);
+		}
+		EXPECT_GT(npSaveScene(data, "threads"), 0);
+		std::string log = out.stop();
+		for (const std::string& line : npTestSplit(log, '\n'))
+			if (line.find("time:") == std::string::npos && line.find("rows per second") == std::string::npos
+					&& line.find(" bytes in ") == std::string::npos && line.find("threads") == std::string::npos)
+				seen.log += line + "\n";
+		seen.nodeFile = npTestReadFile(folder + "threadsnode.csv");
+		seen.tagFile = npTestReadFile(folder + "threadstag.csv");
+		npPlainLoadFree();
+		npTestFree(data);
+		npTestRemoveTree(folder);
+		return seen;
+	};
+	const char* kinds[] = {"oak", "pine", "", "birch", "elm"};
+	const char* shapes[] = {"cube", "sphere", "blob", "torus wire", ""};
+	const char* colours[] = {"#ff0000", "3", "", "#12", "red"};
+	std::string points = "x,y,z,value,category,name,shape,note\n";
+	std::string coloured = "id,parent,lon,lat,colour,label,extra\n";
+	for (int i = 0; i < 20000; i++) {
+		std::string n = std::to_string(i);
+		points += std::to_string(i % 97 * 1.5) + "," + (i % 301 == 5 ? "x" : std::to_string(-i % 53))
+			+ "," + std::to_string(i % 7) + "," + std::to_string(i % 11 * 0.25) + "," + kinds[i % 5]
+			+ ",\"tree " + n + (i % 1000 == 3 ? "\nsecond line" : "") + "\"," + shapes[i % 5] + ","
+			+ (i % 3 ? "\"a, b\"" : "") + "\n";
+		coloured += "k" + n + "," + (i % 10 ? "k" + std::to_string(i / 10) : i % 7 ? "nobody" : "") + ","
+			+ std::to_string(i % 89) + "," + std::to_string(i % 61) + "," + colours[i % 5] + ",row " + n
+			+ "," + std::to_string(i * 3) + "\n";
+	}
+	std::string dir = npTestTempDir();
+	struct Case { const char* name; std::string text; } cases[] = {
+		{"points", points},
+		{"tree with colours", coloured},
+	};
+	for (const Case& c : cases) {
+		std::string path = dir + "/" + std::to_string(&c - cases) + ".csv";
+		FILE* f = fopen(path.c_str(), "wb");
+		fwrite(c.text.data(), 1, c.text.size(), f);
+		fclose(f);
+		Seen one = loadOn(path, 1);
+		EXPECT_EQ(one.nodes.size(), 20000u) << c.name;
+		EXPECT_NE(one.log.find("warn 496"), std::string::npos) << c.name << one.log;
+		EXPECT_GT(one.tagFile.size(), 20000u * 6) << c.name;
+		for (int threads : {2, npLoadCrewSize()}) {
+			Seen many = loadOn(path, threads);
+			EXPECT_EQ(many.log, one.log) << c.name << " on " << threads;
+			EXPECT_TRUE(many.nodes == one.nodes) << c.name << " on " << threads;
+			EXPECT_EQ(many.nodeFile, one.nodeFile) << c.name << " on " << threads;
+			EXPECT_EQ(many.tagFile, one.tagFile) << c.name << " on " << threads;
+		}
+	}
+	npLoadThreadsSet(0);
+	npTestRemoveTree(dir);
+}
