@@ -8,7 +8,7 @@
 #include "core/os/os.h"
 
 static const char* const kNPcurlLibraries[] = {"libcurl.so.4", "libcurl-gnutls.so.4"};
-static int sNPcurlFuncSetsMade = 0;
+static int sNPcurlFuncSetsMade = 0;	// live ones: a released set gives its place back
 
 // Every missing entry point is named; the binding is refused after the last.
 static bool npCurlSymbolMissing(const char* name)
@@ -93,6 +93,7 @@ void npCurlRelease(NPhttp* http)
 	if (http->handle && http->funcSet && http->funcSet->easy_cleanup)
 		http->funcSet->easy_cleanup(http->handle);
 	http->handle = nullptr;
+	if (http->funcSet) sNPcurlFuncSetsMade--;
 	free(http->funcSet);
 	http->funcSet = nullptr;
 }

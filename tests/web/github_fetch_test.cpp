@@ -556,7 +556,7 @@ TEST_F(NPwebTest, PinsThatCannotBeMadeAreReported)
 	int made = data->map.nodeCount - (kNPnodeMax - 2);
 	data->map.nodeCount = real + made;
 	EXPECT_EQ(made, 2);
-	EXPECT_EQ(roots() - before, 1);
+	ASSERT_EQ(roots() - before, 1);
 	EXPECT_EQ(npNodeChildCount(rootAt(before)), 1);
 	EXPECT_EQ(npTestCount(log, "err 9114 - gitviz made no pins for issue "), 2);
 	EXPECT_EQ(data->io.github.issues->fetch, 0);
