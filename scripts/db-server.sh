@@ -64,11 +64,16 @@ launch() {
     --skip-name-resolve --innodb-buffer-pool-size=256M --innodb-log-file-size=256M \
     --innodb-flush-log-at-trx-commit=2 --max-allowed-packet=64M --local-infile=1 \
     --skip-log-bin >/dev/null 2>&1 &
-  local i
+  local server=$! i
   # a loaded two-processor machine may take long to create the InnoDB files
   for i in $(seq 1 1200); do
     if [ -S "$sock" ] && client --password="$password" -e 'SELECT 1' >/dev/null 2>&1; then return 0; fi
     if [ -S "$sock" ] && client -e 'SELECT 1' >/dev/null 2>&1; then return 0; fi
+    # a server that ended (another one took the port meanwhile) will not come up
+    if ! kill -0 "$server" 2>/dev/null; then
+      if grep -q 'Address already in use' "$log" 2>/dev/null; then return 2; fi
+      break
+    fi
     sleep 0.1
   done
   say "server did not come up; last lines of $log:"
@@ -101,7 +106,24 @@ start() {
     fi
     fresh=1
   fi
-  if ! launch "$port"; then return 1; fi
+  # the port was free when picked; another server starting at the same moment may bind it
+  # first: then the next free one is tried (unless the port was asked for)
+  local tries=0 rc
+  while :; do
+    launch "$port"
+    rc=$?
+    [ "$rc" -eq 0 ] && break
+    [ "$rc" -ne 2 ] && return 1	# launch said why
+    tries=$((tries + 1))
+    if [ -n "${ZORQ_DB_PORT:-}" ] || [ "$tries" -ge 5 ]; then
+      say "port $port is taken; last lines of $log:"
+      tail -20 "$log" >&2 2>/dev/null
+      return 1
+    fi
+    : >"$log"
+    port=$(pick_port)
+    say "port taken meanwhile, trying $port"
+  done
   echo "$port" >"$portfile"
   if [ "$fresh" -eq 1 ]; then
     # every root account gets the password: TCP connections from 127.0.0.1 match
