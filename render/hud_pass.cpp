@@ -13,8 +13,9 @@ void npDrawFps(NPdata* data)
 	if (data->io.gl.pickRender) return;
 	NPtag* fps = &data->io.hud.fps;
 	double delta = data->io.timeDelta;
-	snprintf(fps->title, sizeof(fps->title), "FPS:%6.2f", delta != 0.0 ? 1.0 / delta : 0.0);
-	npUpdateTextTag(fps);
+	char text[kNPtagRoomMax + 1];
+	snprintf(text, sizeof(text), "FPS:%6.2f", delta != 0.0 ? 1.0 / delta : 0.0);
+	npSetTagTitle(fps, text);
 	const int32_t* size = data->io.gl.windowSize;
 	npDrawFrameBox(data, fps, (float)size[0] - 105.0f, (float)size[1] - 25.0f);
 }

@@ -48,7 +48,7 @@ static void npNodeRetire(NPdata* data, NPnode* node);
 void npNodeFreeRecord(NPnode* node)
 {
 	npPoolFree(node->data);
-	npPoolFree(node->tag);
+	npFreeNodeTag(node->tag);
 	npNodeChildFree(node);
 	npPoolFree(node);
 }

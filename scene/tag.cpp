@@ -16,7 +16,38 @@ NPtag* npNewNodeTag(NPdata* data)
 	tag->textColor = {255, 255, 255, 180};
 	tag->boxColor = {0, 0, 0, 85};
 	tag->borderColor = {255, 255, 255, 64};
+	tag->title = tag->room;
 	return tag;
+}
+
+void npFreeNodeTag(NPtag* tag)
+{
+	if (!tag) return;
+	npTagTitleRelease(tag);
+	npPoolFree(tag);
+}
+
+int npTagTitleReserve(NPtag* tag, int length)
+{
+	if (!tag->title) {
+		tag->title = tag->room;
+		tag->room[0] = '\0';
+	}
+	if (tag->title != tag->room) return kNPtagTitleMax;
+	if (length <= kNPtagRoomMax) return kNPtagRoomMax;
+	char* block = (char*)malloc(kNPtagTitleMax + 1);
+	if (!block) return kNPtagRoomMax;	// the title is cut to what the label holds
+	memcpy(block, tag->room, sizeof(tag->room));
+	tag->title = block;
+	return kNPtagTitleMax;
+}
+
+void npTagTitleRelease(NPtag* tag)
+{
+	if (!tag) return;
+	if (tag->title && tag->title != tag->room) free(tag->title);
+	tag->title = tag->room;
+	tag->room[0] = '\0';
 }
 
 // Copies at most `most` characters and a terminator; returns the count copied.
@@ -29,10 +60,30 @@ static int npTagCopy(char* to, const char* from, int most)
 	return n;
 }
 
+// Writes the title's text (at most kNPtagTitleMax characters): a title that fits the room
+// goes there and gives a long title's block back, so a label shown as made costs no block.
+// The text may be the label's own title.
+static void npTagSetText(NPtag* tag, const char* text)
+{
+	int length = text ? (int)strnlen(text, kNPtagTitleMax) : 0;
+	if (length <= kNPtagRoomMax) {
+		if (length) memmove(tag->room, text, (size_t)length);
+		tag->room[length] = '\0';
+		char* block = tag->title != tag->room ? tag->title : nullptr;
+		tag->title = tag->room;
+		free(block);
+		return;
+	}
+	int most = npTagTitleReserve(tag, length);
+	if (length > most) length = most;
+	memmove(tag->title, text, (size_t)length);
+	tag->title[length] = '\0';
+}
+
 void npSetTagTitle(NPtag* tag, const char* title)
 {
 	if (!tag) return;
-	npTagCopy(tag->title, title, kNPtagTitleMax);
+	npTagSetText(tag, title);
 	npUpdateTextTag(tag);
 }
 
@@ -42,7 +93,8 @@ constexpr int kNPlinkStartLength = 9;
 void npUpdateTextTag(NPtag* tag)
 {
 	if (!tag) return;
-	tag->title[kNPtagTitleMax] = '\0';
+	if (!tag->title) npTagTitleReserve(tag, 0);
+	tag->title[tag->title == tag->room ? kNPtagRoomMax : kNPtagTitleMax] = '\0';
 	int length = (int)strlen(tag->title);
 	tag->titleLength = length;
 	tag->shownLength = length;
@@ -70,7 +122,7 @@ void npUpdateTextTag(NPtag* tag)
 void npTagLabelFrom(NPtag* tag, const NPtagRecord* record)
 {
 	if (!tag || !record) return;
-	npTagCopy(tag->title, record->title, kNPtagTitleMax);
+	npTagSetText(tag, record->title);
 	// the record's description has room for two more characters than the label's
 	npTagCopy(tag->description, record->description, kNPtagDescMax);
 	npUpdateTextTag(tag);
@@ -84,10 +136,12 @@ static void npTagLabelNumber(NPtag* tag, const char* prefix, int value)
 	int n = 0;
 	unsigned v = value < 0 ? 0u - (unsigned)value : (unsigned)value;
 	do digits[n++] = (char)('0' + v % 10); while (v /= 10);
-	int at = npTagCopy(tag->title, prefix, 16);
-	if (value < 0) tag->title[at++] = '-';
-	while (n) tag->title[at++] = digits[--n];
-	tag->title[at] = '\0';
+	char text[kNPtagRoomMax + 1];
+	int at = npTagCopy(text, prefix, 11);
+	if (value < 0) text[at++] = '-';
+	while (n) text[at++] = digits[--n];
+	text[at] = '\0';
+	npTagSetText(tag, text);
 	tag->description[0] = '\0';
 	npUpdateTextTag(tag);
 }

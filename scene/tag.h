@@ -11,14 +11,22 @@ constexpr int kNPtagListSlots = 2097128;	// slots of the record tag list
 constexpr int kNPtagMax = kNPtagListSlots - 1;	// tags held at most
 constexpr int kNPtagRecordSize = 372;	// what every tag record's recordSize says
 constexpr int kNPtagDescMax = 9;	// characters of a node label's description
+// characters a title keeps inside its label: "record: " and any record id fit
+constexpr int kNPtagRoomMax = 23;
 constexpr int kNPtagRecordDescMax = 11;	// characters of a tag record's description
 
 // The label of one node; created with the node and freed with it. Only the main thread
-// writes it once the node can be reached: the frame draws it.
+// writes it once the node can be reached: the frame draws it. A label lives where it was
+// made (its title may point into it), so it is never copied as a whole.
 struct NPtag {
 	int32_t table_id;
 	int32_t record_id;
-	char title[kNPtagTitleMax + 1];
+	// The title's characters, terminated: `room` while the title fits there (a label as
+	// made), else a block of kNPtagTitleMax + 1 bytes the label owns from then on. Writers
+	// go through npSetTagTitle or npTagTitleReserve; null only in a zeroed label not yet
+	// given a title.
+	char* title;
+	char room[kNPtagRoomMax + 1];
 	char description[kNPtagDescMax + 1];
 	int32_t titleLength;
 	// the characters shown run from linkTextStart to linkTextEnd: the text between the
@@ -47,6 +55,14 @@ struct NPtagRecord {
 
 // --- node labels (scene/tag.cpp) -----------------------------------------------------
 NPtag* npNewNodeTag(NPdata* data);
+// Frees a label made by npNewNodeTag and its title block; null is ignored.
+void npFreeNodeTag(NPtag* tag);
+// Makes room for a title of `length` characters and a terminator and returns the characters
+// that can be written at tag->title: `length` (or more), or kNPtagRoomMax when memory for
+// a long title is exhausted. Leaves the title's text as it was when it stays in place.
+int npTagTitleReserve(NPtag* tag, int length);
+// Frees the title block of a label that lives elsewhere (a HUD label); the title is empty.
+void npTagTitleRelease(NPtag* tag);
 void npSetTagTitle(NPtag* tag, const char* title);
 // Recomputes the display metrics after any change of the title. A title that starts like
 // a link but lacks its closing quote or its "<" is shown whole, as plain text.

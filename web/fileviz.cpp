@@ -53,15 +53,17 @@ void npFileVizTag(NPnode* node, const char* fullPath, NPdata* data)
 	}
 	href[hrefLength] = '\0';
 	int titleLength = hrefLength + (int)strlen(name) + 15;
+	char title[kNPtagTitleMax + 1];
 	if (2 * length - separator + 16 > kNPtagTitleMax || titleLength > kNPtagTitleMax) {
 		size_t at = strlen(tag->title);
-		snprintf(tag->title + at, sizeof(tag->title) - at, "%s", name);
+		memcpy(title, tag->title, at);
+		snprintf(title + at, sizeof(title) - at, "%s", name);
 		npPostMsg(data, "warn 7502 - file tag exceeds kNPtagTitleMax", kNPmsgWarn);
 	} else {
-		if (snprintf(tag->title, sizeof(tag->title), "<a href=\"%s\">%s</a>", href, name) < 0)
-			tag->title[0] = '\0';
+		if (snprintf(title, sizeof(title), "<a href=\"%s\">%s</a>", href, name) < 0)
+			title[0] = '\0';
 	}
-	npUpdateTextTag(tag);
+	npSetTagTitle(tag, title);
 }
 
 static void npFileVizPalette(NPnode* node)

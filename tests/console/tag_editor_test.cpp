@@ -108,7 +108,7 @@ TEST_F(NPtagEditTest, TheLabelFollowsTheInputEveryFrameAndHoldsItsLimit)
 {
 	edit();
 	type("kept");
-	strcpy(a->tag->title, "changed behind the editor's back");
+	npSetTagTitle(a->tag, "changed behind the editor's back");
 	frame();
 	EXPECT_EQ(title(a), "kept");
 	type(std::string(400, 'q'));

@@ -143,7 +143,8 @@ TEST_F(TagTable, WrittenTitlesReadBackTheSame)
 {
 	const char* titles[] = {"plain", "Columbus, Ohio", "quote \", comma", "\"", "ends with \"",
 		"\",\",\"", "<a href=\"https://x.org\">Docs</a>", "\"\"", "a\"\"b", "say \"hi\"",
-		"two\rlines \"q\"", "\"\"\"\", \"", "x\"\"\""};
+		"two\rlines \"q\"", "\"\"\"\", \"", "x\"\"\"",
+		"a label longer than what a label holds inside itself, \"quoted\"", "id: 7"};
 	int record = 100;
 	for (const char* t : titles) pin(record++, 2, t);
 	pin(0, 0, "no record: not written");

@@ -29,6 +29,7 @@ TEST(TagMetrics, LinkMarkupAndTitlesThatOnlyLookLikeIt)
 		EXPECT_FLOAT_EQ(tag.boxWidth, c.shown * 9.0f + 10.0f) << c.title;
 		EXPECT_FLOAT_EQ(tag.boxHeight, 21.0f) << c.title;
 		EXPECT_LE(tag.linkTextStart + tag.shownLength, tag.titleLength) << c.title;
+		npTagTitleRelease(&tag);
 	}
 }
 
@@ -39,9 +40,10 @@ TEST(TagMetrics, TitleIsCutAtItsLimit)
 	npSetTagTitle(&tag, longTitle.c_str());
 	EXPECT_EQ(tag.titleLength, kNPtagTitleMax);
 	// a title written past its terminator by an editor is cut there too
-	memset(tag.title, 'y', sizeof(tag.title));
+	memset(tag.title, 'y', kNPtagTitleMax + 1);
 	npUpdateTextTag(&tag);
 	EXPECT_EQ(tag.titleLength, kNPtagTitleMax);
+	npTagTitleRelease(&tag);
 }
 
 class TagLabels : public ::testing::Test {
@@ -107,4 +109,47 @@ TEST_F(TagLabels, NewTagsAreBlankAndFoundOnceAdded)
 	EXPECT_EQ(npTagAt(data, 0), first);
 	EXPECT_EQ(npTagFind(data, 0, 0), first);
 	EXPECT_EQ(npTagFind(data, 1, 0), nullptr);
+}
+
+// A label keeps a short title inside itself and takes a block only for a long one, giving it
+// back when the title is short again; a title set from the label's own text survives.
+TEST_F(TagLabels, LongTitlesTakeABlockAndShortOnesLiveInTheLabel)
+{
+	NPnode* pin = npNodeNew(data, nullptr, kNPnodePin);
+	ASSERT_NE(pin, nullptr);
+	NPtag* tag = pin->tag;
+	EXPECT_EQ(tag->title, tag->room) << "a label as made carries no block";
+	const std::string room(kNPtagRoomMax, 'r'), past(kNPtagRoomMax + 1, 'p');
+	const std::string longest(kNPtagTitleMax, 'l');
+	const struct { const char* step; std::string title; bool inRoom; bool ownText; } cases[] = {
+		{"fits the room exactly", room, true, false},
+		{"one past the room", past, false, false},
+		{"longest", longest, false, false},
+		{"long, from its own text", longest, false, true},
+		{"short again", "short", true, false},
+		{"short, from its own text", "short", true, true},
+		{"long again", past + "tail", false, false},
+		{"short from its own block", past.substr(0, 4), true, true},
+	};
+	for (const auto& c : cases) {
+		if (c.ownText) {
+			if (!c.inRoom) npSetTagTitle(tag, tag->title);
+			else {
+				tag->title[c.title.size()] = '\0';	// the head of the title it holds
+				npSetTagTitle(tag, tag->title);
+			}
+		} else {
+			npSetTagTitle(tag, c.title.c_str());
+		}
+		EXPECT_EQ(std::string(tag->title), c.title) << c.step;
+		EXPECT_EQ(tag->titleLength, (int)c.title.size()) << c.step;
+		EXPECT_EQ(tag->title == tag->room, c.inRoom) << c.step;
+	}
+	npSetTagTitle(tag, longest.c_str());
+	npTagLabelId(tag, pin->id);
+	EXPECT_EQ(std::string(tag->title), "id: " + std::to_string(pin->id));
+	EXPECT_EQ(tag->title, tag->room) << "the default label gives the block back";
+	npTagLabelRecord(tag, -2147483647 - 1);
+	EXPECT_STREQ(tag->title, "record: -2147483648");
+	npSetTagTitle(tag, longest.c_str());	// freed with the node: the leak check sees it
 }
