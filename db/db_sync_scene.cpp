@@ -69,7 +69,7 @@ uint64_t npdbSyncNodeHash(NPnode* node)
 		else memcpy(&v, fields + c.offset, 4);
 		h = npdbSyncMix(h, v);
 	}
-	if (node->tag) {
+	if (node->tag && node->tag->title) {
 		for (const char* p = node->tag->title; *p; p++) h = npdbSyncMix(h, (unsigned char)*p);
 		h = npdbSyncMix(h, 0x100);
 		for (const char* p = node->tag->description; *p; p++) h = npdbSyncMix(h, (unsigned char)*p);
@@ -174,7 +174,7 @@ bool npdbSyncScan(NPdata* data, NPdbSync* sync, int budget)
 		change.tableId = node->table_id;	// a load joins labels by the node's pair
 		change.hash = hash;
 		change.row = npdbSyncRowText(data, node, stored, parent, far, buffer);
-		if (node->tag && strncmp(node->tag->title, "id: ", 4) != 0) {
+		if (node->tag && node->tag->title && strncmp(node->tag->title, "id: ", 4) != 0) {
 			change.title = npdbSyncCopy(node->tag->title);
 			change.description = npdbSyncCopy(node->tag->description);
 		}
@@ -234,7 +234,7 @@ static void npdbSyncLabel(NPnode* node, const NPdbRow* row, bool created)
 		node->tag->description[length] = '\0';
 		node->tag->record_id = node->record_id;
 		npUpdateTextTag(node->tag);
-	} else if (!created && strncmp(node->tag->title, "id: ", 4) != 0) {
+	} else if (!created && node->tag->title && strncmp(node->tag->title, "id: ", 4) != 0) {
 		npTagLabelId(node->tag, node->id);
 		npUpdateTextTag(node->tag);
 	}
