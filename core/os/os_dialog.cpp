@@ -3,7 +3,6 @@
 // either waited for (nposFileDialog) or left to run beside the frame loop and polled.
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -12,7 +11,6 @@
 #include "core/os/os.h"
 #include "core/data.h"
 
-extern char** environ;
 
 static bool nposFindProgram(const char* program, char* out, size_t outSize)
 {
@@ -48,31 +46,16 @@ static bool nposZenity(const char* zenity, bool save, const char* folder, char* 
 		argv[argc++] = start;
 	}
 	argv[argc] = nullptr;
+	argv[0] = zenity;
 
-	int pipes[2];
-	if (pipe(pipes) != 0) return false;
-	posix_spawn_file_actions_t actions;
-	posix_spawn_file_actions_init(&actions);
-	posix_spawn_file_actions_adddup2(&actions, pipes[1], 1);
-	posix_spawn_file_actions_addclose(&actions, pipes[0]);
-	pid_t pid;
-	int rc = posix_spawn(&pid, zenity, &actions, nullptr, (char* const*)argv, environ);
-	posix_spawn_file_actions_destroy(&actions);
-	close(pipes[1]);
-	if (rc != 0) {
-		close(pipes[0]);
-		return false;
-	}
-	size_t got = 0;
-	ssize_t n;
-	while (got + 1 < bufferSize && (n = read(pipes[0], buffer + got, bufferSize - 1 - got)) > 0)
-		got += (size_t)n;
-	close(pipes[0]);
-	buffer[got] = '\0';
-	int status = 0;
-	waitpid(pid, &status, 0);
+	char* output = nullptr;
+	size_t length = 0;
+	int status = -1;
+	if (!nposRunCapture(argv, false, &output, &length, &status)) return false;
+	snprintf(buffer, bufferSize, "%s", output ? output : "");
+	free(output);
 	buffer[strcspn(buffer, "\r\n")] = '\0';
-	return WIFEXITED(status) && WEXITSTATUS(status) == 0 && buffer[0];
+	return status == 0 && buffer[0];
 }
 
 static bool nposPromptPath(const char* prompt, char* buffer, size_t bufferSize)
@@ -152,23 +135,13 @@ int nposDialogStart(NPosDialog* dialog, const char* initialFolder, int kind)
 		argv[argc++] = start;
 	}
 	argv[argc] = nullptr;
+	argv[0] = zenity;
 
-	int pipes[2];
-	if (pipe2(pipes, O_CLOEXEC) != 0) return 0;
-	posix_spawn_file_actions_t actions;
-	posix_spawn_file_actions_init(&actions);
-	posix_spawn_file_actions_adddup2(&actions, pipes[1], 1);
-	pid_t pid;
-	int rc = posix_spawn(&pid, zenity, &actions, nullptr, (char* const*)argv, environ);
-	posix_spawn_file_actions_destroy(&actions);
-	close(pipes[1]);
-	if (rc != 0) {
-		close(pipes[0]);
-		return 0;
-	}
-	fcntl(pipes[0], F_SETFL, fcntl(pipes[0], F_GETFL) | O_NONBLOCK);
-	dialog->pid = (int)pid;
-	dialog->fd = pipes[0];
+	NPosChild child;
+	if (!nposSpawnReading(&child, argv, false)) return 0;
+	fcntl(child.output, F_SETFL, fcntl(child.output, F_GETFL) | O_NONBLOCK);
+	dialog->pid = child.pid;
+	dialog->fd = child.output;
 	dialog->kind = kind;
 	dialog->got = 0;
 	dialog->answer[0] = '\0';

@@ -2,6 +2,7 @@
 // the pipe as it likes and waits for the child), or run to its end with the output taken.
 // No shell is involved: the arguments reach the program as they are.
 #include <errno.h>
+#include <fcntl.h>
 #include <spawn.h>
 #include <stdlib.h>
 #include <string.h>
@@ -14,8 +15,10 @@ extern char** environ;
 bool nposSpawnReading(NPosChild* child, const char* const* argv, bool searchPath)
 {
 	if (!child || !argv || !argv[0]) return false;
+	// the read end stays out of every other program started later (the child's own copy is
+	// the duplicate on its standard output, which is kept across the exec)
 	int pipes[2];
-	if (pipe(pipes) != 0) return false;
+	if (pipe2(pipes, O_CLOEXEC) != 0) return false;
 	posix_spawn_file_actions_t actions;
 	posix_spawn_file_actions_init(&actions);
 	posix_spawn_file_actions_adddup2(&actions, pipes[1], 1);
