@@ -194,6 +194,7 @@ static void npdbSyncTakeWrite(NPdata* data, NPdbSync* sync, NPdbSyncBatch* batch
 			if (sync->idEnd > kNPnodeMax) sync->idEnd = kNPnodeMax;
 		}
 		if (batch->whole) sync->wholeDone = true;
+		if (batch->keyed >= 0) sync->keyed = batch->keyed;
 		link->version = batch->version;
 		link->rounds++;
 		npdbSyncResume(data, link, "AUTO");
@@ -214,6 +215,7 @@ static void npdbSyncTakeWrite(NPdata* data, NPdbSync* sync, NPdbSyncBatch* batch
 				link->name, text);
 			link->attached = false;
 			sync->wholeDone = false;
+			sync->keyed = -1;
 		} else {
 			link->failures++;
 			npPostMsgf(data, kNPmsgErr, "err 5727 - AUTO %s round failed, its changes go with the next: %.160s",
@@ -332,6 +334,7 @@ static void npdbSyncStepAuto(NPdata* data, NPdbSync* sync, double now)
 		return;
 	}
 	batch->nodeDesc = sync->nodeDesc;
+	batch->keyed = sync->keyed;
 	npdbSyncSubmit(sync, kNPdbSyncJobWrite, link->name, batch, 0, true);
 }
 
@@ -566,6 +569,7 @@ static void npdbSyncBegin(NPdata* data, bool writer, const char* args)
 		if (!sync->chMapDesc) sync->chMapDesc = npdbGetFieldsDesc(kNPdescTableChMap, data);
 		if (writer) {
 			sync->wholeDone = false;
+			sync->keyed = -1;
 			sync->deletedCount = 0;
 			if (sync->building) {
 				npdbSyncFreeBatch(sync->building);

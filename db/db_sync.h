@@ -64,6 +64,7 @@ struct NPdbSyncBatch {
 	bool whole;	// the first save of a scene: every row of the database is replaced
 	bool needIds;	// the writer's id block runs low: the round takes another
 	const char* nodeDesc;	// the node table's columns (the sync record's copy)
+	int8_t keyed;	// node_tbl has its primary key on id: 1, 0, or -1 to be looked up (and set)
 	int32_t idStart;	// the new block, when one was taken
 	void* result;	// reader: the stored result of the changes, rows read by the frame
 	struct NPdbFuncSet* funcSet;
@@ -115,6 +116,7 @@ struct NPdbSync {
 	NPdbSyncBatch* building;
 	int32_t wholeFloor;	// a whole save keeps the ids below it as they are
 	bool wholeDone;	// the first round, which saves the whole scene, has committed
+	int8_t keyed;	// what the rounds found of node_tbl's key (-1: not looked at yet)
 	double lastWriteSeconds;	// thread time of the last write round, and of the last read
 	double lastReadSeconds;
 	double scanFrameMaxSeconds;	// the longest frame share of a scan since AUTO started

@@ -17,7 +17,9 @@
 
 NPdbSyncBatch* npdbSyncNewBatch()
 {
-	return (NPdbSyncBatch*)calloc(1, sizeof(NPdbSyncBatch));
+	NPdbSyncBatch* batch = (NPdbSyncBatch*)calloc(1, sizeof(NPdbSyncBatch));
+	if (batch) batch->keyed = -1;
+	return batch;
 }
 
 bool npdbSyncBatchAdd(NPdbSyncBatch* batch, const NPdbSyncChange* change)

@@ -281,7 +281,8 @@ int npdbSyncWrite(NPdbHost* host, const char* database, NPdbSyncBatch* batch)
 			&& npdbSyncRun(&s, "UPDATE " + versions + " SET deleted = 1, version = " + v);
 	}
 	// with rows kept by id, changed rows are changed in place; else the old ones go first
-	bool keyed = !batch->whole && npdbSyncHasIndex(&s, nodes, "PRIMARY");
+	if (batch->keyed < 0 && !batch->whole) batch->keyed = npdbSyncHasIndex(&s, nodes, "PRIMARY") ? 1 : 0;
+	bool keyed = !batch->whole && batch->keyed == 1;
 	std::string suffix = keyed && batch->nodeDesc ? npdbSyncUpsert(batch->nodeDesc) : std::string();
 	for (int at = 0; ok && at < batch->count;) {
 		std::string ids = npdbSyncIdList(batch, &at, kNPdbSyncChanged);
