@@ -5,6 +5,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <functional>
 #include <regex>
 #include <stdio.h>
 #include <sys/socket.h>
@@ -199,6 +200,11 @@ TEST_F(NPdbHosts, ServerRestartedDuringARunIsReconnected)
 		int status = pipe ? pclose(pipe) : -1;
 		return std::make_pair(status, text);
 	};
+	// the server goes with the test however it ends: a failed assertion returns early
+	struct NPserverStop {
+		std::function<void()> stop;
+		~NPserverStop() { stop(); }
+	} stopAtEnd{[&] { run("stop"); }};
 	auto started = run("start");
 	ASSERT_EQ(started.first, 0) << started.second;
 	std::smatch m;

@@ -1,6 +1,7 @@
 // AUTO and SYNC against the test server: a writer's rounds carry what changed, a reader's
 // rounds bring it into another scene, two writers meet by the rule of the change tables,
 // and rounds pause while the server is gone and carry on after it.
+#include <functional>
 #include <regex>
 #include <string>
 #include <unistd.h>
@@ -223,6 +224,11 @@ TEST_F(NPdbSyncTest, AServerRestartPausesTheRoundsAndLosesNoChange)
 		int status = pipe ? pclose(pipe) : -1;
 		return std::make_pair(status, text);
 	};
+	// the server goes with the test however it ends: a failed assertion returns early
+	struct NPserverStop {
+		std::function<void()> stop;
+		~NPserverStop() { stop(); }
+	} stopAtEnd{[&] { run("stop"); }};
 	auto started = run("start");
 	ASSERT_EQ(started.first, 0) << started.second;
 	std::smatch m;
