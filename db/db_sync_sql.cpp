@@ -90,6 +90,22 @@ static std::string npdbSyncTable(const char* database, const char* table)
 	return name;
 }
 
+// The qualified names of the four tables a round uses; false (with the reason) when the
+// database name is refused.
+struct NPdbSyncTables {
+	std::string nodes, tags, clock, versions;
+};
+static bool npdbSyncTablesOf(const char* database, NPdbSyncTables* t, char* error, int errorSize)
+{
+	t->nodes = npdbSyncTable(database, "node_tbl");
+	t->tags = npdbSyncTable(database, "tag_tbl");
+	t->clock = npdbSyncTable(database, "sync_clock_tbl");
+	t->versions = npdbSyncTable(database, "sync_version_tbl");
+	if (!t->nodes.empty()) return true;
+	snprintf(error, (size_t)errorSize, "%s", "the database name is refused");
+	return false;
+}
+
 // True when the table has an index of that name.
 static bool npdbSyncHasIndex(NPdbSyncSql* s, const std::string& table, const char* index)
 {
@@ -261,14 +277,9 @@ int npdbSyncWrite(NPdbHost* host, const char* database, NPdbSyncBatch* batch)
 {
 	double start = nposGetTime();
 	NPdbSyncSql s = {host, batch->error, (int)sizeof(batch->error), 0};
-	std::string nodes = npdbSyncTable(database, "node_tbl");
-	std::string tags = npdbSyncTable(database, "tag_tbl");
-	std::string clock = npdbSyncTable(database, "sync_clock_tbl");
-	std::string versions = npdbSyncTable(database, "sync_version_tbl");
-	if (nodes.empty()) {
-		snprintf(batch->error, sizeof(batch->error), "%s", "the database name is refused");
-		return kNPdbErrName;
-	}
+	NPdbSyncTables t;
+	if (!npdbSyncTablesOf(database, &t, batch->error, (int)sizeof(batch->error))) return kNPdbErrName;
+	const std::string &nodes = t.nodes, &tags = t.tags, &clock = t.clock, &versions = t.versions;
 	npdbHostLock(host);
 	int64_t version = 0;
 	// the clock row's lock orders the rounds of every writer
@@ -352,14 +363,9 @@ int npdbSyncRead(NPdbHost* host, const char* database, int64_t after, NPdbSyncBa
 {
 	double start = nposGetTime();
 	NPdbSyncSql s = {host, batch->error, (int)sizeof(batch->error), 0};
-	std::string nodes = npdbSyncTable(database, "node_tbl");
-	std::string tags = npdbSyncTable(database, "tag_tbl");
-	std::string clock = npdbSyncTable(database, "sync_clock_tbl");
-	std::string versions = npdbSyncTable(database, "sync_version_tbl");
-	if (nodes.empty()) {
-		snprintf(batch->error, sizeof(batch->error), "%s", "the database name is refused");
-		return kNPdbErrName;
-	}
+	NPdbSyncTables t;
+	if (!npdbSyncTablesOf(database, &t, batch->error, (int)sizeof(batch->error))) return kNPdbErrName;
+	const std::string &nodes = t.nodes, &tags = t.tags, &clock = t.clock, &versions = t.versions;
 	NPdbFuncSet* f = host->funcSet;
 	npdbHostLock(host);
 	int64_t latest = 0;
