@@ -31,14 +31,13 @@ static bool nposFindProgram(const char* program, char* out, size_t outSize)
 	return false;
 }
 
-// Runs the chooser and reads the chosen path from its output; false when cancelled.
-static bool nposZenity(const char* zenity, bool save, const char* folder, char* buffer,
-	size_t bufferSize)
+// The chooser's arguments: the program's path, save or open, the folder to start in
+// (`start` holds that argument's text).
+static void nposZenityArgs(const char* zenity, bool save, const char* folder, const char* argv[8],
+	char (&start)[4200])
 {
-	char start[4200];
-	const char* argv[8];
 	int argc = 0;
-	argv[argc++] = "zenity";
+	argv[argc++] = zenity;
 	argv[argc++] = "--file-selection";
 	if (save) argv[argc++] = "--save";
 	if (folder && folder[0]) {
@@ -46,7 +45,15 @@ static bool nposZenity(const char* zenity, bool save, const char* folder, char* 
 		argv[argc++] = start;
 	}
 	argv[argc] = nullptr;
-	argv[0] = zenity;
+}
+
+// Runs the chooser and reads the chosen path from its output; false when cancelled.
+static bool nposZenity(const char* zenity, bool save, const char* folder, char* buffer,
+	size_t bufferSize)
+{
+	char start[4200];
+	const char* argv[8];
+	nposZenityArgs(zenity, save, folder, argv, start);
 
 	char* output = nullptr;
 	size_t length = 0;
@@ -126,16 +133,7 @@ int nposDialogStart(NPosDialog* dialog, const char* initialFolder, int kind)
 	bool save = nposDialogSaves(kind);
 	char start[4200];
 	const char* argv[8];
-	int argc = 0;
-	argv[argc++] = "zenity";
-	argv[argc++] = "--file-selection";
-	if (save) argv[argc++] = "--save";
-	if (initialFolder && initialFolder[0]) {
-		snprintf(start, sizeof(start), "--filename=%s", initialFolder);
-		argv[argc++] = start;
-	}
-	argv[argc] = nullptr;
-	argv[0] = zenity;
+	nposZenityArgs(zenity, save, initialFolder, argv, start);
 
 	NPosChild child;
 	if (!nposSpawnReading(&child, argv, false)) return 0;
