@@ -137,6 +137,10 @@ set(ZORQ_SOURCES_render
   render/hud_text.cpp
   render/image_write.cpp
   render/matrix.cpp
+  render/movie_batch.cpp
+  render/movie_encoder.cpp
+  render/movie_read.cpp
+  render/movie_record.cpp
   render/pick_frame.cpp
   render/screenshot.cpp
   render/texture.cpp

@@ -20,6 +20,7 @@
 #include "core/stop_signal.h"
 #include "render/draw.h"
 #include "render/hud.h"
+#include "render/movie.h"
 
 // The project's home page, posted once the window is up.
 static const char* kNPhomePage = "Zorq home page: https://zorq.dev";
@@ -284,8 +285,10 @@ static void npWindowPoll(int value)
 
 static void npWindowDraw(NPdata* data)
 {
+	npMovieWindowFrameBegin(data);
 	if (data->io.gl.screenGrab) npScreenGrab(data);
 	else npDrawFrame(data);
+	npMovieWindowFrameEnd(data);
 }
 
 static void npWindowShow(NPdata* data)
@@ -301,9 +304,10 @@ static void npWindowShow(NPdata* data)
 }
 
 static const NPframeTarget kNPwindowTarget = {npWindowDraw, npWindowShow, npWindowAgain,
-	npWindowSleep, false, nullptr};
+	npWindowSleep, false, nullptr, 0.0};
 
-static const NPframeTarget kNPhiddenTarget = {nullptr, nullptr, npWindowAgain, npWindowSleep, false, nullptr};
+static const NPframeTarget kNPhiddenTarget = {nullptr, nullptr, npWindowAgain, npWindowSleep, false, nullptr,
+	0.0};
 
 static void npWindowHiddenStep(NPdata* data)
 {
