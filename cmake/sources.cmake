@@ -320,6 +320,7 @@ set(ZORQ_TEST_SOURCES
   tests/e2e/e2e_support.cpp
   tests/e2e/graph_e2e_test.cpp
   tests/e2e/keys_e2e_test.cpp
+  tests/e2e/movie_e2e_test.cpp
   tests/e2e/mouse_e2e_test.cpp
   tests/e2e/plain_e2e_test.cpp
   tests/e2e/scene_e2e_test.cpp
