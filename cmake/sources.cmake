@@ -350,6 +350,7 @@ set(ZORQ_TEST_SOURCES
   tests/render/frame_loop_test.cpp
   tests/render/hud_panel_test.cpp
   tests/render/hud_test.cpp
+  tests/render/movie_encoder_test.cpp
   tests/render/screenshot_test.cpp
   tests/render/texture_image_test.cpp
   tests/render/texture_test.cpp

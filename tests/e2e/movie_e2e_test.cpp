@@ -301,4 +301,45 @@ TEST_F(NPmovieTest, TheKeyAndTheConsoleRecordTheWindow)
 	EXPECT_EQ(bare.codec, "vp9");
 }
 
+// Stopping the program while it records, with SIGTERM or by closing the window (the window
+// manager's close message), finishes the movie so that it plays.
+TEST_F(NPmovieTest, StoppingTheProgramWhileRecordingFinishesTheMovie)
+{
+	for (const std::string how : {"SIGTERM", "close"}) {
+		start(program);
+		ASSERT_TRUE(waitFor("System Ready...", 60.0)) << log();
+		ASSERT_TRUE(findWindow());
+		keys({"F5"});
+		ASSERT_TRUE(waitFor("Recording: ", 30.0)) << log();
+		std::string text = log();
+		size_t from = text.find("Recording: ") + 11;
+		std::string movie = text.substr(from, text.find(',', from) - from);
+		xdo({"keydown", "Right"});
+		double until = nposGetTime() + 30.0;
+		while (npFileSize(movie + ".part") < 1000 && nposGetTime() < until) nposSleep(0.05);
+		xdo({"keyup", "Right"});
+		ASSERT_GE(npFileSize(movie + ".part"), 1000) << how << "\n" << log();
+		if (how == "SIGTERM") {
+			ASSERT_EQ(kill(pid, SIGTERM), 0);
+		} else {
+			XEvent close = {};
+			close.xclient.type = ClientMessage;
+			close.xclient.window = window;
+			close.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+			close.xclient.format = 32;
+			close.xclient.data.l[0] = (long)XInternAtom(display, "WM_DELETE_WINDOW", False);
+			close.xclient.data.l[1] = CurrentTime;
+			XSendEvent(display, window, False, NoEventMask, &close);
+			XFlush(display);
+		}
+		EXPECT_EQ(npWaitEnd(pid, 60.0), 0) << how << "\n" << log();
+		pid = -1;
+		EXPECT_NE(log().find("Saved Movie: " + movie), std::string::npos) << how << "\n" << log();
+		NPprobe probe = npProbe(movie);
+		EXPECT_GT(probe.frames, 0) << how;
+		EXPECT_EQ(probe.codec, "h264") << how;
+		EXPECT_FALSE(npExists(movie + ".part")) << how;
+	}
+}
+
 }	// namespace
