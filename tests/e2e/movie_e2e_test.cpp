@@ -299,6 +299,22 @@ TEST_F(NPmovieTest, TheKeyAndTheConsoleRecordTheWindow)
 	NPprobe bare = npProbe(named);
 	EXPECT_GT(bare.frames, 0);
 	EXPECT_EQ(bare.codec, "vp9");
+	EXPECT_EQ(bare.width, probe.width);
+	// the panel down the left edge is in the first movie and not in the one without the HUD
+	std::vector<std::string> withHud = npDecodeFrames(movie, probe.width, probe.height);
+	std::vector<std::string> without = npDecodeFrames(named, bare.width, bare.height);
+	ASSERT_FALSE(withHud.empty());
+	ASSERT_FALSE(without.empty());
+	int lit[2] = {0, 0};
+	for (int which = 0; which < 2; which++) {
+		const std::string& frame = which == 0 ? withHud.back() : without.back();
+		for (int y = 20; y < 440; y++)
+			for (int x = 10; x < 145; x++) {
+				const uint8_t* p = (const uint8_t*)frame.data() + ((size_t)y * probe.width + x) * 3;
+				if (p[0] > 90 || p[1] > 90 || p[2] > 90) lit[which]++;
+			}
+	}
+	EXPECT_GT(lit[0], 4 * lit[1] + 1000) << lit[0] << " with the HUD, " << lit[1] << " without";
 }
 
 // Stopping the program while it records, with SIGTERM or by closing the window (the window
