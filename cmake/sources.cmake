@@ -141,6 +141,7 @@ set(ZORQ_SOURCES_render
   render/movie_encoder.cpp
   render/movie_read.cpp
   render/movie_record.cpp
+  render/movie_yuv.cpp
   render/pick_frame.cpp
   render/screenshot.cpp
   render/texture.cpp
@@ -242,6 +243,7 @@ set(ZORQ_BENCH_SOURCES
   bench/bench_layout.cpp
   bench/bench_link.cpp
   bench/bench_main.cpp
+  bench/bench_movie.cpp
   bench/bench_nodes.cpp
   bench/bench_osc.cpp
   bench/bench_osc_flood.cpp

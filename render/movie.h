@@ -19,6 +19,9 @@ constexpr int kNPmovieQueueMax = 8;
 // The buffers: the queue's and the picture the thread keeps for copies.
 constexpr int kNPmovieBuffers = kNPmovieQueueMax + 1;
 constexpr double kNPmovieFpsDefault = 30.0;
+// Frames travel as RGBA: a framebuffer of RGBA8 is read back without converting each pixel,
+// which costs the software renderer more than the larger pipe writes do.
+constexpr int kNPmovieBytesPerPixel = 4;
 // At most one frame a motion step: the scene moves 60 steps a second.
 constexpr int kNPmovieFpsMax = 60;
 // Copies of one picture a movie takes at most: a window recording left still for hours
@@ -57,14 +60,20 @@ struct NPmovieEncoder {
 	int64_t written;	// frames written to ffmpeg, copies counted
 	int64_t dropped;	// frames the queue had no room for
 	int writeError;	// errno of the write that failed, 0 while all is well
-	uint8_t* last;	// the thread's: the picture written last, for copies
+	uint8_t* last;	// the thread's: the frame buffer written last (PNG frames), for copies
+	uint8_t* yuv;	// the thread's: a video's last picture as ffmpeg takes it (4:2:0)
+	size_t yuvBytes;
 };
+
+// An RGBA frame (bottom row first) as planar 4:2:0 YUV (top row first), BT.709 studio
+// range; width and height even. Any thread.
+void npMovieRgbaToYuv(const uint8_t* rgba, int width, int height, uint8_t* yuv);
 
 // Starts ffmpeg and the thread for a movie of width x height (each made even) at `fps`.
 // Null, having posted why, when the path cannot be written or ffmpeg cannot start.
 NPmovieEncoder* npMovieEncoderOpen(NPdata* data, const char* path, int width, int height,
 	double fps);
-// A buffer for the next frame (frameBytes of RGB, bottom row first), or null when all are
+// A buffer for the next frame (frameBytes of RGBA, bottom row first), or null when all are
 // queued: with `wait` it waits for one (the batch), else it returns null at once and the
 // caller counts the frame as dropped with npMovieEncoderDropped.
 uint8_t* npMovieFrameTake(NPmovieEncoder* encoder, bool wait);
@@ -100,6 +109,22 @@ void npMovieReaderRead(NPmovieReader* reader, NPmovieEncoder* encoder, int64_t r
 // Hands over the frame still pending; returns the copies still owed for dropped frames.
 int64_t npMovieReaderFlush(NPmovieReader* reader, NPmovieEncoder* encoder, bool wait);
 void npMovieReaderEnd(NPmovieReader* reader);
+
+// Frames of scene time drawn into an off-screen target (render/movie_batch.cpp): each is
+// 1/fps s, the scene moving by its 60 steps a second, the camera turned by `orbit` degrees
+// over them all. With `out` they are a movie written there, else they are only drawn (a
+// benchmark's baseline). The exit status of a batch: 0, 1 when the movie could not be
+// written, 128 + the signal that stopped it (the frames so far are then a movie).
+struct NPmsaaTarget;
+struct NPmovieFrames {
+	const char* out;
+	int frames;
+	double fps;
+	double orbit;
+	int hudLevel;
+	bool progress;	// the progress and summary lines
+};
+int npMovieFramesRun(NPdata* data, NPmsaaTarget* target, const NPmovieFrames* asked);
 
 // --- the window's recording (render/movie_record.cpp) -----------------------------------------
 // Subsystem hooks: record defaults (npInitData), the frame step (npFrameUpdate: a recording

@@ -77,8 +77,9 @@ static void npMovieOrbitTurn(NPnode* cam, NPfloatXYZ centre, double degrees)
 
 struct NPmovieBatch {
 	NPmsaaTarget* target;
-	NPmovieEncoder* encoder;
+	NPmovieEncoder* encoder;	// null: the frames are drawn and finished, not kept
 	NPmovieReader reader;
+	int hudLevel;
 };
 static NPmovieBatch sNPmovieBatch;
 
@@ -87,11 +88,14 @@ static NPmovieBatch sNPmovieBatch;
 static void npMovieBatchDraw(NPdata* data)
 {
 	NPmovieBatch* b = &sNPmovieBatch;
-	data->io.hud.console.hud_level = gNPbatch.hudLevel;
+	data->io.hud.console.hud_level = b->hudLevel;
 	npMsaaBind(b->target);
 	npDrawFrame(data);
 	npMsaaResolve(b->target);
-	npMovieReaderRead(&b->reader, b->encoder, 0, true, b->target->width, b->target->height);
+	if (b->encoder)
+		npMovieReaderRead(&b->reader, b->encoder, 0, true, b->target->width, b->target->height);
+	else
+		glFinish();
 }
 
 static const NPframeTarget kNPmovieFrameTarget = {npMovieBatchDraw, nullptr, nullptr, nullptr,
@@ -107,19 +111,23 @@ static int npMovieStepsBefore(int64_t k, double fps)
 		- floor((double)k * kNPmovieStepsPerSecond / fps + 1e-9));
 }
 
-int npMovieBatchRun(NPdata* data, NPmsaaTarget* target)
+int npMovieFramesRun(NPdata* data, NPmsaaTarget* target, const NPmovieFrames* asked)
 {
 	data = npData(data);
 	NPmovieBatch* b = &sNPmovieBatch;
-	int frames = gNPbatch.frames;
-	double fps = gNPbatch.fps;
+	int frames = asked->frames;
+	double fps = asked->fps;
 	b->target = target;
-	b->encoder = npMovieEncoderOpen(data, gNPbatch.out, target->width, target->height, fps);
-	if (!b->encoder) return 1;
-	npMovieReaderBegin(&b->reader, b->encoder);
+	b->hudLevel = asked->hudLevel;
+	b->encoder = nullptr;
+	if (asked->out) {
+		b->encoder = npMovieEncoderOpen(data, asked->out, target->width, target->height, fps);
+		if (!b->encoder) return 1;
+		npMovieReaderBegin(&b->reader, b->encoder);
+	}
 	NPnode* cam = data->map.currentCam;
 	NPfloatXYZ centre = cam ? npMovieOrbitCentre(data, cam) : NPfloatXYZ{0.0f, 0.0f, 0.0f};
-	double turn = frames > 0 ? gNPbatch.orbit / frames : 0.0;
+	double turn = frames > 0 ? asked->orbit / frames : 0.0;
 	npFrameSceneClockSet(nposGetTime());
 	double began = nposGetTime();
 	int tenths = 0;
@@ -134,19 +142,19 @@ int npMovieBatchRun(NPdata* data, NPmsaaTarget* target)
 		npFrameStep(data, &kNPmovieFrameTarget, true);
 		// progress as a load gives it: a line at each tenth
 		int now = (int)((k + 1) * 10 / frames);
-		if (frames >= 20 && now > tenths && now < 10) {
+		if (asked->progress && frames >= 20 && now > tenths && now < 10) {
 			tenths = now;
 			npPostMsgf(data, kNPmsgStatus, "Movie: %lld of %d frames (%d%%)", (long long)(k + 1),
 				frames, now * 10);
 		}
 	}
+	npFrameSceneClockSet(-1.0);
+	if (!b->encoder) return npStopSignal() ? 128 + npStopSignal() : 0;
 	int64_t owed = npMovieReaderFlush(&b->reader, b->encoder, true);
 	npMovieReaderEnd(&b->reader);
-	glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
-	npFrameSceneClockSet(-1.0);
 	double seconds = nposGetTime() - began;
 	int signal = npStopSignal();
-	if (!signal && !npMovieEncoderFailed(b->encoder))
+	if (!signal && !npMovieEncoderFailed(b->encoder) && asked->progress)
 		npPostMsgf(data, kNPmsgStatus, "Rendered %lld frames at %dx%d in %.2f s: %.1f frames a "
 			"second", (long long)k, target->width & ~1, target->height & ~1, seconds,
 			seconds > 0.0 ? (double)k / seconds : 0.0);
@@ -158,4 +166,11 @@ int npMovieBatchRun(NPdata* data, NPmsaaTarget* target)
 		return 128 + signal;
 	}
 	return whole ? 0 : 1;
+}
+
+int npMovieBatchRun(NPdata* data, NPmsaaTarget* target)
+{
+	NPmovieFrames asked = {gNPbatch.out, gNPbatch.frames, gNPbatch.fps, gNPbatch.orbit,
+		gNPbatch.hudLevel, true};
+	return npMovieFramesRun(data, target, &asked);
 }

@@ -1,4 +1,4 @@
-// The movie encoder: the ffmpeg program started without a shell, reading raw RGB frames on
+// The movie encoder: the ffmpeg program started without a shell, reading raw RGBA frames on
 // its standard input, and the thread `zorq-movie` that writes the queued frames to it. The
 // movie is written as "NAME.part" beside its name and renamed once ffmpeg ended well, so a
 // missing encoder, a full disk or a killed program never leaves a cut movie under the name.
@@ -78,12 +78,14 @@ static int npMovieWriteAll(int fd, const uint8_t* bytes, size_t size)
 	return 0;
 }
 
-// Thread: `count` copies of the last picture; false once a write failed.
+// Thread: `count` copies of the last picture (a video's converted one); false once a write
+// failed.
 static bool npMovieWriteCopies(NPmovieEncoder* e, int64_t count)
 {
+	size_t bytes = e->yuv ? e->yuvBytes : e->frameBytes;
 	for (int64_t k = 0; k < count && e->last; k++) {
 		if (__atomic_load_n(&e->written, __ATOMIC_RELAXED) >= kNPmovieFramesMax) return true;
-		int error = npMovieWriteAll(e->input, e->last, e->frameBytes);
+		int error = npMovieWriteAll(e->input, e->last, bytes);
 		if (error) {
 			__atomic_store_n(&e->writeError, error, __ATOMIC_RELEASE);
 			return false;
@@ -110,7 +112,12 @@ static void npMovieThread(void* argument)
 		// a failed encoder takes no more: the frames are handed back unwritten
 		if (going) going = npMovieWriteCopies(e, repeat);
 		uint8_t* done = pixels;
-		if (going) {
+		if (going && e->yuv) {
+			// a video keeps its last picture converted; the frame goes back at once
+			npMovieRgbaToYuv(pixels, e->width, e->height, e->yuv);
+			e->last = e->yuv;
+			going = npMovieWriteCopies(e, 1);
+		} else if (going) {
 			uint8_t* previous = e->last;
 			e->last = pixels;
 			done = previous;
@@ -132,7 +139,8 @@ static void npMovieFree(NPmovieEncoder* e)
 {
 	for (int i = 0; i < e->freeCount; i++) free(e->freeList[i]);
 	for (int i = 0; i < e->queueCount; i++) free(e->queue[(e->queueHead + i) % kNPmovieBuffers]);
-	free(e->last);
+	if (e->last != e->yuv) free(e->last);
+	free(e->yuv);
 	nposWakeDestroy(&e->wake);
 	nposLockDestroy(&e->lock);
 	free(e);
@@ -160,12 +168,23 @@ static bool npMovieSpawn(NPdata* data, NPmovieEncoder* e)
 	const char* program = npMovieEncoderProgram(&searchPath);
 	const char* argv[48];
 	int n = 0;
+	// a video's frames come converted (render/movie_yuv.cpp), PNG frames as they were read
 	const char* head[] = {program, "-hide_banner", "-loglevel", "error", "-y", "-f", "rawvideo",
-		"-pix_fmt", "rgb24", "-s", size, "-r", rate, "-i", "pipe:0", "-an", "-vf", "vflip"};
+		"-pix_fmt", e->yuv ? "yuv420p" : "rgba", "-s", size, "-r", rate};
 	for (const char* word : head) argv[n++] = word;
+	if (e->yuv) {
+		const char* colour[] = {"-color_range", "tv", "-colorspace", "bt709", "-color_primaries",
+			"bt709", "-color_trc", "bt709"};
+		for (const char* word : colour) argv[n++] = word;
+	}
+	const char* input[] = {"-i", "pipe:0", "-an"};
+	for (const char* word : input) argv[n++] = word;
 	if (e->kind == kNPmovieMp4) {
-		// plays everywhere: 4:2:0 colour, the index at the front for players that stream
-		const char* tail[] = {"-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p",
+		// plays everywhere: 4:2:0 colour, the index at the front for players that stream. The
+		// fastest preset keeps up with the drawing (a batch movie of 1280 x 720 costs about
+		// 1.4 times its frames' drawing); four threads leave the software renderer its cores
+		const char* tail[] = {"-c:v", "libx264", "-preset", "ultrafast", "-threads", "4",
+			"-pix_fmt", "yuv420p",
 			"-movflags", "+faststart", "-f", "mp4"};
 		for (const char* word : tail) argv[n++] = word;
 		snprintf(target, sizeof(target), "%s", e->tempPath);
@@ -175,7 +194,8 @@ static bool npMovieSpawn(NPdata* data, NPmovieEncoder* e)
 		for (const char* word : tail) argv[n++] = word;
 		snprintf(target, sizeof(target), "%s", e->tempPath);
 	} else {
-		const char* tail[] = {"-f", "image2", "-start_number", "1"};
+		// opaque pictures, the right way up
+		const char* tail[] = {"-vf", "vflip", "-pix_fmt", "rgb24", "-f", "image2", "-start_number", "1"};
 		for (const char* word : tail) argv[n++] = word;
 		snprintf(target, sizeof(target), "%s/%%06d.png", e->tempPath);
 	}
@@ -246,8 +266,17 @@ NPmovieEncoder* npMovieEncoderOpen(NPdata* data, const char* path, int width, in
 	e->width = width;
 	e->height = height;
 	e->fps = fps;
-	e->frameBytes = (size_t)width * (size_t)height * 3;
+	e->frameBytes = (size_t)width * (size_t)height * kNPmovieBytesPerPixel;
 	e->input = -1;
+	if (kind != kNPmoviePngs) {
+		e->yuvBytes = (size_t)width * height * 3 / 2;
+		e->yuv = (uint8_t*)malloc(e->yuvBytes);
+		if (!e->yuv) {
+			npPostMsgAllocFailed(data, (long long)e->yuvBytes, "a movie frame");
+			free(e);
+			return nullptr;
+		}
+	}
 	nposLockInit(&e->lock, false);
 	nposWakeInit(&e->wake);
 	for (int i = 0; i < kNPmovieBuffers; i++) {

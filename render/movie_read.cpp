@@ -1,7 +1,7 @@
-// Reading movie frames back from the bound read framebuffer. With pixel buffer objects a
-// frame is read into one of two buffers and copied out one frame later, so the read does
-// not wait for the frame's drawing to end; without them it is read straight into the
-// encoder's buffer.
+// Reading movie frames back from the bound read framebuffer. With pixel buffer objects (a
+// hardware renderer) a frame is read into one of two buffers and copied out one frame
+// later, so the read does not wait for the frame's drawing to end; otherwise it is read
+// straight into the encoder's buffer.
 #define GL_GLEXT_PROTOTYPES 1
 #include <stdlib.h>
 #include <string.h>
@@ -9,8 +9,19 @@
 #include <GL/glext.h>
 #include "render/movie.h"
 
+// A software renderer reads on the processor either way: there a buffer object only adds a
+// copy (a fifth of the readback's cost at 1280 x 720), so the frame is read straight into
+// the encoder's buffer.
+static bool npMovieSoftwareRenderer()
+{
+	const char* renderer = (const char*)glGetString(GL_RENDERER);
+	return renderer && (strstr(renderer, "llvmpipe") || strstr(renderer, "softpipe")
+		|| strstr(renderer, "Software Rasterizer") || strstr(renderer, "swrast"));
+}
+
 static bool npMovieHasPbo()
 {
+	if (npMovieSoftwareRenderer()) return false;
 	const char* version = (const char*)glGetString(GL_VERSION);
 	int major = 0, minor = 0;
 	if (version) {
@@ -54,7 +65,7 @@ static void npMovieReadPixels(const NPmovieEncoder* e, void* into, int available
 	glGetIntegerv(GL_PACK_ROW_LENGTH, &rowLength);
 	glPixelStorei(GL_PACK_ALIGNMENT, 1);
 	glPixelStorei(GL_PACK_ROW_LENGTH, e->width);
-	if (width > 0 && height > 0) glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, into);
+	if (width > 0 && height > 0) glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, into);
 	glPixelStorei(GL_PACK_ALIGNMENT, alignment);
 	glPixelStorei(GL_PACK_ROW_LENGTH, rowLength);
 }
@@ -63,13 +74,14 @@ static void npMovieClearOutside(const NPmovieEncoder* e, uint8_t* pixels, int av
 	int availableHeight)
 {
 	if (availableWidth >= e->width && availableHeight >= e->height) return;
-	size_t row = (size_t)e->width * 3;
+	size_t row = (size_t)e->width * kNPmovieBytesPerPixel;
 	int width = availableWidth < 0 ? 0 : availableWidth < e->width ? availableWidth : e->width;
 	int height = availableHeight < 0 ? 0 : availableHeight < e->height ? availableHeight : e->height;
 	for (int y = 0; y < e->height; y++) {
 		uint8_t* line = pixels + (size_t)y * row;
 		if (y >= height) memset(line, 0, row);
-		else memset(line + (size_t)width * 3, 0, row - (size_t)width * 3);
+		else memset(line + (size_t)width * kNPmovieBytesPerPixel, 0,
+				row - (size_t)width * kNPmovieBytesPerPixel);
 	}
 }
 

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <string.h>
 #include <string>
+#include <vector>
 #include <gtest/gtest.h>
 #include "render/movie.h"
 #include "tests/support.h"
@@ -24,6 +25,14 @@ std::string npFakeEncoder(const std::string& dir, const std::string& gate)
 	fclose(f);
 	chmod(path.c_str(), 0755);
 	return path;
+}
+
+// The picture ffmpeg is given for a frame of one byte value everywhere.
+std::string npUniformYuv(const NPmovieEncoder* e, char fill)
+{
+	std::string rgba(e->frameBytes, fill), yuv(e->yuvBytes, '\0');
+	npMovieRgbaToYuv((const uint8_t*)rgba.data(), e->width, e->height, (uint8_t*)&yuv[0]);
+	return yuv;
 }
 
 void npTouch(const std::string& path)
@@ -79,17 +88,17 @@ TEST_F(NPmovieEncoderTest, CopiesFillTheTimeBeforeAFrameAndAtTheEnd)
 	out.start();
 	NPmovieEncoder* e = npMovieEncoderOpen(data, path.c_str(), 5, 3, 30.0);	// made 4 x 2
 	ASSERT_NE(e, nullptr) << out.stop();
-	EXPECT_EQ(e->frameBytes, 4u * 2u * 3u);
+	EXPECT_EQ(e->frameBytes, 4u * 2u * kNPmovieBytesPerPixel);
 	EXPECT_EQ(npTestThreadsNamed("zorq-movie"), 1);
 	put(e, 'A', 0);
 	put(e, 'B', 3);	// three more frames of A before B
 	put(e, 'C', 0);
-	size_t bytes = e->frameBytes;
+	std::string a = npUniformYuv(e, 'A'), b = npUniformYuv(e, 'B'), c = npUniformYuv(e, 'C');
+	EXPECT_EQ(a.size(), 4u * 2u * 3u / 2u);
 	EXPECT_EQ(npMovieEncoderClose(data, e, 2), 1);	// C for two more frames
 	std::string log = out.stop();
 	EXPECT_EQ(npTestThreadsNamed("zorq-movie"), 0);
-	std::string expect = std::string(4 * bytes, 'A') + std::string(bytes, 'B')
-		+ std::string(3 * bytes, 'C');
+	std::string expect = a + a + a + a + b + c + c + c;
 	EXPECT_EQ(npTestReadFile(path), expect);
 	struct stat st;
 	EXPECT_NE(stat((path + ".part").c_str(), &st), 0);
@@ -107,6 +116,7 @@ TEST_F(NPmovieEncoderTest, AnEncoderBehindDropsFramesWithoutWaiting)
 	// a frame larger than a pipe holds: the thread's first write waits for the reader
 	NPmovieEncoder* e = npMovieEncoderOpen(data, path.c_str(), 256, 256, 30.0);
 	ASSERT_NE(e, nullptr) << out.stop();
+	std::vector<uint8_t> luma;	// the first byte ffmpeg gets of each frame
 	int taken = 0, dropped = 0;
 	for (int k = 0; k < 3 * kNPmovieBuffers; k++) {
 		uint8_t* buffer = npMovieFrameTake(e, false);
@@ -115,7 +125,8 @@ TEST_F(NPmovieEncoderTest, AnEncoderBehindDropsFramesWithoutWaiting)
 			dropped++;
 			continue;
 		}
-		memset(buffer, 'a' + taken % 26, e->frameBytes);
+		memset(buffer, 'a' + 8 * taken, e->frameBytes);
+		luma.push_back((uint8_t)npUniformYuv(e, (char)('a' + 8 * taken))[0]);
 		npMovieFramePut(e, buffer, 0);
 		taken++;
 	}
@@ -125,11 +136,40 @@ TEST_F(NPmovieEncoderTest, AnEncoderBehindDropsFramesWithoutWaiting)
 	EXPECT_EQ(npMovieEncoderClose(data, e, 0), 1);
 	std::string log = out.stop();
 	std::string movie = npTestReadFile(path);
-	ASSERT_EQ(movie.size(), (size_t)kNPmovieBuffers * 256 * 256 * 3);
+	size_t picture = (size_t)256 * 256 * 3 / 2;
+	ASSERT_EQ(movie.size(), (size_t)kNPmovieBuffers * picture);
 	for (int k = 0; k < kNPmovieBuffers; k++)
-		EXPECT_EQ(movie[(size_t)k * 256 * 256 * 3], 'a' + k) << "frame " << k << " in order";
+		EXPECT_EQ((uint8_t)movie[(size_t)k * picture], luma[k]) << "frame " << k << " in order";
 	EXPECT_NE(log.find(std::to_string(kNPmovieBuffers) + " frames, 0.30 s, "
 		+ std::to_string(2 * kNPmovieBuffers) + " dropped"), std::string::npos) << log;
+}
+
+// BT.709 in the studio range (the standard's values, within the rounding of 8-bit sums),
+// the picture turned the right way up: OpenGL's rows come bottom first, a video's top first.
+TEST(NPmovieYuv, StudioRangeColoursTopRowFirst)
+{
+	struct Case { uint8_t r, g, b, y, u, v; } cases[] = {
+		{255, 255, 255, 235, 128, 128}, {0, 0, 0, 16, 128, 128}, {255, 0, 0, 63, 102, 240},
+		{0, 255, 0, 173, 42, 26}, {0, 0, 255, 32, 240, 118},
+	};
+	for (const Case& c : cases) {
+		// 2 x 4: the bottom two rows (read first) black, the top two the colour
+		uint8_t rgba[2 * 4 * 4] = {};
+		for (int i = 4; i < 8; i++) {
+			rgba[4 * i] = c.r;
+			rgba[4 * i + 1] = c.g;
+			rgba[4 * i + 2] = c.b;
+		}
+		uint8_t yuv[2 * 4 * 3 / 2];
+		npMovieRgbaToYuv(rgba, 2, 4, yuv);
+		std::string colour = std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b);
+		for (int i = 0; i < 4; i++) EXPECT_NEAR(yuv[i], c.y, 1) << "top rows " << colour;
+		for (int i = 4; i < 8; i++) EXPECT_EQ(yuv[i], 16) << "bottom rows black " << colour;
+		EXPECT_NEAR(yuv[8], c.u, 1) << colour;
+		EXPECT_NEAR(yuv[10], c.v, 1) << colour;
+		EXPECT_EQ(yuv[9], 128) << colour;
+		EXPECT_EQ(yuv[11], 128) << colour;
+	}
 }
 
 }	// namespace
