@@ -155,6 +155,14 @@ bool npChPlaying(NPdata* data)
 	return bound > 0;
 }
 
+void npChClockRestart(NPdata* data)
+{
+	NP_ASSERT_MAIN_THREAD();
+	NPch* ch = &npData(data)->io.ch;
+	int64_t now = npChNowMs();
+	if (ch->nextTick < now) ch->nextTick = now;
+}
+
 void npChTick(NPdata* data)
 {
 	npChTickAt(data, npChNowMs());

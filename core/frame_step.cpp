@@ -19,17 +19,20 @@
 static NPframeLoop sNPloop = {0, 0, 0, 0.0, {}, 0, 0.0, false, false, false, -1};
 // Set from any thread; the frame step takes it.
 static int sNPwake = 1;
-// Scene time while frames step it, negative while the wall clock rules.
+// Scene time while frames step it, negative while the wall clock rules. Set by the main
+// thread; a loader binding channels reads it, so it is read and written whole.
 static double sNPsceneClock = -1.0;
 
 double npFrameSceneClock()
 {
-	return sNPsceneClock >= 0.0 ? sNPsceneClock : nposGetTime();
+	double clock;
+	__atomic_load(&sNPsceneClock, &clock, __ATOMIC_RELAXED);
+	return clock >= 0.0 ? clock : nposGetTime();
 }
 
 void npFrameSceneClockSet(double start)
 {
-	sNPsceneClock = start;
+	__atomic_store(&sNPsceneClock, &start, __ATOMIC_RELAXED);
 }
 
 const NPframeLoop* npFrameLoopState()
@@ -41,7 +44,7 @@ void npFrameLoopReset()
 {
 	sNPloop = NPframeLoop{0, 0, 0, 0.0, {}, 0, 0.0, false, false, false, -1};
 	__atomic_store_n(&sNPwake, 1, __ATOMIC_RELAXED);
-	sNPsceneClock = -1.0;
+	npFrameSceneClockSet(-1.0);
 	npMotionChangedTake();
 }
 
@@ -139,8 +142,8 @@ bool npFrameStep(NPdata* data, const NPframeTarget* target, bool asked)
 	// a frame that steps scene time moves the scene by its step, however long it took
 	bool stepped = target->sceneStep > 0.0;
 	if (stepped) {
-		if (sNPsceneClock < 0.0) sNPsceneClock = nposGetTime();
-		sNPsceneClock += target->sceneStep;
+		double clock = npFrameSceneClock() + target->sceneStep;
+		npFrameSceneClockSet(clock);
 		io->timeDelta = target->sceneStep;
 	}
 	bool woken = npFrameWakeTake();

@@ -16,6 +16,7 @@
 #include "core/frame.h"
 #include "core/os/os.h"
 #include "core/stop_signal.h"
+#include "channel/channel.h"
 
 // The scene's motion steps a second: node rates are per step, as the window's frames are.
 constexpr double kNPmovieStepsPerSecond = 60.0;
@@ -129,6 +130,7 @@ int npMovieFramesRun(NPdata* data, NPmsaaTarget* target, const NPmovieFrames* as
 	NPfloatXYZ centre = cam ? npMovieOrbitCentre(data, cam) : NPfloatXYZ{0.0f, 0.0f, 0.0f};
 	double turn = frames > 0 ? asked->orbit / frames : 0.0;
 	npFrameSceneClockSet(nposGetTime());
+	npChClockRestart(data);
 	double began = nposGetTime();
 	int tenths = 0;
 	int64_t k = 0;

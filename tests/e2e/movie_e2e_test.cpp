@@ -193,6 +193,29 @@ TEST_F(NPmovieTest, StillFramesAreTheSameATurntablesDiffer)
 	}
 }
 
+// Frames are steps of scene time, not of the clock: the demonstration table's nodes turn by
+// their rates 60 steps a second, so a movie at 10 frames a second shows each of its frames
+// as the one at 30 does a third of the way on (frame k at (k + 1) / 10 s, frame 3k + 2 at
+// (3k + 3) / 30 s), however long the frames took to draw.
+TEST_F(NPmovieTest, FramesAreStepsOfSceneTime)
+{
+	std::string slow = dir + "/slow/", fast = dir + "/fast/";
+	ASSERT_EQ(runToEnd({"--render", slow, "-f", "zorqdemo.csv", "--size", "160x120", "--frames",
+		"3", "--fps", "10"}), 0) << log();
+	ASSERT_EQ(runToEnd({"--render", fast, "-f", "zorqdemo.csv", "--size", "160x120", "--frames",
+		"9", "--fps", "30"}), 0) << log();
+	for (int k = 0; k < 3; k++) {
+		char a[32], b[32], c[32];
+		snprintf(a, sizeof(a), "%06d.png", k + 1);
+		snprintf(b, sizeof(b), "%06d.png", 3 * k + 3);
+		snprintf(c, sizeof(c), "%06d.png", 3 * k + 2);
+		std::string frame = npReadFile(slow + a);
+		ASSERT_FALSE(frame.empty()) << a;
+		EXPECT_EQ(frame, npReadFile(fast + b)) << a << " against " << b;
+		EXPECT_NE(frame, npReadFile(fast + c)) << a << " against " << c << ": the nodes move";
+	}
+}
+
 // SIGTERM in the middle of a long batch movie: the frames so far are a movie that plays.
 TEST_F(NPmovieTest, AMovieStoppedBySigtermPlays)
 {
