@@ -97,10 +97,19 @@ int npWaitEnd(pid_t pid, double seconds)
 class NPmovieTest : public NPprogramTest {
 protected:
 	std::string program;
+	std::string savedAsan;
+	bool hadAsan = false;
+	// The programs run here end normally, so an address-sanitizer build's exit leak check
+	// would report the GL driver's own allocations from a module already unloaded: they
+	// leave it out, as the desktop tests' programs do.
 	void SetUp() override
 	{
 		NPprogramTest::SetUp();
 		if (IsSkipped()) return;
+		const char* asan = getenv("ASAN_OPTIONS");
+		hadAsan = asan != nullptr;
+		savedAsan = asan ? asan : "";
+		setenv("ASAN_OPTIONS", (savedAsan + (hadAsan ? ":" : "") + "detect_leaks=0").c_str(), 1);
 		// scripts/install-deps.sh installs ffmpeg with everything else the tests need
 		ASSERT_TRUE(npRunTool({"ffmpeg", "-version"}, nullptr)) << "ffmpeg is missing: run "
 			"scripts/install-deps.sh";
@@ -112,6 +121,12 @@ protected:
 		for (const char* sub : {"/usr", "/usr/csv", "/usr/images"}) mkdir((app + sub).c_str(), 0755);
 		std::string demo = npReadFile(std::string(ZORQ_SOURCE_DIR) + "/usr/csv/zorqdemo.csv");
 		ASSERT_TRUE(npWriteFile(app + "/usr/csv/zorqdemo.csv", demo));
+	}
+	void TearDown() override
+	{
+		if (hadAsan) setenv("ASAN_OPTIONS", savedAsan.c_str(), 1);
+		else unsetenv("ASAN_OPTIONS");
+		NPprogramTest::TearDown();
 	}
 	int runToEnd(std::vector<std::string> args, std::vector<std::string> env = {})
 	{
