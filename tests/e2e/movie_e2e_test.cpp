@@ -10,6 +10,7 @@
 #include <vector>
 #include <gtest/gtest.h>
 #include "core/os/os.h"
+#include "render/movie.h"
 #include "tests/e2e/e2e_support.h"
 #include "tests/support.h"
 
@@ -353,6 +354,48 @@ TEST_F(NPmovieTest, TheKeyAndTheConsoleRecordTheWindow)
 			}
 	}
 	EXPECT_GT(lit[0], 4 * lit[1] + 1000) << lit[0] << " with the HUD, " << lit[1] << " without";
+}
+
+// An encoder that falls behind never holds the window up: while it reads nothing, the window
+// goes on answering keys, the frames it has no room for are dropped and counted, and the
+// picture before each fills its time, so the movie still lasts as long as the recording.
+TEST_F(NPmovieTest, ARecordingDropsWhatTheEncoderCannotTakeAndTheWindowGoesOn)
+{
+	std::string gate = dir + "/go", fake = dir + "/fake-ffmpeg.sh";
+	ASSERT_TRUE(npWriteFile(fake, "#!/bin/sh\nwhile [ ! -e '" + gate + "' ]; do sleep 0.01; done\n"
+		"for last; do :; done\nexec cat > \"$last\"\n"));
+	chmod(fake.c_str(), 0755);
+	setenv(kNPmovieEncoderVariable, fake.c_str(), 1);
+	start(program);
+	unsetenv(kNPmovieEncoderVariable);
+	ASSERT_TRUE(waitFor("System Ready...", 60.0)) << log();
+	ASSERT_TRUE(findWindow());
+	NPwindowShot shot;
+	ASSERT_TRUE(this->shot(&shot));
+	keys({"F5"});
+	ASSERT_TRUE(waitFor("Recording: ", 30.0)) << log();
+	xdo({"keydown", "Right"});
+	// every key is answered while the encoder takes nothing: the frame loop does not wait
+	for (int k = 0; k < 20; k++) {
+		keys({"n"});
+		ASSERT_TRUE(waitFor("New pin id:", 30.0, k + 1)) << log();
+	}
+	xdo({"keyup", "Right"});
+	npWriteFile(gate, "");
+	keys({"F5"});
+	ASSERT_TRUE(waitFor("Saved Movie: ", 60.0)) << log();
+	std::string text = log();
+	size_t at = text.find("Saved Movie: ") + 13;
+	std::string movie = text.substr(at, text.find(',', at) - at);
+	long long frames = 0, dropped = 0;
+	double seconds = 0.0;
+	ASSERT_EQ(sscanf(text.c_str() + text.find(", ", at), ", %lld frames, %lf s, %lld dropped", &frames,
+		&seconds, &dropped), 3) << text;
+	EXPECT_GT(dropped, 0) << text;
+	EXPECT_GT(frames, dropped) << "copies fill the dropped frames' time";
+	// the stand-in keeps what it was given: one 4:2:0 picture of the window a frame
+	long long picture = (long long)(shot.width & ~1) * (shot.height & ~1) * 3 / 2;
+	EXPECT_EQ(npFileSize(movie), frames * picture) << text;
 }
 
 // Stopping the program while it records, with SIGTERM or by closing the window (the window
