@@ -236,6 +236,7 @@ void npPostInit(NPdata* data)
 	npCurlInit(data);
 	npPostMsg(data, "Init GitHub", kNPmsgStatus);
 	npGithubInit(data);
+	npMovieStart(data);
 	printf("\n");
 }
 

@@ -1,8 +1,8 @@
 // Movies: frames of the window (F5, the console word `record`) or of a batch render
-// (--render OUT.mp4 --frames N) handed to an encoder thread, which writes them as raw RGB to
-// the ffmpeg program's standard input. The movie subsystem owns that thread: its shut-down
-// finishes a recording still running, so a movie stopped by a signal or a closed window
-// plays. Main thread unless said otherwise.
+// (--render OUT.mp4 --frames N) handed to an encoder thread, which writes them raw to the
+// ffmpeg program's standard input (4:2:0 YUV for a video, RGBA for PNG frames). The movie
+// subsystem owns that thread: its shut-down finishes a recording still running, so a movie
+// stopped by a signal or a closed window plays. Main thread unless said otherwise.
 #pragma once
 
 #include <stdint.h>
@@ -127,9 +127,13 @@ struct NPmovieFrames {
 int npMovieFramesRun(NPdata* data, NPmsaaTarget* target, const NPmovieFrames* asked);
 
 // --- the window's recording (render/movie_record.cpp) -----------------------------------------
-// Subsystem hooks: record defaults (npInitData), the frame step (npFrameUpdate: a recording
-// whose encoder failed is ended and reported) and the shut-down (finishes a recording).
+// Subsystem hooks: record defaults (npInitData), the start (npPostInit: says when there is
+// no encoder to make movies with), the frame step (npFrameUpdate: a recording whose encoder
+// failed is ended and reported) and the shut-down (finishes a recording).
 void npMovieInitRecord(NPdata* data);
+void npMovieStart(NPdata* data);
+// Whether the encoder program is there to be started: $ZORQ_FFMPEG, or ffmpeg on PATH.
+bool npMovieEncoderFound();
 void npMovieUpdate(NPdata* data);
 void npMovieShutdown(NPdata* data);
 // Starts recording the window to `path` (null or "": usr/images/zorqYYMMDDhhmmss.mp4),

@@ -1,7 +1,8 @@
-// The movie encoder: the ffmpeg program started without a shell, reading raw RGBA frames on
-// its standard input, and the thread `zorq-movie` that writes the queued frames to it. The
-// movie is written as "NAME.part" beside its name and renamed once ffmpeg ended well, so a
-// missing encoder, a full disk or a killed program never leaves a cut movie under the name.
+// The movie encoder: the ffmpeg program started without a shell, reading raw frames on its
+// standard input (4:2:0 YUV for a video, RGBA for PNG frames), and the thread `zorq-movie`
+// that writes the queued frames to it. The movie is written as "NAME.part" beside its name
+// and renamed once ffmpeg ended well, so a missing encoder, a full disk or a killed program
+// never leaves a cut movie under the name.
 #include <errno.h>
 #include <signal.h>
 #include <stdio.h>
@@ -157,6 +158,27 @@ static const char* npMovieEncoderProgram(bool* searchPath)
 	const char* named = getenv(kNPmovieEncoderVariable);
 	*searchPath = !(named && named[0]);
 	return *searchPath ? "ffmpeg" : named;
+}
+
+bool npMovieEncoderFound()
+{
+	bool searchPath = true;
+	const char* program = npMovieEncoderProgram(&searchPath);
+	if (!searchPath) return access(program, X_OK) == 0;
+	const char* path = getenv("PATH");
+	if (!path) path = "/usr/local/bin:/usr/bin:/bin";
+	char candidate[kNPmaxPath];
+	while (*path) {
+		const char* end = strchr(path, ':');
+		size_t length = end ? (size_t)(end - path) : strlen(path);
+		if (length > 0 && length + 8 < sizeof(candidate)) {
+			snprintf(candidate, sizeof(candidate), "%.*s/%s", (int)length, path, program);
+			if (access(candidate, X_OK) == 0) return true;
+		}
+		path += length;
+		if (*path == ':') path++;
+	}
+	return false;
 }
 
 static bool npMovieSpawn(NPdata* data, NPmovieEncoder* e)

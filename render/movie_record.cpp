@@ -35,6 +35,13 @@ void npMovieInitRecord(NPdata* data)
 	sNPrecord.fps = kNPmovieFpsDefault;
 }
 
+void npMovieStart(NPdata* data)
+{
+	if (npMovieEncoderFound()) return;
+	npPostMsg(npData(data), "warn 5960 - no movie encoder: F5, record and --render OUT.mp4 need "
+		"the ffmpeg program (install ffmpeg, or name it in " kNPmovieEncoderVariable ")", kNPmsgWarn);
+}
+
 bool npMovieRecording()
 {
 	return sNPrecord.encoder != nullptr;

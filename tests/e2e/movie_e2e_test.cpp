@@ -282,6 +282,9 @@ TEST_F(NPmovieTest, EncoderFailuresLeaveNoMovie)
 		EXPECT_EQ(runToEnd({"--render", out, "--size", "320x240", "--frames", "40"}, env), 1)
 			<< log();
 		EXPECT_NE(log().find(c.says), std::string::npos) << log();
+		// the start-up says so already when the encoder is not there
+		bool missing = c.env.find("no-such-ffmpeg") != std::string::npos;
+		EXPECT_EQ(log().find("warn 5960 - no movie encoder") != std::string::npos, missing) << log();
 		EXPECT_FALSE(npExists(c.out)) << c.out;
 		EXPECT_FALSE(npExists(c.out + ".part")) << c.out;
 	}
@@ -370,10 +373,12 @@ TEST_F(NPmovieTest, ARecordingDropsWhatTheEncoderCannotTakeAndTheWindowGoesOn)
 	unsetenv(kNPmovieEncoderVariable);
 	ASSERT_TRUE(waitFor("System Ready...", 60.0)) << log();
 	ASSERT_TRUE(findWindow());
-	NPwindowShot shot;
-	ASSERT_TRUE(this->shot(&shot));
 	keys({"F5"});
-	ASSERT_TRUE(waitFor("Recording: ", 30.0)) << log();
+	ASSERT_TRUE(waitFor(" frames a second (H.264 MP4)", 30.0)) << log();
+	int width = 0, height = 0;
+	std::string started = log();
+	size_t size = started.find(", ", started.find("Recording: "));
+	ASSERT_EQ(sscanf(started.c_str() + size, ", %dx%d", &width, &height), 2) << started;
 	xdo({"keydown", "Right"});
 	// every key is answered while the encoder takes nothing: the frame loop does not wait
 	for (int k = 0; k < 20; k++) {
@@ -394,7 +399,7 @@ TEST_F(NPmovieTest, ARecordingDropsWhatTheEncoderCannotTakeAndTheWindowGoesOn)
 	EXPECT_GT(dropped, 0) << text;
 	EXPECT_GT(frames, dropped) << "copies fill the dropped frames' time";
 	// the stand-in keeps what it was given: one 4:2:0 picture of the window a frame
-	long long picture = (long long)(shot.width & ~1) * (shot.height & ~1) * 3 / 2;
+	long long picture = (long long)width * height * 3 / 2;
 	EXPECT_EQ(npFileSize(movie), frames * picture) << text;
 }
 
