@@ -94,6 +94,11 @@ bool nposSpawnWriting(NPosChild* child, const char* const* argv, bool searchPath
 	posix_spawn_file_actions_init(&actions);
 	posix_spawn_file_actions_adddup2(&actions, pipes[0], 0);
 	posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+#if defined(__GLIBC__) && __GLIBC_PREREQ(2, 34)
+	// the child gets its three streams and nothing else the program holds open (sockets,
+	// database connections), whether or not they were opened to close on exec
+	posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+#endif
 	posix_spawnattr_t attributes;
 	posix_spawnattr_init(&attributes);
 	posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
