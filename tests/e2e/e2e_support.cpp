@@ -140,7 +140,7 @@ bool NPprogramTest::findWindow()
 	// this program's window once it is shown (it is made hidden, and other programs' windows
 	// may share the display)
 	std::string found;
-	if (!npRunTool({"xdotool", "search", "--sync", "--onlyvisible", "--pid", std::to_string(pid),
+	if (!npRunTool({"xdotool", "search", "--sync", "--all", "--onlyvisible", "--pid", std::to_string(pid),
 			"--name", "^Zorq$"}, &found))
 		return false;
 	window = strtoul(found.c_str(), nullptr, 10);
