@@ -34,14 +34,7 @@ protected:
 		port = p;
 		NPprogramTest::SetUp();
 		if (IsSkipped()) return;
-		for (const char* who : {"/writer", "/reader"}) {
-			std::string top = dir + who;
-			ASSERT_EQ(mkdir(top.c_str(), 0755), 0);
-			ASSERT_EQ(mkdir((top + "/usr").c_str(), 0755), 0);
-			ASSERT_EQ(mkdir((top + "/usr/csv").c_str(), 0755), 0);
-			ASSERT_EQ(mkdir((top + "/usr/images").c_str(), 0755), 0);
-			ASSERT_TRUE(npCopyProgramTo(top + "/zorq"));
-		}
+		for (const char* who : {"/writer", "/reader"}) ASSERT_TRUE(npProgramFolderMake(dir + who));
 		name = "zt" + std::to_string(getpid()) + "_shared";
 		sql("DROP DATABASE IF EXISTS `" + name + "`");
 	}

@@ -1,5 +1,6 @@
 #include "tests/e2e/e2e_support.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -47,6 +48,15 @@ bool npCopyProgramTo(const std::string& path)
 {
 	std::string binary = npReadFile(std::string(ZORQ_BINARY_DIR) + "/zorq");
 	return !binary.empty() && npWriteFile(path, binary) && chmod(path.c_str(), 0755) == 0;
+}
+
+bool npProgramFolderMake(const std::string& folder)
+{
+	for (const char* sub : {"", "/usr", "/usr/csv", "/usr/images"}) {
+		std::string path = folder + sub;
+		if (mkdir(path.c_str(), 0755) != 0 && errno != EEXIST) return false;
+	}
+	return npCopyProgramTo(folder + "/zorq");
 }
 
 pid_t npSpawnLogged(std::vector<std::string> args, std::vector<std::string> env,

@@ -26,10 +26,7 @@ protected:
 		if (IsSkipped()) return;
 		program = dir + "/zorq";
 		csv = dir + "/usr/csv/";
-		ASSERT_EQ(mkdir((dir + "/usr").c_str(), 0755), 0);
-		ASSERT_EQ(mkdir(csv.c_str(), 0755), 0);
-		ASSERT_EQ(mkdir((dir + "/usr/images").c_str(), 0755), 0);
-		ASSERT_TRUE(npCopyProgramTo(program)) << program;
+		ASSERT_TRUE(npProgramFolderMake(dir)) << program;
 	}
 	// A node table and a tag table of three trees whose nodes mostly carry records, with
 	// titles that need quoting.
