@@ -145,6 +145,17 @@ bool NPprogramTest::waitFor(const std::string& text, double seconds, int times, 
 	return false;
 }
 
+bool NPprogramTest::waitForFile(const std::string& path, double seconds)
+{
+	double until = nposGetTime() + seconds;
+	struct stat st;
+	while (nposGetTime() < until) {
+		if (stat(path.c_str(), &st) == 0) return true;
+		nposSleep(0.05);
+	}
+	return false;
+}
+
 bool NPprogramTest::findWindow()
 {
 	// this program's window once it is shown (it is made hidden, and other programs' windows

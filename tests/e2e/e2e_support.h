@@ -50,6 +50,8 @@ protected:
 	// after `seconds`, or once the program has ended without it.
 	bool waitFor(const std::string& text, double seconds, int times = 1, size_t from = 0);
 	std::string log() { return npReadFile(logPath); }
+	// Waits until `path` exists; false after `seconds`.
+	bool waitForFile(const std::string& path, double seconds);
 	// This program's window once it is shown.
 	bool findWindow();
 	// Focuses the window, then runs xdotool with `args` (for example {"key", "n"}).

@@ -25,16 +25,6 @@ protected:
 		csv = dir + "/usr/csv/";
 		ASSERT_TRUE(npProgramFolderMake(dir)) << program;
 	}
-	bool waitForFile(const std::string& path, double seconds)
-	{
-		double until = nposGetTime() + seconds;
-		struct stat st;
-		while (nposGetTime() < until) {
-			if (stat(path.c_str(), &st) == 0) return true;
-			nposSleep(0.05);
-		}
-		return false;
-	}
 	// Pixels of each kind right of the HUD panel and above the console, with their mean x.
 	struct Hue { int count = 0; double x = 0; };
 	enum { kYellow, kMagenta, kCyan, kHues };

@@ -54,16 +54,6 @@ protected:
 		npTestFree(data);
 	}
 	// Waits until the file is there, renamed into place by a save.
-	bool waitForFile(const std::string& path, double seconds)
-	{
-		double until = nposGetTime() + seconds;
-		struct stat st;
-		while (nposGetTime() < until) {
-			if (stat(path.c_str(), &st) == 0) return true;
-			nposSleep(0.05);
-		}
-		return false;
-	}
 	static int rowsOf(const std::string& path)
 	{
 		return (int)npTestRows(npTestReadFile(path)).size();
