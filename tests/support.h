@@ -42,6 +42,9 @@ bool npTestWaitLoads(double seconds = 300.0);
 std::string npTestReadFile(const std::string& path);
 // How many of this process's threads have the name, as top and gdb show it.
 int npTestThreadsNamed(const char* name);
+// Waits until no thread has that name. A joined thread can stay listed in /proc for a moment
+// after pthread_join returns, while the kernel finishes its exit; a second is plenty.
+bool npTestThreadsGone(const char* name);
 
 // A command-line step run over "zorq" and `args`; what it printed, once the loads it started
 // have ended. npTestFlagPass runs the flag pass of the end of the first frame.

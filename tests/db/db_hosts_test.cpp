@@ -234,7 +234,7 @@ TEST_F(NPdbHosts, ShutDownJoinsThePingThreadBeforeFreeingTheHosts)
 		npdbSetPingPeriod(dbs, 1);
 		npdbShutdown(data);
 		// joined: the thread is gone the moment the shut-down returns, and so are the hosts
-		EXPECT_EQ(npTestThreadsNamed("zorq-dbping"), 0);
+		EXPECT_TRUE(npTestThreadsGone("zorq-dbping"));
 		EXPECT_EQ(dbs->pinger, nullptr);
 		for (int i = 0; i < kNPdbHostMax; i++) EXPECT_EQ(dbs->hosts[i], nullptr) << "host " << i;
 		restart();
