@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 #include "core/data.h"
@@ -50,3 +51,19 @@ bool npTestThreadsGone(const char* name);
 // have ended. npTestFlagPass runs the flag pass of the end of the first frame.
 std::string npTestArgsStep(NPdata* data, void (*step)(NPdata*, int, char**), std::vector<std::string> args);
 std::string npTestFlagPass(NPdata* data, std::vector<std::string> args);
+
+// A fixture with a data record started without a window, freed after the test.
+class NPdataTest : public ::testing::Test {
+protected:
+	void SetUp() override { data = npTestData(); }
+	void TearDown() override { npTestFree(data); }
+	// Runs `fn` and returns what it wrote to standard output.
+	template <typename F> std::string logOf(F fn)
+	{
+		NPstdoutCapture out;
+		out.start();
+		fn();
+		return out.stop();
+	}
+	NPdata* data = nullptr;
+};
