@@ -10,7 +10,10 @@
 #include <GL/freeglut.h>
 #include <GL/glu.h>
 #include <GL/glx.h>
+#include <unistd.h>
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
 #include <X11/keysym.h>
 #include "render/window.h"
 #include "render/antialias.h"
@@ -120,6 +123,28 @@ static void npWindowBindShiftTab()
 	XRebindKeysym(display, XK_ISO_Left_Tab, nullptr, 0, kTab, 1);
 }
 
+// The window says which process and machine it belongs to, as window managers and tools
+// that look for a program's windows (xdotool search --pid) expect.
+static void npWindowOwnerSet()
+{
+	Display* display = glXGetCurrentDisplay();
+	GLXDrawable window = glXGetCurrentDrawable();
+	if (!display || !window) return;
+	unsigned long pid = (unsigned long)getpid();
+	Atom netPid = XInternAtom(display, "_NET_WM_PID", False);
+	XChangeProperty(display, (Window)window, netPid, XA_CARDINAL, 32, PropModeReplace,
+		(unsigned char*)&pid, 1);
+	char host[256] = "";
+	if (gethostname(host, sizeof(host) - 1) == 0 && host[0]) {
+		XTextProperty machine;
+		char* names[1] = {host};
+		if (XStringListToTextProperty(names, 1, &machine)) {
+			XSetWMClientMachine(display, (Window)window, &machine);
+			XFree(machine.value);
+		}
+	}
+}
+
 static Display* npDisplayProbe(NPdata* data)
 {
 	const char* name = getenv("DISPLAY");
@@ -173,6 +198,7 @@ int npGlutInit(NPdata* data)
 	glutHideWindow();	// hidden until every display list and texture is built
 	nposWindowReady(1);
 	npWindowBindShiftTab();
+	npWindowOwnerSet();
 
 	npGlutCallbacks();
 	npInitGLResources(data);
