@@ -117,9 +117,7 @@ protected:
 		// a copy of the program with its own usr/ folder, so its movies stay in the test's
 		std::string app = dir + "/app";
 		program = app + "/zorq";
-		mkdir(app.c_str(), 0755);
-		ASSERT_TRUE(npCopyProgramTo(program));
-		for (const char* sub : {"/usr", "/usr/csv", "/usr/images"}) mkdir((app + sub).c_str(), 0755);
+		ASSERT_TRUE(npProgramFolderMake(app));
 		std::string demo = npReadFile(std::string(ZORQ_SOURCE_DIR) + "/usr/csv/zorqdemo.csv");
 		ASSERT_TRUE(npWriteFile(app + "/usr/csv/zorqdemo.csv", demo));
 	}

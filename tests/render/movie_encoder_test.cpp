@@ -41,21 +41,20 @@ void npTouch(const std::string& path)
 	if (f) fclose(f);
 }
 
-class NPmovieEncoderTest : public ::testing::Test {
+class NPmovieEncoderTest : public NPdataTest {
 protected:
 	std::string dir, gate;
-	NPdata* data = nullptr;
 	void SetUp() override
 	{
 		dir = npTestTempDir();
 		gate = dir + "/go";
 		setenv(kNPmovieEncoderVariable, npFakeEncoder(dir, gate).c_str(), 1);
-		data = npTestData();
+		NPdataTest::SetUp();
 	}
 	void TearDown() override
 	{
 		unsetenv(kNPmovieEncoderVariable);
-		npTestFree(data);
+		NPdataTest::TearDown();
 	}
 	void put(NPmovieEncoder* e, char fill, int64_t repeatBefore)
 	{
@@ -97,7 +96,7 @@ TEST_F(NPmovieEncoderTest, CopiesFillTheTimeBeforeAFrameAndAtTheEnd)
 	EXPECT_EQ(a.size(), 4u * 2u * 3u / 2u);
 	EXPECT_EQ(npMovieEncoderClose(data, e, 2), 1);	// C for two more frames
 	std::string log = out.stop();
-	EXPECT_EQ(npTestThreadsNamed("zorq-movie"), 0);
+	EXPECT_TRUE(npTestThreadsGone("zorq-movie"));
 	std::string expect = a + a + a + a + b + c + c + c;
 	EXPECT_EQ(npTestReadFile(path), expect);
 	struct stat st;
