@@ -5,12 +5,17 @@
 // small shapes as sprites, the share of their pixels that differ from the full-detail frame
 // (at all, and by more than an eighth of a channel's range), and all of it once more from a
 // camera that sees the whole scene.
+// zorq-bench draw-lod N [FRAMES [default|overview]]: the program's own frames alone (level of
+// detail, sprites), at the default camera and the overview (or the one view named), with the
+// drawing thread's own CPU time a frame and each view's pixels against one full-detail frame.
 // zorq-bench draw-antialias N [FRAMES]: the same scene in a window with 4 samples a pixel
 // where the display has them, its frames with sampling on against off, at both cameras.
 // zorq-bench draw-memory N [FRAMES]: N tori in 9-node trees drawn in a 1280 x 1024 window,
 // and the resident memory after building them, after the first frame and after the last.
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
+#include <time.h>
 #include <vector>
 #include <GL/freeglut.h>
 #include "bench/bench.h"
@@ -46,14 +51,26 @@ static void npBenchGatherCalls(NPnode* root, GLuint base, std::vector<NPbenchCal
 	}
 }
 
+// The CPU seconds of the calling thread: what the frames cost it, waits for the rasteriser's
+// threads and the crew left out.
+static double npBenchThreadCpu()
+{
+	timespec t;
+	clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+	return (double)t.tv_sec + 1e-9 * (double)t.tv_nsec;
+}
+
+static double sNPbenchMainCpu;	// of the last run of frames
+
 static double npBenchFrames(int frames, void (*frame)(NPdata*, const std::vector<NPbenchCall>&),
 	NPdata* data, const std::vector<NPbenchCall>& calls)
 {
-	double t0 = npBenchNow();
+	double c0 = npBenchThreadCpu(), t0 = npBenchNow();
 	for (int f = 0; f < frames; f++) {
 		frame(data, calls);
 		glFinish();
 	}
+	sNPbenchMainCpu = npBenchThreadCpu() - c0;
 	return npBenchNow() - t0;
 }
 
@@ -164,8 +181,10 @@ static void npBenchLodFigures(NPdata* data, const char* prefix, int frames, doub
 	npBenchFigure(name, frames / lodTime, "fps");
 	snprintf(name, sizeof(name), "%ssprites_to_lists", prefix);
 	npBenchFigure(name, listTime / lodTime, "ratio");
-	snprintf(name, sizeof(name), "%ssprites_to_full", prefix);
-	npBenchFigure(name, fullTime / lodTime, "ratio");
+	if (fullTime > 0.0) {
+		snprintf(name, sizeof(name), "%ssprites_to_full", prefix);
+		npBenchFigure(name, fullTime / lodTime, "ratio");
+	}
 	snprintf(name, sizeof(name), "%spixel_diff", prefix);
 	npBenchFigure(name, lodDiff.any, "fraction");
 	snprintf(name, sizeof(name), "%spixel_diff_visible", prefix);
@@ -237,6 +256,43 @@ static int npBenchDraw(int argc, char** argv)
 }
 
 NP_BENCH_COMMAND(draw, "draw", "N [FRAMES]", npBenchDraw);
+
+static int npBenchDrawLod(int argc, char** argv)
+{
+	long count = npBenchCountArg(argc, argv, 0, 221184, 9);
+	int frames = (int)npBenchArg(argc, argv, 1, 30, 1);
+	int saved;
+	NPdata* data = npBenchOpenWindow("draw-lod", 0, 0, &saved);
+	if (!data) return 1;
+	int made = npBenchBuildTrees(data, (int)count);
+	npBenchLayoutBlock(data);
+	npFrameUpdate(data);
+	npBenchUnmute(saved);
+	npBenchFigure("nodes", made, "nodes");
+	const char* views[2] = {"default", "overview"};
+	// a third argument names one view alone, for a profile of its frames
+	const char* only = argc > 2 ? argv[2] : nullptr;
+	for (int v = 0; v < 2; v++) {
+		if (v == 1) npBenchOverview(data);
+		if (only && strcmp(only, views[v]) != 0) continue;
+		double lodTime = npBenchLodFrames(data, frames, 1);
+		double mainCpu = sNPbenchMainCpu;
+		NPbenchDiff diff = npBenchPixelDiff(data, 1);
+		char name[96];
+		snprintf(name, sizeof(name), "%s_fps", views[v]);
+		npBenchFigure(name, frames / lodTime, "fps");
+		snprintf(name, sizeof(name), "%s_main_thread_cpu_ms", views[v]);
+		npBenchFigure(name, 1e3 * mainCpu / frames, "ms");
+		snprintf(name, sizeof(name), "%s_pixel_diff", views[v]);
+		npBenchFigure(name, diff.any, "fraction");
+		snprintf(name, sizeof(name), "%s_pixel_diff_visible", views[v]);
+		npBenchFigure(name, diff.visible, "fraction");
+	}
+	npBenchCloseWindow(data);
+	return 0;
+}
+
+NP_BENCH_COMMAND(drawLod, "draw-lod", "N [FRAMES [default|overview]]", npBenchDrawLod);
 
 static int npBenchDrawMemory(int argc, char** argv)
 {

@@ -48,6 +48,7 @@ struct NPgl {
 	int32_t windowSamples;	// samples a pixel of the window's visual (0 or 1: none)
 	int32_t antialias;	// 1: the window draws multisampled (render/antialias.cpp)
 	uint32_t spriteProgram;	// the shader that draws small shapes as sprites; 0 = none
+	uint32_t spriteKindProgram[4];	// the program of each kind of sprite (render/draw_sprite.h)
 	int32_t sprites;	// 1: small shapes are sprites where the program exists; 0: lists and points
 	int32_t size;
 };

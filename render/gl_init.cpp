@@ -41,6 +41,7 @@ void npInitGl(NPdata* data)
 	for (int i = 0; i < kNPlodLevelCount; i++) gl->lodCount[i] = 0;
 	gl->drawSlices = nullptr;
 	gl->spriteProgram = 0;
+	for (int k = 0; k < 4; k++) gl->spriteKindProgram[k] = 0;
 	gl->sprites = 1;
 	gl->size = (int32_t)sizeof(NPgl);
 }
