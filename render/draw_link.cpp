@@ -27,6 +27,36 @@ void npQueueLink(NPdata* data, NPnode* link)
 	link->linkDrawn = 1;
 }
 
+// With level of detail a link's cylinder no wider on screen than its line, at its nearer end,
+// is left to the line, which covers the few pixels it would light.
+static bool npLinkThinnerThanLine(const NPdrawPass* pass, const NPnode* link, const NPmat4& m,
+	const NPfloatXYZ& a, const NPfloatXYZ& b)
+{
+	if (!pass->lod || link->geometry != kNPgeoCylinder || link->texture_id) return false;
+	const float* c = m.m;
+	float across = 0.0f;	// the cylinder's radius in eye units: its local x and y scale
+	for (int k = 0; k < 2; k++) {
+		float n2 = c[4 * k] * c[4 * k] + c[4 * k + 1] * c[4 * k + 1] + c[4 * k + 2] * c[4 * k + 2];
+		across = n2 > across ? n2 : across;
+	}
+	across = sqrtf(across);
+	const float* v = pass->view.m;
+	const float* p = pass->projection.m;
+	float nearest = 1e30f;
+	const NPfloatXYZ* ends[2] = {&a, &b};
+	for (const NPfloatXYZ* end : ends) {
+		float e[3];
+		for (int r = 0; r < 3; r++)
+			e[r] = v[r] * end->x + v[4 + r] * end->y + v[8 + r] * end->z + v[12 + r];
+		float w = p[3] * e[0] + p[7] * e[1] + p[11] * e[2] + p[15] - across * pass->wSlope;
+		nearest = w < nearest ? w : nearest;
+	}
+	if (!(nearest > 0.0f)) return false;	// an end at or behind the eye
+	float pixels = 2.0f * across * pass->pixelScale / nearest;
+	float line = npPassValidLineWidth(pass, link->line_width);
+	return pixels <= (line > 1.0f ? line : 1.0f);
+}
+
 void npDrawLink(NPdrawPass* pass, NPnode* link)
 {
 	NPnode* a = __atomic_load_n(&link->parent, __ATOMIC_RELAXED);
@@ -47,12 +77,20 @@ void npDrawLink(NPdrawPass* pass, NPnode* link)
 	npPassNodeColor(pass, link);
 	NPmat4 m = pass->view;
 	npMatTranslate(&m, a->world.x, a->world.y, a->world.z);
-	npPassLoad(m);
-	npPassLineWidth(pass, link->line_width);
-	glBegin(GL_LINES);
-	glVertex3f(0.0f, 0.0f, 0.0f);
-	glVertex3f(-d.x, -d.y, -d.z);
-	glEnd();
+	// the line is lit as the side of the link's cylinder that faces the eye, not by whatever
+	// normal the shape drawn before it left
+	float normal[3];
+	npLinkLineNormal(pass, a->world, b->world, normal);
+	if (!pass->lod || !npLinkLineAdd(pass, a->world, b->world, normal, link->line_width)) {
+		npPassLinesDrawn(pass);
+		npPassLoad(m);
+		npPassLineWidth(pass, link->line_width);
+		glNormal3fv(normal);
+		glBegin(GL_LINES);
+		glVertex3f(0.0f, 0.0f, 0.0f);
+		glVertex3f(-d.x, -d.y, -d.z);
+		glEnd();
+	}
 
 	// turn local +z to point from A to B
 	float uz = u.z > 1.0f ? 1.0f : (u.z < -1.0f ? -1.0f : u.z);
@@ -62,13 +100,15 @@ void npDrawLink(NPdrawPass* pass, NPnode* link)
 	npMatTranslate(&m, 0.0f, 0.0f, 1.0f);
 
 	npPassScreen(pass, m, link->tag_offset, link);
-	npPassGeometry(pass, link, m);
+	if (npLinkThinnerThanLine(pass, link, m, a->world, b->world)) pass->lodCount[kNPlodPoint]++;
+	else npPassGeometry(pass, link, m);
 	npPassTagList(pass, link);
 
 	if (pass->pick) return;
 	NPmat4 h = m;
 	npMatScale(&h, 1.1f, 1.1f, 1.4142f);
 	npPassLineWidth(pass, 1.0f);
+	if ((link->selected || link == pass->currentNode) && pass->listBase) npPassLinesDrawn(pass);
 	if (link->selected && pass->listBase) {
 		glColor4ub(255, 255, 0, 204);
 		npPassLoad(h);

@@ -81,6 +81,8 @@ struct NPdrawPass {
 	uint8_t color[4];	// the colour last handed to OpenGL, as the point batch takes it
 	int pointCount;
 	int lodCount[kNPlodLevelCount];
+	int linkVertexCount;	// link lines batched (render/draw_link_batch.cpp), two vertices each
+	float linkLineWidth;	// the width of the batched lines
 	NPdrawStack stack;
 };
 
@@ -246,5 +248,28 @@ void npPassGeometry(NPdrawPass* pass, NPnode* node, const NPmat4& m);
 // A torus ring of the given tube ratio, wire or solid, in the current OpenGL frame.
 void npPassTorus(NPdrawPass* pass, float ratio, bool solid);
 void npDrawLink(NPdrawPass* pass, NPnode* link);
+
+// --- link lines in one batch (render/draw_link_batch.cpp) -------------------------------
+// With level of detail the line of each link goes into a batch, drawn in one call before
+// anything else is drawn (so the order of one walk holds), when the width changes and at the
+// end of the pass. A line is lit as the side of the link's cylinder that faces the eye.
+struct NPlinkVertex {
+	float x, y, z;	// eye space
+	float normal[3];	// eye space
+	uint8_t rgba[4];
+};
+constexpr int kNPlinkVertexFirst = 4096;	// the batch's first capacity
+// Adds the line from world point a to world point b in the pass's current colour and `width`,
+// lit with world normal n; false when the batch cannot hold it (the caller draws it alone).
+bool npLinkLineAdd(NPdrawPass* pass, const NPfloatXYZ& a, const NPfloatXYZ& b, const float n[3],
+	float width);
+// Draws the batched lines and empties the batch.
+void npLinkLinesFlush(NPdrawPass* pass);
+inline void npPassLinesDrawn(NPdrawPass* pass)
+{
+	if (pass->linkVertexCount > 0) npLinkLinesFlush(pass);
+}
+// The world normal of the line from a to b: the side of its cylinder that faces the eye.
+void npLinkLineNormal(const NPdrawPass* pass, const NPfloatXYZ& a, const NPfloatXYZ& b, float n[3]);
 // The grid and, below it, its sub-grids and theirs (the main grid's children excepted).
 void npDrawGrid(NPdrawPass* pass, NPnode* grid, const NPmat4& frame);

@@ -18,6 +18,7 @@ enum {
 
 struct NPlodPoint;
 struct NPdrawSlice;
+struct NPlinkVertex;
 
 struct NPgl {
 	int32_t windowID;
@@ -45,6 +46,8 @@ struct NPgl {
 	int32_t lodPointCapacity;
 	int32_t lodCount[kNPlodLevelCount];	// shapes at each level in the last scene pass
 	NPdrawSlice* drawSlices;	// what the placing walk leaves for the pass to replay
+	NPlinkVertex* linkVertices;	// the scene pass's batch of link lines, kept between frames
+	int32_t linkVertexCapacity;
 	int32_t windowSamples;	// samples a pixel of the window's visual (0 or 1: none)
 	int32_t antialias;	// 1: the window draws multisampled (render/antialias.cpp)
 	uint32_t spriteProgram;	// the shader that draws small shapes as sprites; 0 = none

@@ -1,0 +1,97 @@
+// Link lines in one batch. A graph of half a million links drew each line between its own
+// glBegin and glEnd under its own matrix; the lines are gathered in eye space instead and
+// handed to OpenGL in one call, before the next shape of the walk, so nothing is drawn out
+// of the walk's order.
+#include <math.h>
+#include <stdlib.h>
+#include <GL/gl.h>
+#include "core/data.h"
+#include "render/draw.h"
+#include "render/draw_pass.h"
+
+static bool npLinkLinesGrow(NPgl* gl, int need)
+{
+	int capacity = gl->linkVertexCapacity ? gl->linkVertexCapacity : kNPlinkVertexFirst;
+	while (capacity < need) {
+		if (capacity > (1 << 29)) return false;
+		capacity *= 2;
+	}
+	NPlinkVertex* grown = (NPlinkVertex*)realloc(gl->linkVertices,
+		sizeof(NPlinkVertex) * (size_t)capacity);
+	if (!grown) return false;
+	gl->linkVertices = grown;
+	gl->linkVertexCapacity = capacity;
+	return true;
+}
+
+void npLinkLineNormal(const NPdrawPass* pass, const NPfloatXYZ& a, const NPfloatXYZ& b, float n[3])
+{
+	const float* eye = &pass->viewInverse.m[12];	// the camera's place in the world
+	float u[3] = {b.x - a.x, b.y - a.y, b.z - a.z};
+	float e[3] = {eye[0] - 0.5f * (a.x + b.x), eye[1] - 0.5f * (a.y + b.y), eye[2] - 0.5f * (a.z + b.z)};
+	float uu = u[0] * u[0] + u[1] * u[1] + u[2] * u[2];
+	float k = uu > 0.0f ? (e[0] * u[0] + e[1] * u[1] + e[2] * u[2]) / uu : 0.0f;
+	for (int c = 0; c < 3; c++) n[c] = e[c] - k * u[c];
+	float length = sqrtf(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+	if (!(length > 0.0f)) {
+		n[0] = n[1] = 0.0f;	// seen end on, or no length: facing up
+		n[2] = 1.0f;
+		return;
+	}
+	for (int c = 0; c < 3; c++) n[c] /= length;
+}
+
+// The world point p and normal n in eye space: p under the view, n as OpenGL takes a normal,
+// by the inverse transpose of the view.
+static void npLinkVertex(const NPdrawPass* pass, const NPfloatXYZ& p, const float n[3],
+	NPlinkVertex* v)
+{
+	const float* m = pass->view.m;
+	v->x = m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12];
+	v->y = m[1] * p.x + m[5] * p.y + m[9] * p.z + m[13];
+	v->z = m[2] * p.x + m[6] * p.y + m[10] * p.z + m[14];
+	const float* inv = pass->viewInverse.m;
+	for (int r = 0; r < 3; r++)
+		v->normal[r] = inv[4 * r] * n[0] + inv[4 * r + 1] * n[1] + inv[4 * r + 2] * n[2];
+	for (int c = 0; c < 4; c++) v->rgba[c] = pass->color[c];
+}
+
+bool npLinkLineAdd(NPdrawPass* pass, const NPfloatXYZ& a, const NPfloatXYZ& b, const float n[3],
+	float width)
+{
+	NPgl* gl = &pass->data->io.gl;
+	width = npPassValidLineWidth(pass, width);
+	if (pass->linkVertexCount > 0 && width != pass->linkLineWidth) npLinkLinesFlush(pass);
+	if (pass->linkVertexCount + 2 > gl->linkVertexCapacity
+		&& !npLinkLinesGrow(gl, pass->linkVertexCount + 2))
+		return false;
+	pass->linkLineWidth = width;
+	NPlinkVertex* v = &gl->linkVertices[pass->linkVertexCount];
+	npLinkVertex(pass, a, n, &v[0]);
+	npLinkVertex(pass, b, n, &v[1]);
+	pass->linkVertexCount += 2;
+	return true;
+}
+
+void npLinkLinesFlush(NPdrawPass* pass)
+{
+	int count = pass->linkVertexCount;
+	if (count <= 0) return;
+	pass->linkVertexCount = 0;
+	const NPlinkVertex* v = pass->data->io.gl.linkVertices;
+	glLoadIdentity();
+	npPassLineWidth(pass, pass->linkLineWidth);
+	glEnableClientState(GL_VERTEX_ARRAY);
+	glEnableClientState(GL_NORMAL_ARRAY);
+	glEnableClientState(GL_COLOR_ARRAY);
+	glVertexPointer(3, GL_FLOAT, sizeof(NPlinkVertex), &v[0].x);
+	glNormalPointer(GL_FLOAT, sizeof(NPlinkVertex), v[0].normal);
+	glColorPointer(4, GL_UNSIGNED_BYTE, sizeof(NPlinkVertex), v[0].rgba);
+	glDrawArrays(GL_LINES, 0, count);
+	glDisableClientState(GL_COLOR_ARRAY);
+	glDisableClientState(GL_NORMAL_ARRAY);
+	glDisableClientState(GL_VERTEX_ARRAY);
+	// a colour array leaves the current colour undefined
+	glColor4ub(pass->color[0], pass->color[1], pass->color[2], pass->color[3]);
+	npPassShapeDrawn(pass);
+}
