@@ -7,7 +7,8 @@
 // camera that sees the whole scene.
 // zorq-bench draw-lod N [FRAMES [default|overview]]: the program's own frames alone (level of
 // detail, sprites), at the default camera and the overview (or the one view named), with the
-// drawing thread's own CPU time a frame and each view's pixels against one full-detail frame.
+// drawing thread's own CPU time a frame and each view's pixels against one full-detail frame;
+// and full detail against itself with the camera turned by a twentieth of a pixel.
 // zorq-bench draw-antialias N [FRAMES]: the same scene in a window with 4 samples a pixel
 // where the display has them, its frames with sampling on against off, at both cameras.
 // zorq-bench draw-memory N [FRAMES]: N tori in 9-node trees drawn in a 1280 x 1024 window,
@@ -109,17 +110,8 @@ struct NPbenchDiff {
 	double visible;	// the share off by more than kNPbenchVisibleStep in a channel
 };
 
-// How the level-of-detail frame differs from the full-detail one, with sprites or without.
-static NPbenchDiff npBenchPixelDiff(NPdata* data, int sprites)
+static NPbenchDiff npBenchCompare(const std::vector<uint8_t>& full, const std::vector<uint8_t>& lod)
 {
-	data->io.gl.fullDetail = 1;
-	npDrawFrame(data);
-	std::vector<uint8_t> full = npBenchReadBack(data);
-	data->io.gl.fullDetail = 0;
-	data->io.gl.sprites = sprites;
-	npDrawFrame(data);
-	data->io.gl.sprites = 1;
-	std::vector<uint8_t> lod = npBenchReadBack(data);
 	size_t pixels = full.size() / 3, differ = 0, visible = 0;
 	for (size_t i = 0; i < pixels; i++) {
 		int most = 0;
@@ -136,6 +128,39 @@ static NPbenchDiff npBenchPixelDiff(NPdata* data, int sprites)
 		diff.visible = (double)visible / (double)pixels;
 	}
 	return diff;
+}
+
+// How the level-of-detail frame differs from the full-detail one, with sprites or without.
+static NPbenchDiff npBenchPixelDiff(NPdata* data, int sprites)
+{
+	data->io.gl.fullDetail = 1;
+	npDrawFrame(data);
+	std::vector<uint8_t> full = npBenchReadBack(data);
+	data->io.gl.fullDetail = 0;
+	data->io.gl.sprites = sprites;
+	npDrawFrame(data);
+	data->io.gl.sprites = 1;
+	return npBenchCompare(full, npBenchReadBack(data));
+}
+
+// How full detail differs from itself when the camera turns by 0.005 degrees, which moves the
+// picture by less than a tenth of a pixel: the floor below which no other drawing of the same
+// view can come, however true to the shapes.
+static NPbenchDiff npBenchFullDetailFloor(NPdata* data)
+{
+	NPnode* cam = data->map.currentCam;
+	data->io.gl.fullDetail = 1;
+	npDrawFrame(data);
+	std::vector<uint8_t> full = npBenchReadBack(data);
+	NPfloatXYZ rotate = cam->rotate;
+	cam->rotate.y += 0.005f;
+	npCameraMotion(cam, data);
+	npDrawFrame(data);
+	std::vector<uint8_t> turned = npBenchReadBack(data);
+	cam->rotate = rotate;
+	npCameraMotion(cam, data);
+	data->io.gl.fullDetail = 0;
+	return npBenchCompare(full, turned);
 }
 
 static void npBenchLodCounts(NPdata* data, const char* prefix)
@@ -287,6 +312,11 @@ static int npBenchDrawLod(int argc, char** argv)
 		npBenchFigure(name, diff.any, "fraction");
 		snprintf(name, sizeof(name), "%s_pixel_diff_visible", views[v]);
 		npBenchFigure(name, diff.visible, "fraction");
+		NPbenchDiff floor = npBenchFullDetailFloor(data);
+		snprintf(name, sizeof(name), "%s_full_detail_turned_pixel_diff", views[v]);
+		npBenchFigure(name, floor.any, "fraction");
+		snprintf(name, sizeof(name), "%s_full_detail_turned_pixel_diff_visible", views[v]);
+		npBenchFigure(name, floor.visible, "fraction");
 	}
 	npBenchCloseWindow(data);
 	return 0;

@@ -28,11 +28,12 @@ void npQueueLink(NPdata* data, NPnode* link)
 }
 
 // With level of detail a link's cylinder no wider on screen than its line, at its nearer end,
-// is left to the line, which covers the few pixels it would light.
-static bool npLinkThinnerThanLine(const NPdrawPass* pass, const NPnode* link, const NPmat4& m,
+// is left to the line, which covers the pixels it would light; the width to draw the line
+// then, or 0 when the cylinder is drawn.
+static float npLinkLineForCylinder(const NPdrawPass* pass, const NPnode* link, const NPmat4& m,
 	const NPfloatXYZ& a, const NPfloatXYZ& b)
 {
-	if (!pass->lod || link->geometry != kNPgeoCylinder || link->texture_id) return false;
+	if (!pass->lod || link->geometry != kNPgeoCylinder || link->texture_id) return 0.0f;
 	const float* c = m.m;
 	float across = 0.0f;	// the cylinder's radius in eye units: its local x and y scale
 	for (int k = 0; k < 2; k++) {
@@ -51,10 +52,11 @@ static bool npLinkThinnerThanLine(const NPdrawPass* pass, const NPnode* link, co
 		float w = p[3] * e[0] + p[7] * e[1] + p[11] * e[2] + p[15] - across * pass->wSlope;
 		nearest = w < nearest ? w : nearest;
 	}
-	if (!(nearest > 0.0f)) return false;	// an end at or behind the eye
+	if (!(nearest > 0.0f)) return 0.0f;	// an end at or behind the eye
 	float pixels = 2.0f * across * pass->pixelScale / nearest;
 	float line = npPassValidLineWidth(pass, link->line_width);
-	return pixels <= (line > 1.0f ? line : 1.0f);
+	if (line < 1.0f) line = 1.0f;
+	return pixels <= line ? line : 0.0f;
 }
 
 void npDrawLink(NPdrawPass* pass, NPnode* link)
@@ -77,14 +79,24 @@ void npDrawLink(NPdrawPass* pass, NPnode* link)
 	npPassNodeColor(pass, link);
 	NPmat4 m = pass->view;
 	npMatTranslate(&m, a->world.x, a->world.y, a->world.z);
+	NPmat4 shape = m;
+	// turn local +z to point from A to B
+	float uz = u.z > 1.0f ? 1.0f : (u.z < -1.0f ? -1.0f : u.z);
+	npMatRotateZ(&shape, atan2f(u.y, u.x) * 57.29578f - 90.0f);
+	npMatRotateX(&shape, asinf(uz) * 57.29578f + 90.0f);
+	npMatScale(&shape, link->ratio, link->ratio, length * 0.5f);
+	npMatTranslate(&shape, 0.0f, 0.0f, 1.0f);
+	float asLine = npLinkLineForCylinder(pass, link, shape, a->world, b->world);
+
 	// the line is lit as the side of the link's cylinder that faces the eye, not by whatever
 	// normal the shape drawn before it left
 	float normal[3];
 	npLinkLineNormal(pass, a->world, b->world, normal);
-	if (!pass->lod || !npLinkLineAdd(pass, a->world, b->world, normal, link->line_width)) {
+	float width = asLine > 0.0f ? asLine : link->line_width;
+	if (!pass->lod || !npLinkLineAdd(pass, a->world, b->world, normal, width)) {
 		npPassLinesDrawn(pass);
 		npPassLoad(m);
-		npPassLineWidth(pass, link->line_width);
+		npPassLineWidth(pass, width);
 		glNormal3fv(normal);
 		glBegin(GL_LINES);
 		glVertex3f(0.0f, 0.0f, 0.0f);
@@ -92,20 +104,13 @@ void npDrawLink(NPdrawPass* pass, NPnode* link)
 		glEnd();
 	}
 
-	// turn local +z to point from A to B
-	float uz = u.z > 1.0f ? 1.0f : (u.z < -1.0f ? -1.0f : u.z);
-	npMatRotateZ(&m, atan2f(u.y, u.x) * 57.29578f - 90.0f);
-	npMatRotateX(&m, asinf(uz) * 57.29578f + 90.0f);
-	npMatScale(&m, link->ratio, link->ratio, length * 0.5f);
-	npMatTranslate(&m, 0.0f, 0.0f, 1.0f);
-
-	npPassScreen(pass, m, link->tag_offset, link);
-	if (npLinkThinnerThanLine(pass, link, m, a->world, b->world)) pass->lodCount[kNPlodPoint]++;
-	else npPassGeometry(pass, link, m);
+	npPassScreen(pass, shape, link->tag_offset, link);
+	if (asLine > 0.0f) pass->lodCount[kNPlodPoint]++;
+	else npPassGeometry(pass, link, shape);
 	npPassTagList(pass, link);
 
 	if (pass->pick) return;
-	NPmat4 h = m;
+	NPmat4 h = shape;
 	npMatScale(&h, 1.1f, 1.1f, 1.4142f);
 	npPassLineWidth(pass, 1.0f);
 	if ((link->selected || link == pass->currentNode) && pass->listBase) npPassLinesDrawn(pass);

@@ -9,19 +9,31 @@
 #include "render/draw.h"
 #include "render/draw_pass.h"
 
-static bool npLinkLinesGrow(NPgl* gl, int need)
+static bool npLinkLinesGrow(NPgl* gl, int batch, int need)
 {
-	int capacity = gl->linkVertexCapacity ? gl->linkVertexCapacity : kNPlinkVertexFirst;
+	int capacity = gl->linkVertexCapacity[batch] ? gl->linkVertexCapacity[batch] : kNPlinkVertexFirst;
 	while (capacity < need) {
 		if (capacity > (1 << 29)) return false;
 		capacity *= 2;
 	}
-	NPlinkVertex* grown = (NPlinkVertex*)realloc(gl->linkVertices,
+	NPlinkVertex* grown = (NPlinkVertex*)realloc(gl->linkVertices[batch],
 		sizeof(NPlinkVertex) * (size_t)capacity);
 	if (!grown) return false;
-	gl->linkVertices = grown;
-	gl->linkVertexCapacity = capacity;
+	gl->linkVertices[batch] = grown;
+	gl->linkVertexCapacity[batch] = capacity;
 	return true;
+}
+
+// The batch of lines `width` wide, opened when there is none yet.
+static int npLinkBatchOf(NPdrawPass* pass, float width)
+{
+	for (int k = 0; k < pass->linkWidths; k++)
+		if (pass->linkLineWidth[k] == width) return k;
+	if (pass->linkWidths == kNPlinkWidthsMax) npLinkLinesFlush(pass);
+	int k = pass->linkWidths++;
+	pass->linkLineWidth[k] = width;
+	pass->linkVertexCount[k] = 0;
+	return k;
 }
 
 void npLinkLineNormal(const NPdrawPass* pass, const NPfloatXYZ& a, const NPfloatXYZ& b, float n[3])
@@ -61,33 +73,38 @@ bool npLinkLineAdd(NPdrawPass* pass, const NPfloatXYZ& a, const NPfloatXYZ& b, c
 {
 	NPgl* gl = &pass->data->io.gl;
 	width = npPassValidLineWidth(pass, width);
-	if (pass->linkVertexCount > 0 && width != pass->linkLineWidth) npLinkLinesFlush(pass);
-	if (pass->linkVertexCount + 2 > gl->linkVertexCapacity
-		&& !npLinkLinesGrow(gl, pass->linkVertexCount + 2))
+	NPlinkVertex ends[2];
+	npLinkVertex(pass, a, n, &ends[0]);
+	npLinkVertex(pass, b, n, &ends[1]);
+	int batch = npLinkBatchOf(pass, width);
+	int& count = pass->linkVertexCount[batch];
+	if (count + 2 > gl->linkVertexCapacity[batch] && !npLinkLinesGrow(gl, batch, count + 2))
 		return false;
-	pass->linkLineWidth = width;
-	NPlinkVertex* v = &gl->linkVertices[pass->linkVertexCount];
-	npLinkVertex(pass, a, n, &v[0]);
-	npLinkVertex(pass, b, n, &v[1]);
-	pass->linkVertexCount += 2;
+	NPlinkVertex* v = &gl->linkVertices[batch][count];
+	v[0] = ends[0];
+	v[1] = ends[1];
+	count += 2;
 	return true;
 }
 
 void npLinkLinesFlush(NPdrawPass* pass)
 {
-	int count = pass->linkVertexCount;
-	if (count <= 0) return;
-	pass->linkVertexCount = 0;
-	const NPlinkVertex* v = pass->data->io.gl.linkVertices;
+	int widths = pass->linkWidths;
+	if (widths <= 0) return;
+	pass->linkWidths = 0;
 	glLoadIdentity();
-	npPassLineWidth(pass, pass->linkLineWidth);
 	glEnableClientState(GL_VERTEX_ARRAY);
 	glEnableClientState(GL_NORMAL_ARRAY);
 	glEnableClientState(GL_COLOR_ARRAY);
-	glVertexPointer(3, GL_FLOAT, sizeof(NPlinkVertex), &v[0].x);
-	glNormalPointer(GL_FLOAT, sizeof(NPlinkVertex), v[0].normal);
-	glColorPointer(4, GL_UNSIGNED_BYTE, sizeof(NPlinkVertex), v[0].rgba);
-	glDrawArrays(GL_LINES, 0, count);
+	for (int k = 0; k < widths; k++) {
+		const NPlinkVertex* v = pass->data->io.gl.linkVertices[k];
+		if (pass->linkVertexCount[k] <= 0 || !v) continue;
+		npPassLineWidth(pass, pass->linkLineWidth[k]);
+		glVertexPointer(3, GL_FLOAT, sizeof(NPlinkVertex), &v[0].x);
+		glNormalPointer(GL_FLOAT, sizeof(NPlinkVertex), v[0].normal);
+		glColorPointer(4, GL_UNSIGNED_BYTE, sizeof(NPlinkVertex), v[0].rgba);
+		glDrawArrays(GL_LINES, 0, pass->linkVertexCount[k]);
+	}
 	glDisableClientState(GL_COLOR_ARRAY);
 	glDisableClientState(GL_NORMAL_ARRAY);
 	glDisableClientState(GL_VERTEX_ARRAY);

@@ -32,8 +32,7 @@ void npDrawPassShapes(NPdrawPass* pass, NPdata* data)
 	for (int c = 0; c < 4; c++) pass->color[c] = 255;
 	pass->pointCount = 0;
 	for (int i = 0; i < kNPlodLevelCount; i++) pass->lodCount[i] = 0;
-	pass->linkVertexCount = 0;
-	pass->linkLineWidth = 1.0f;
+	pass->linkWidths = 0;
 	npDrawStackInit(&pass->stack);
 }
 

@@ -81,8 +81,10 @@ struct NPdrawPass {
 	uint8_t color[4];	// the colour last handed to OpenGL, as the point batch takes it
 	int pointCount;
 	int lodCount[kNPlodLevelCount];
-	int linkVertexCount;	// link lines batched (render/draw_link_batch.cpp), two vertices each
-	float linkLineWidth;	// the width of the batched lines
+	// link lines batched (render/draw_link_batch.cpp), two vertices each, a batch a width
+	int linkVertexCount[4];
+	float linkLineWidth[4];
+	int linkWidths;	// batches in use
 	NPdrawStack stack;
 };
 
@@ -250,15 +252,17 @@ void npPassTorus(NPdrawPass* pass, float ratio, bool solid);
 void npDrawLink(NPdrawPass* pass, NPnode* link);
 
 // --- link lines in one batch (render/draw_link_batch.cpp) -------------------------------
-// With level of detail the line of each link goes into a batch, drawn in one call before
-// anything else is drawn (so the order of one walk holds), when the width changes and at the
-// end of the pass. A line is lit as the side of the link's cylinder that faces the eye.
+// With level of detail the line of each link goes into the batch of its width, drawn in one
+// call before anything else is drawn (so the order of one walk holds, lines of other widths
+// aside), when a fifth width comes and at the end of the pass. A line is lit as the side of
+// the link's cylinder that faces the eye.
 struct NPlinkVertex {
 	float x, y, z;	// eye space
 	float normal[3];	// eye space
 	uint8_t rgba[4];
 };
-constexpr int kNPlinkVertexFirst = 4096;	// the batch's first capacity
+constexpr int kNPlinkVertexFirst = 4096;	// a batch's first capacity
+constexpr int kNPlinkWidthsMax = 4;	// widths batched at once
 // Adds the line from world point a to world point b in the pass's current colour and `width`,
 // lit with world normal n; false when the batch cannot hold it (the caller draws it alone).
 bool npLinkLineAdd(NPdrawPass* pass, const NPfloatXYZ& a, const NPfloatXYZ& b, const float n[3],
@@ -267,7 +271,7 @@ bool npLinkLineAdd(NPdrawPass* pass, const NPfloatXYZ& a, const NPfloatXYZ& b, c
 void npLinkLinesFlush(NPdrawPass* pass);
 inline void npPassLinesDrawn(NPdrawPass* pass)
 {
-	if (pass->linkVertexCount > 0) npLinkLinesFlush(pass);
+	if (pass->linkWidths > 0) npLinkLinesFlush(pass);
 }
 // The world normal of the line from a to b: the side of its cylinder that faces the eye.
 void npLinkLineNormal(const NPdrawPass* pass, const NPfloatXYZ& a, const NPfloatXYZ& b, float n[3]);

@@ -46,8 +46,8 @@ struct NPgl {
 	int32_t lodPointCapacity;
 	int32_t lodCount[kNPlodLevelCount];	// shapes at each level in the last scene pass
 	NPdrawSlice* drawSlices;	// what the placing walk leaves for the pass to replay
-	NPlinkVertex* linkVertices;	// the scene pass's batch of link lines, kept between frames
-	int32_t linkVertexCapacity;
+	NPlinkVertex* linkVertices[4];	// the scene pass's batches of link lines, a width each,
+	int32_t linkVertexCapacity[4];	// kept between frames (render/draw_link_batch.cpp)
 	int32_t windowSamples;	// samples a pixel of the window's visual (0 or 1: none)
 	int32_t antialias;	// 1: the window draws multisampled (render/antialias.cpp)
 	uint32_t spriteProgram;	// the shader that draws small shapes as sprites; 0 = none

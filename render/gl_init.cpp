@@ -40,8 +40,10 @@ void npInitGl(NPdata* data)
 	gl->lodPointCapacity = 0;
 	for (int i = 0; i < kNPlodLevelCount; i++) gl->lodCount[i] = 0;
 	gl->drawSlices = nullptr;
-	gl->linkVertices = nullptr;
-	gl->linkVertexCapacity = 0;
+	for (int k = 0; k < 4; k++) {
+		gl->linkVertices[k] = nullptr;
+		gl->linkVertexCapacity[k] = 0;
+	}
 	gl->spriteProgram = 0;
 	for (int k = 0; k < 4; k++) gl->spriteKindProgram[k] = 0;
 	gl->sprites = 1;
