@@ -8,7 +8,10 @@
 // zorq-bench draw-lod N [FRAMES [default|overview]]: the program's own frames alone (level of
 // detail, sprites), at the default camera and the overview (or the one view named), with the
 // drawing thread's own CPU time a frame and each view's pixels against one full-detail frame;
-// and full detail against itself with the camera turned by a twentieth of a pixel.
+// and full detail against itself with the camera turned by under a tenth of a pixel. Besides
+// the shares that differ at all and by more than an eighth, `_near` counts the pixels with no
+// match within 8 levels a channel among the other frame's pixels at most one pixel away, and
+// `_near_visible` those with none within an eighth.
 // zorq-bench draw-antialias N [FRAMES]: the same scene in a window with 4 samples a pixel
 // where the display has them, its frames with sampling on against off, at both cameras.
 // zorq-bench draw-memory N [FRAMES]: N tori in 9-node trees drawn in a 1280 x 1024 window,
@@ -105,14 +108,39 @@ static std::vector<uint8_t> npBenchReadBack(NPdata* data)
 // A pixel differs visibly when a channel is off by more than this: an eighth of its range.
 constexpr int kNPbenchVisibleStep = 32;
 
+// A pixel matches nearby when some pixel of the other frame at most one pixel away has every
+// channel within kNPbenchNearStep of it (`near`), or within kNPbenchVisibleStep (`nearVisible`).
+constexpr int kNPbenchNearStep = 8;
+
 struct NPbenchDiff {
 	double any;	// the share of pixels that differ in any channel at all
 	double visible;	// the share off by more than kNPbenchVisibleStep in a channel
+	double near;	// the share that match no pixel of the other frame within one pixel
+	double nearVisible;	// the same, off by more than kNPbenchVisibleStep
 };
 
-static NPbenchDiff npBenchCompare(const std::vector<uint8_t>& full, const std::vector<uint8_t>& lod)
+// Whether pixel (x, y) of `b` has a match in `a` within one pixel (see kNPbenchNearStep).
+static bool npBenchMatchesNear(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b,
+	int w, int h, int x, int y, int step)
 {
-	size_t pixels = full.size() / 3, differ = 0, visible = 0;
+	const uint8_t* q = &b[3 * ((size_t)y * (size_t)w + (size_t)x)];
+	for (int dy = -1; dy <= 1; dy++)
+		for (int dx = -1; dx <= 1; dx++) {
+			int nx = x + dx, ny = y + dy;
+			if (nx < 0 || ny < 0 || nx >= w || ny >= h) continue;
+			const uint8_t* p = &a[3 * ((size_t)ny * (size_t)w + (size_t)nx)];
+			if (abs((int)p[0] - (int)q[0]) <= step && abs((int)p[1] - (int)q[1]) <= step
+				&& abs((int)p[2] - (int)q[2]) <= step)
+				return true;
+		}
+	return false;
+}
+
+static NPbenchDiff npBenchCompare(const NPdata* data, const std::vector<uint8_t>& full,
+	const std::vector<uint8_t>& lod)
+{
+	int w = data->io.gl.windowSize[0], h = data->io.gl.windowSize[1];
+	size_t pixels = full.size() / 3, differ = 0, visible = 0, far = 0, farVisible = 0;
 	for (size_t i = 0; i < pixels; i++) {
 		int most = 0;
 		for (int c = 0; c < 3; c++) {
@@ -121,11 +149,22 @@ static NPbenchDiff npBenchCompare(const std::vector<uint8_t>& full, const std::v
 		}
 		differ += most > 0;
 		visible += most > kNPbenchVisibleStep;
+		int x = w > 0 ? (int)(i % (size_t)w) : 0, y = w > 0 ? (int)(i / (size_t)w) : 0;
+		// either way: a shape left out and a shape added both count
+		for (int k = 0; k < 2 && w > 0; k++) {
+			int step = k == 0 ? kNPbenchNearStep : kNPbenchVisibleStep;
+			if (most <= step) break;
+			bool off = !npBenchMatchesNear(full, lod, w, h, x, y, step)
+				|| !npBenchMatchesNear(lod, full, w, h, x, y, step);
+			(k == 0 ? far : farVisible) += off;
+		}
 	}
-	NPbenchDiff diff = {0.0, 0.0};
+	NPbenchDiff diff = {0.0, 0.0, 0.0, 0.0};
 	if (pixels) {
 		diff.any = (double)differ / (double)pixels;
 		diff.visible = (double)visible / (double)pixels;
+		diff.near = (double)far / (double)pixels;
+		diff.nearVisible = (double)farVisible / (double)pixels;
 	}
 	return diff;
 }
@@ -140,7 +179,7 @@ static NPbenchDiff npBenchPixelDiff(NPdata* data, int sprites)
 	data->io.gl.sprites = sprites;
 	npDrawFrame(data);
 	data->io.gl.sprites = 1;
-	return npBenchCompare(full, npBenchReadBack(data));
+	return npBenchCompare(data, full, npBenchReadBack(data));
 }
 
 // How full detail differs from itself when the camera turns by 0.005 degrees, which moves the
@@ -160,7 +199,7 @@ static NPbenchDiff npBenchFullDetailFloor(NPdata* data)
 	cam->rotate = rotate;
 	npCameraMotion(cam, data);
 	data->io.gl.fullDetail = 0;
-	return npBenchCompare(full, turned);
+	return npBenchCompare(data, full, turned);
 }
 
 static void npBenchLodCounts(NPdata* data, const char* prefix)
@@ -312,11 +351,19 @@ static int npBenchDrawLod(int argc, char** argv)
 		npBenchFigure(name, diff.any, "fraction");
 		snprintf(name, sizeof(name), "%s_pixel_diff_visible", views[v]);
 		npBenchFigure(name, diff.visible, "fraction");
+		snprintf(name, sizeof(name), "%s_pixel_diff_near", views[v]);
+		npBenchFigure(name, diff.near, "fraction");
+		snprintf(name, sizeof(name), "%s_pixel_diff_near_visible", views[v]);
+		npBenchFigure(name, diff.nearVisible, "fraction");
 		NPbenchDiff floor = npBenchFullDetailFloor(data);
 		snprintf(name, sizeof(name), "%s_full_detail_turned_pixel_diff", views[v]);
 		npBenchFigure(name, floor.any, "fraction");
 		snprintf(name, sizeof(name), "%s_full_detail_turned_pixel_diff_visible", views[v]);
 		npBenchFigure(name, floor.visible, "fraction");
+		snprintf(name, sizeof(name), "%s_full_detail_turned_pixel_diff_near", views[v]);
+		npBenchFigure(name, floor.near, "fraction");
+		snprintf(name, sizeof(name), "%s_full_detail_turned_pixel_diff_near_visible", views[v]);
+		npBenchFigure(name, floor.nearVisible, "fraction");
 	}
 	npBenchCloseWindow(data);
 	return 0;
