@@ -9,6 +9,9 @@
 #include "render/draw.h"
 #include "render/draw_pass.h"
 
+static_assert(sizeof(NPgl::linkVertices) / sizeof(NPlinkVertex*) == kNPlinkWidthsMax,
+	"a batch of link lines for each width batched at once");
+
 static bool npLinkLinesGrow(NPgl* gl, int batch, int need)
 {
 	int capacity = gl->linkVertexCapacity[batch] ? gl->linkVertexCapacity[batch] : kNPlinkVertexFirst;

@@ -166,6 +166,9 @@ static bool npSpriteContextHasGlsl()
 	return major > 2 || (major == 2 && minor >= 1);
 }
 
+static_assert(sizeof(NPgl::spriteKindProgram) / sizeof(uint32_t) == kNPspriteKindCount,
+	"a program for each kind of sprite");
+
 static GLuint npSpriteLink(GLuint vertex, GLuint fragment)
 {
 	GLuint program = vertex && fragment ? glCreateProgram() : 0;
