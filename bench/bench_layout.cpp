@@ -133,6 +133,14 @@ int npBenchLayoutWindow(const NPtestGraph& g)
 	return 0;
 }
 
+// Whether any argument from `from` on is `word`.
+bool npBenchHasWord(int argc, char** argv, int from, const char* word)
+{
+	for (int i = from; i < argc; i++)
+		if (strcmp(argv[i], word) == 0) return true;
+	return false;
+}
+
 // Seconds a frame of the window over `frames` frames.
 double npBenchGraphFrames(NPdata* data, int frames)
 {
@@ -156,8 +164,9 @@ void npBenchHideKind(NPdata* data, bool links, int hide)
 	}
 }
 
-// The graph loaded into the window and its layout paused: seconds a frame as it is, without
-// the heads-up display, without the links and without the nodes, to show where a frame goes.
+// The graph loaded into the window and its layout paused after 8 s ("settled": run to its
+// end; "drawn": frames drawn while it loads; "far": the camera farther off): seconds a frame
+// as it is, without the heads-up display, without the links and without the nodes.
 int npBenchLayoutDraw(int argc, char** argv)
 {
 	long count = npBenchCountArg(argc, argv, 0, 100000, 2);
@@ -179,7 +188,7 @@ int npBenchLayoutDraw(int argc, char** argv)
 	for (auto& e : g.edges) fprintf(f, "n%d,n%d\n", e.first, e.second);
 	fclose(f);
 	npLoadFile(path, data);
-	bool drawn = argc > 4;	// frames drawn while the table loads, as the window does
+	bool drawn = npBenchHasWord(argc, argv, 3, "drawn");	// frames while it loads, as the window does
 	while (npLoadRunning() > 0) {
 		npFrameUpdate(data);
 		if (drawn) {
@@ -191,7 +200,7 @@ int npBenchLayoutDraw(int argc, char** argv)
 	unlink(path);
 	// a few hundred steps, then still; or to the end with a fourth argument
 	double t0 = npBenchNow();
-	bool settled = argc > 3;
+	bool settled = npBenchHasWord(argc, argv, 3, "settled");
 	bool started = false;
 	while (settled ? npBenchNow() - t0 < 120.0 : npBenchNow() - t0 < 8.0) {
 		npFrameUpdate(data);
@@ -200,7 +209,13 @@ int npBenchLayoutDraw(int argc, char** argv)
 		if (settled && started && !running) break;
 	}
 	if (!settled) npLayoutPause(data, true);
-	// the camera where the layout put it, seeing the whole graph
+	// the camera where the layout put it, seeing the whole graph; or, with "far", where the
+	// layout benchmark puts it before the layout moves it
+	if (npBenchHasWord(argc, argv, 3, "far") && data->map.currentCam) {
+		float reach = kNPlayoutEdgeLength * 2.0f * cbrtf((float)g.count);
+		data->map.currentCam->translate = {0.0f, -reach * 2.0f, reach};
+		data->map.currentCam->rotate = {60.0f, 0.0f, 0.0f};
+	}
 	npBenchGraphFrames(data, 1);
 	npBenchUnmute(saved);
 	npBenchFigure("frame_s", npBenchGraphFrames(data, frames), "s");
@@ -276,4 +291,4 @@ int npBenchLayout(int argc, char** argv)
 }	// namespace
 
 NP_BENCH_COMMAND(layout, "layout", "N E [window]", npBenchLayout);
-NP_BENCH_COMMAND(layoutDraw, "layout-draw", "N E [FRAMES]", npBenchLayoutDraw);
+NP_BENCH_COMMAND(layoutDraw, "layout-draw", "N E [FRAMES [settled] [drawn] [far]]", npBenchLayoutDraw);
