@@ -53,6 +53,8 @@ constexpr int kNPdrawFenceNodes = 4096;
 // The longest wait for one fence; past it the pass goes on regardless.
 constexpr uint64_t kNPdrawFenceWaitNs = 2000000000ull;
 
+constexpr int kNPlinkWidthsMax = 4;	// widths of link lines batched at once
+
 struct NPdrawPass {
 	NPdata* data;
 	NPmat4 view;	// the model-view right after the camera view
@@ -82,8 +84,8 @@ struct NPdrawPass {
 	int pointCount;
 	int lodCount[kNPlodLevelCount];
 	// link lines batched (render/draw_link_batch.cpp), two vertices each, a batch a width
-	int linkVertexCount[4];
-	float linkLineWidth[4];
+	int linkVertexCount[kNPlinkWidthsMax];
+	float linkLineWidth[kNPlinkWidthsMax];
 	int linkWidths;	// batches in use
 	NPdrawStack stack;
 };
@@ -262,7 +264,6 @@ struct NPlinkVertex {
 	uint8_t rgba[4];
 };
 constexpr int kNPlinkVertexFirst = 4096;	// a batch's first capacity
-constexpr int kNPlinkWidthsMax = 4;	// widths batched at once
 // Adds the line from world point a to world point b in the pass's current colour and `width`,
 // lit with world normal n; false when the batch cannot hold it (the caller draws it alone).
 bool npLinkLineAdd(NPdrawPass* pass, const NPfloatXYZ& a, const NPfloatXYZ& b, const float n[3],
