@@ -5,12 +5,21 @@
 // small shapes as sprites, the share of their pixels that differ from the full-detail frame
 // (at all, and by more than an eighth of a channel's range), and all of it once more from a
 // camera that sees the whole scene.
+// zorq-bench draw-lod N [FRAMES [default|overview]]: the program's own frames alone (level of
+// detail, sprites), at the default camera and the overview (or the one view named), with the
+// drawing thread's own CPU time a frame and each view's pixels against one full-detail frame;
+// and full detail against itself with the camera turned by under a tenth of a pixel. Besides
+// the shares that differ at all and by more than an eighth, `_near` counts the pixels with no
+// match within 8 levels a channel among the other frame's pixels at most one pixel away, and
+// `_near_visible` those with none within an eighth.
 // zorq-bench draw-antialias N [FRAMES]: the same scene in a window with 4 samples a pixel
 // where the display has them, its frames with sampling on against off, at both cameras.
 // zorq-bench draw-memory N [FRAMES]: N tori in 9-node trees drawn in a 1280 x 1024 window,
 // and the resident memory after building them, after the first frame and after the last.
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
+#include <time.h>
 #include <vector>
 #include <GL/freeglut.h>
 #include "bench/bench.h"
@@ -46,14 +55,26 @@ static void npBenchGatherCalls(NPnode* root, GLuint base, std::vector<NPbenchCal
 	}
 }
 
+// The CPU seconds of the calling thread: what the frames cost it, waits for the rasteriser's
+// threads and the crew left out.
+static double npBenchThreadCpu()
+{
+	timespec t;
+	clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+	return (double)t.tv_sec + 1e-9 * (double)t.tv_nsec;
+}
+
+static double sNPbenchMainCpu;	// of the last run of frames
+
 static double npBenchFrames(int frames, void (*frame)(NPdata*, const std::vector<NPbenchCall>&),
 	NPdata* data, const std::vector<NPbenchCall>& calls)
 {
-	double t0 = npBenchNow();
+	double c0 = npBenchThreadCpu(), t0 = npBenchNow();
 	for (int f = 0; f < frames; f++) {
 		frame(data, calls);
 		glFinish();
 	}
+	sNPbenchMainCpu = npBenchThreadCpu() - c0;
 	return npBenchNow() - t0;
 }
 
@@ -87,10 +108,66 @@ static std::vector<uint8_t> npBenchReadBack(NPdata* data)
 // A pixel differs visibly when a channel is off by more than this: an eighth of its range.
 constexpr int kNPbenchVisibleStep = 32;
 
+// A pixel matches nearby when some pixel of the other frame at most one pixel away has every
+// channel within kNPbenchNearStep of it (`near`), or within kNPbenchVisibleStep (`nearVisible`).
+constexpr int kNPbenchNearStep = 8;
+
 struct NPbenchDiff {
 	double any;	// the share of pixels that differ in any channel at all
 	double visible;	// the share off by more than kNPbenchVisibleStep in a channel
+	double near;	// the share that match no pixel of the other frame within one pixel
+	double nearVisible;	// the same, off by more than kNPbenchVisibleStep
 };
+
+// Whether pixel (x, y) of `b` has a match in `a` within one pixel (see kNPbenchNearStep).
+static bool npBenchMatchesNear(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b,
+	int w, int h, int x, int y, int step)
+{
+	const uint8_t* q = &b[3 * ((size_t)y * (size_t)w + (size_t)x)];
+	for (int dy = -1; dy <= 1; dy++)
+		for (int dx = -1; dx <= 1; dx++) {
+			int nx = x + dx, ny = y + dy;
+			if (nx < 0 || ny < 0 || nx >= w || ny >= h) continue;
+			const uint8_t* p = &a[3 * ((size_t)ny * (size_t)w + (size_t)nx)];
+			if (abs((int)p[0] - (int)q[0]) <= step && abs((int)p[1] - (int)q[1]) <= step
+				&& abs((int)p[2] - (int)q[2]) <= step)
+				return true;
+		}
+	return false;
+}
+
+static NPbenchDiff npBenchCompare(const NPdata* data, const std::vector<uint8_t>& full,
+	const std::vector<uint8_t>& lod)
+{
+	int w = data->io.gl.windowSize[0], h = data->io.gl.windowSize[1];
+	size_t pixels = full.size() / 3, differ = 0, visible = 0, far = 0, farVisible = 0;
+	for (size_t i = 0; i < pixels; i++) {
+		int most = 0;
+		for (int c = 0; c < 3; c++) {
+			int d = abs((int)full[3 * i + c] - (int)lod[3 * i + c]);
+			most = d > most ? d : most;
+		}
+		differ += most > 0;
+		visible += most > kNPbenchVisibleStep;
+		int x = w > 0 ? (int)(i % (size_t)w) : 0, y = w > 0 ? (int)(i / (size_t)w) : 0;
+		// either way: a shape left out and a shape added both count
+		for (int k = 0; k < 2 && w > 0; k++) {
+			int step = k == 0 ? kNPbenchNearStep : kNPbenchVisibleStep;
+			if (most <= step) break;
+			bool off = !npBenchMatchesNear(full, lod, w, h, x, y, step)
+				|| !npBenchMatchesNear(lod, full, w, h, x, y, step);
+			(k == 0 ? far : farVisible) += off;
+		}
+	}
+	NPbenchDiff diff = {0.0, 0.0, 0.0, 0.0};
+	if (pixels) {
+		diff.any = (double)differ / (double)pixels;
+		diff.visible = (double)visible / (double)pixels;
+		diff.near = (double)far / (double)pixels;
+		diff.nearVisible = (double)farVisible / (double)pixels;
+	}
+	return diff;
+}
 
 // How the level-of-detail frame differs from the full-detail one, with sprites or without.
 static NPbenchDiff npBenchPixelDiff(NPdata* data, int sprites)
@@ -102,23 +179,27 @@ static NPbenchDiff npBenchPixelDiff(NPdata* data, int sprites)
 	data->io.gl.sprites = sprites;
 	npDrawFrame(data);
 	data->io.gl.sprites = 1;
-	std::vector<uint8_t> lod = npBenchReadBack(data);
-	size_t pixels = full.size() / 3, differ = 0, visible = 0;
-	for (size_t i = 0; i < pixels; i++) {
-		int most = 0;
-		for (int c = 0; c < 3; c++) {
-			int d = abs((int)full[3 * i + c] - (int)lod[3 * i + c]);
-			most = d > most ? d : most;
-		}
-		differ += most > 0;
-		visible += most > kNPbenchVisibleStep;
-	}
-	NPbenchDiff diff = {0.0, 0.0};
-	if (pixels) {
-		diff.any = (double)differ / (double)pixels;
-		diff.visible = (double)visible / (double)pixels;
-	}
-	return diff;
+	return npBenchCompare(data, full, npBenchReadBack(data));
+}
+
+// How full detail differs from itself when the camera turns by 0.005 degrees, which moves the
+// picture by less than a tenth of a pixel: the floor below which no other drawing of the same
+// view can come, however true to the shapes.
+static NPbenchDiff npBenchFullDetailFloor(NPdata* data)
+{
+	NPnode* cam = data->map.currentCam;
+	data->io.gl.fullDetail = 1;
+	npDrawFrame(data);
+	std::vector<uint8_t> full = npBenchReadBack(data);
+	NPfloatXYZ rotate = cam->rotate;
+	cam->rotate.y += 0.005f;
+	npCameraMotion(cam, data);
+	npDrawFrame(data);
+	std::vector<uint8_t> turned = npBenchReadBack(data);
+	cam->rotate = rotate;
+	npCameraMotion(cam, data);
+	data->io.gl.fullDetail = 0;
+	return npBenchCompare(data, full, turned);
 }
 
 static void npBenchLodCounts(NPdata* data, const char* prefix)
@@ -164,8 +245,10 @@ static void npBenchLodFigures(NPdata* data, const char* prefix, int frames, doub
 	npBenchFigure(name, frames / lodTime, "fps");
 	snprintf(name, sizeof(name), "%ssprites_to_lists", prefix);
 	npBenchFigure(name, listTime / lodTime, "ratio");
-	snprintf(name, sizeof(name), "%ssprites_to_full", prefix);
-	npBenchFigure(name, fullTime / lodTime, "ratio");
+	if (fullTime > 0.0) {
+		snprintf(name, sizeof(name), "%ssprites_to_full", prefix);
+		npBenchFigure(name, fullTime / lodTime, "ratio");
+	}
 	snprintf(name, sizeof(name), "%spixel_diff", prefix);
 	npBenchFigure(name, lodDiff.any, "fraction");
 	snprintf(name, sizeof(name), "%spixel_diff_visible", prefix);
@@ -237,6 +320,56 @@ static int npBenchDraw(int argc, char** argv)
 }
 
 NP_BENCH_COMMAND(draw, "draw", "N [FRAMES]", npBenchDraw);
+
+static int npBenchDrawLod(int argc, char** argv)
+{
+	long count = npBenchCountArg(argc, argv, 0, 221184, 9);
+	int frames = (int)npBenchArg(argc, argv, 1, 30, 1);
+	int saved;
+	NPdata* data = npBenchOpenWindow("draw-lod", 0, 0, &saved);
+	if (!data) return 1;
+	int made = npBenchBuildTrees(data, (int)count);
+	npBenchLayoutBlock(data);
+	npFrameUpdate(data);
+	npBenchUnmute(saved);
+	npBenchFigure("nodes", made, "nodes");
+	const char* views[2] = {"default", "overview"};
+	// a third argument names one view alone, for a profile of its frames
+	const char* only = argc > 2 ? argv[2] : nullptr;
+	for (int v = 0; v < 2; v++) {
+		if (v == 1) npBenchOverview(data);
+		if (only && strcmp(only, views[v]) != 0) continue;
+		double lodTime = npBenchLodFrames(data, frames, 1);
+		double mainCpu = sNPbenchMainCpu;
+		NPbenchDiff diff = npBenchPixelDiff(data, 1);
+		char name[96];
+		snprintf(name, sizeof(name), "%s_fps", views[v]);
+		npBenchFigure(name, frames / lodTime, "fps");
+		snprintf(name, sizeof(name), "%s_main_thread_cpu_ms", views[v]);
+		npBenchFigure(name, 1e3 * mainCpu / frames, "ms");
+		snprintf(name, sizeof(name), "%s_pixel_diff", views[v]);
+		npBenchFigure(name, diff.any, "fraction");
+		snprintf(name, sizeof(name), "%s_pixel_diff_visible", views[v]);
+		npBenchFigure(name, diff.visible, "fraction");
+		snprintf(name, sizeof(name), "%s_pixel_diff_near", views[v]);
+		npBenchFigure(name, diff.near, "fraction");
+		snprintf(name, sizeof(name), "%s_pixel_diff_near_visible", views[v]);
+		npBenchFigure(name, diff.nearVisible, "fraction");
+		NPbenchDiff floor = npBenchFullDetailFloor(data);
+		snprintf(name, sizeof(name), "%s_full_detail_turned_pixel_diff", views[v]);
+		npBenchFigure(name, floor.any, "fraction");
+		snprintf(name, sizeof(name), "%s_full_detail_turned_pixel_diff_visible", views[v]);
+		npBenchFigure(name, floor.visible, "fraction");
+		snprintf(name, sizeof(name), "%s_full_detail_turned_pixel_diff_near", views[v]);
+		npBenchFigure(name, floor.near, "fraction");
+		snprintf(name, sizeof(name), "%s_full_detail_turned_pixel_diff_near_visible", views[v]);
+		npBenchFigure(name, floor.nearVisible, "fraction");
+	}
+	npBenchCloseWindow(data);
+	return 0;
+}
+
+NP_BENCH_COMMAND(drawLod, "draw-lod", "N [FRAMES [default|overview]]", npBenchDrawLod);
 
 static int npBenchDrawMemory(int argc, char** argv)
 {

@@ -133,6 +133,110 @@ int npBenchLayoutWindow(const NPtestGraph& g)
 	return 0;
 }
 
+// Whether any argument from `from` on is `word`.
+bool npBenchHasWord(int argc, char** argv, int from, const char* word)
+{
+	for (int i = from; i < argc; i++)
+		if (strcmp(argv[i], word) == 0) return true;
+	return false;
+}
+
+// Seconds a frame of the window over `frames` frames.
+double npBenchGraphFrames(NPdata* data, int frames)
+{
+	double t0 = npBenchNow();
+	for (int f = 0; f < frames; f++) {
+		npFrameUpdate(data);
+		npDrawFrame(data);
+		glutSwapBuffers();
+		glFinish();
+	}
+	return (npBenchNow() - t0) / frames;
+}
+
+void npBenchHideKind(NPdata* data, bool links, int hide)
+{
+	for (int id = 1; id < kNPnodeMax; id++) {
+		NPnode* node = data->map.nodeID[id];
+		if (!node || (node->type == kNPnodeLink) != links) continue;
+		if (node->type != kNPnodeLink && node->type != kNPnodePin) continue;
+		node->hide = hide;
+	}
+}
+
+// The graph loaded into the window and its layout paused after 8 s ("settled": run to its
+// end; "drawn": frames drawn while it loads; "far": the camera farther off): seconds a frame
+// as it is, without the heads-up display, without the links and without the nodes.
+int npBenchLayoutDraw(int argc, char** argv)
+{
+	long count = npBenchCountArg(argc, argv, 0, 100000, 2);
+	long edges = npBenchArg(argc, argv, 1, count * 5, count - 1);
+	int frames = (int)npBenchArg(argc, argv, 2, 3, 1);
+	NPtestGraph g = npTestRandomGraph((int)count, (int)edges, 4);
+	int saved;
+	NPdata* data = npBenchOpenWindow("layout-draw", 1280, 1024, &saved);
+	if (!data) return 1;
+	char path[] = "/tmp/zorq-bench-layout-XXXXXX.csv";
+	int fd = mkstemps(path, 4);
+	FILE* f = fd >= 0 ? fdopen(fd, "w") : nullptr;
+	if (!f) {
+		npBenchUnmute(saved);
+		npBenchCloseWindow(data);
+		return 1;
+	}
+	fprintf(f, "source,target\n");
+	for (auto& e : g.edges) fprintf(f, "n%d,n%d\n", e.first, e.second);
+	fclose(f);
+	npLoadFile(path, data);
+	bool drawn = npBenchHasWord(argc, argv, 3, "drawn");	// frames while it loads, as the window does
+	while (npLoadRunning() > 0) {
+		npFrameUpdate(data);
+		if (drawn) {
+			npDrawFrame(data);
+			glutSwapBuffers();
+			glFinish();
+		}
+	}
+	unlink(path);
+	// a few hundred steps, then still; or to the end with a fourth argument
+	double t0 = npBenchNow();
+	bool settled = npBenchHasWord(argc, argv, 3, "settled");
+	bool started = false;
+	while (settled ? npBenchNow() - t0 < 120.0 : npBenchNow() - t0 < 8.0) {
+		npFrameUpdate(data);
+		bool running = npLayoutRunning(nullptr, nullptr);
+		started = started || running;
+		if (settled && started && !running) break;
+	}
+	if (!settled) npLayoutPause(data, true);
+	// the camera where the layout put it, seeing the whole graph; or, with "far", where the
+	// layout benchmark puts it before the layout moves it
+	if (npBenchHasWord(argc, argv, 3, "far") && data->map.currentCam) {
+		float reach = kNPlayoutEdgeLength * 2.0f * cbrtf((float)g.count);
+		data->map.currentCam->translate = {0.0f, -reach * 2.0f, reach};
+		data->map.currentCam->rotate = {60.0f, 0.0f, 0.0f};
+	}
+	npBenchGraphFrames(data, 1);
+	npBenchUnmute(saved);
+	npBenchFigure("frame_s", npBenchGraphFrames(data, frames), "s");
+	static const char* kLevels[kNPlodLevelCount] = {"full", "medium", "coarse", "points",
+		"sprites", "culled"};
+	for (int level = 0; level < kNPlodLevelCount; level++) {
+		char name[64];
+		snprintf(name, sizeof(name), "lod_%s", kLevels[level]);
+		npBenchFigure(name, data->io.gl.lodCount[level], "shapes");
+	}
+	data->io.hud.drawHUD = 0;
+	npBenchFigure("frame_without_hud_s", npBenchGraphFrames(data, frames), "s");
+	npBenchHideKind(data, true, 1);
+	npBenchFigure("frame_without_hud_links_s", npBenchGraphFrames(data, frames), "s");
+	npBenchHideKind(data, true, 0);
+	npBenchHideKind(data, false, 1);
+	npBenchFigure("frame_without_hud_nodes_s", npBenchGraphFrames(data, frames), "s");
+	npBenchCloseWindow(data);
+	return 0;
+}
+
 int npBenchLayout(int argc, char** argv)
 {
 	long count = npBenchCountArg(argc, argv, 0, 10000, 2);
@@ -187,3 +291,4 @@ int npBenchLayout(int argc, char** argv)
 }	// namespace
 
 NP_BENCH_COMMAND(layout, "layout", "N E [window]", npBenchLayout);
+NP_BENCH_COMMAND(layoutDraw, "layout-draw", "N E [FRAMES [settled] [drawn] [far]]", npBenchLayoutDraw);

@@ -112,6 +112,7 @@ set(ZORQ_SOURCES_render
   render/draw_geometry.cpp
   render/draw_grid.cpp
   render/draw_link.cpp
+  render/draw_link_batch.cpp
   render/draw_lod.cpp
   render/draw_node.cpp
   render/draw_pass.cpp

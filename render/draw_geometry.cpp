@@ -39,6 +39,7 @@ void npPassTorus(NPdrawPass* pass, float ratio, bool solid)
 
 void npPassShapeAt(NPdrawPass* pass, NPnode* node, const NPmat4& m, int level)
 {
+	npPassLinesDrawn(pass);
 	int code = node->geometry;
 	npPassLineWidth(pass, node->line_width);
 	bool textured = !pass->pick && npTextureLoaded(&pass->data->io.texture, node->texture_id);
@@ -64,6 +65,7 @@ void npPassShapeAt(NPdrawPass* pass, NPnode* node, const NPmat4& m, int level)
 
 void npPassHighlightAt(NPdrawPass* pass, int code, float ratio, const NPmat4& m, int level)
 {
+	npPassLinesDrawn(pass);
 	npPassLoad(m);
 	if (code == kNPgeoTorusWire) npLodTorus(pass, ratio, false, level);
 	else npLodCallList(pass, code, level);

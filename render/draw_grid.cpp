@@ -128,6 +128,7 @@ static void npDrawOneGrid(NPdrawPass* pass, NPnode* grid, const NPmat4& frame, N
 // the order and with the frames of a recursive walk.
 void npDrawGrid(NPdrawPass* pass, NPnode* grid, const NPmat4& frame)
 {
+	npPassLinesDrawn(pass);
 	// grids take part in picking only in Grid mode
 	if (pass->pick && pass->pickMode != kNPpickGrid) return;
 	NPmat4 m;

@@ -297,6 +297,7 @@ void npLodPointsAppend(NPdrawPass* pass, const NPlodPoint* points, int count)
 
 void npLodPointsFlush(NPdrawPass* pass)
 {
+	npPassLinesDrawn(pass);
 	if (pass->pointCount == 0) return;
 	NPlodPoint* points = pass->data->io.gl.lodPoints;
 	int dots = pass->pointCount;

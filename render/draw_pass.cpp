@@ -32,6 +32,7 @@ void npDrawPassShapes(NPdrawPass* pass, NPdata* data)
 	for (int c = 0; c < 4; c++) pass->color[c] = 255;
 	pass->pointCount = 0;
 	for (int i = 0; i < kNPlodLevelCount; i++) pass->lodCount[i] = 0;
+	pass->linkWidths = 0;
 	npDrawStackInit(&pass->stack);
 }
 
@@ -67,6 +68,7 @@ void npDrawPassBegin(NPdrawPass* pass, NPdata* data)
 
 void npDrawPassEnd(NPdrawPass* pass)
 {
+	npPassLinesDrawn(pass);
 	if (pass->fence) {
 		glDeleteSync((GLsync)pass->fence);
 		pass->fence = nullptr;

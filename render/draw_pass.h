@@ -53,6 +53,8 @@ constexpr int kNPdrawFenceNodes = 4096;
 // The longest wait for one fence; past it the pass goes on regardless.
 constexpr uint64_t kNPdrawFenceWaitNs = 2000000000ull;
 
+constexpr int kNPlinkWidthsMax = 4;	// widths of link lines batched at once
+
 struct NPdrawPass {
 	NPdata* data;
 	NPmat4 view;	// the model-view right after the camera view
@@ -81,6 +83,10 @@ struct NPdrawPass {
 	uint8_t color[4];	// the colour last handed to OpenGL, as the point batch takes it
 	int pointCount;
 	int lodCount[kNPlodLevelCount];
+	// link lines batched (render/draw_link_batch.cpp), two vertices each, a batch a width
+	int linkVertexCount[kNPlinkWidthsMax];
+	float linkLineWidth[kNPlinkWidthsMax];
+	int linkWidths;	// batches in use
 	NPdrawStack stack;
 };
 
@@ -246,5 +252,29 @@ void npPassGeometry(NPdrawPass* pass, NPnode* node, const NPmat4& m);
 // A torus ring of the given tube ratio, wire or solid, in the current OpenGL frame.
 void npPassTorus(NPdrawPass* pass, float ratio, bool solid);
 void npDrawLink(NPdrawPass* pass, NPnode* link);
+
+// --- link lines in one batch (render/draw_link_batch.cpp) -------------------------------
+// With level of detail the line of each link goes into the batch of its width, drawn in one
+// call before anything else is drawn (so the order of one walk holds, lines of other widths
+// aside), when a fifth width comes and at the end of the pass. A line is lit as the side of
+// the link's cylinder that faces the eye.
+struct NPlinkVertex {
+	float x, y, z;	// eye space
+	float normal[3];	// eye space
+	uint8_t rgba[4];
+};
+constexpr int kNPlinkVertexFirst = 4096;	// a batch's first capacity
+// Adds the line from world point a to world point b in the pass's current colour and `width`,
+// lit with world normal n; false when the batch cannot hold it (the caller draws it alone).
+bool npLinkLineAdd(NPdrawPass* pass, const NPfloatXYZ& a, const NPfloatXYZ& b, const float n[3],
+	float width);
+// Draws the batched lines and empties the batch.
+void npLinkLinesFlush(NPdrawPass* pass);
+inline void npPassLinesDrawn(NPdrawPass* pass)
+{
+	if (pass->linkWidths > 0) npLinkLinesFlush(pass);
+}
+// The world normal of the line from a to b: the side of its cylinder that faces the eye.
+void npLinkLineNormal(const NPdrawPass* pass, const NPfloatXYZ& a, const NPfloatXYZ& b, float n[3]);
 // The grid and, below it, its sub-grids and theirs (the main grid's children excepted).
 void npDrawGrid(NPdrawPass* pass, NPnode* grid, const NPmat4& frame);

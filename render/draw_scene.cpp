@@ -26,6 +26,11 @@ void npCloseDrawState(NPdata* data)
 	free(gl->lodPoints);
 	gl->lodPoints = nullptr;
 	gl->lodPointCapacity = 0;
+	for (int k = 0; k < kNPlinkWidthsMax; k++) {
+		free(gl->linkVertices[k]);
+		gl->linkVertices[k] = nullptr;
+		gl->linkVertexCapacity[k] = 0;
+	}
 	if (gl->drawSlices) {
 		for (int s = 0; s < 2 * kNPdrawSliceMax; s++) {
 			free(gl->drawSlices[s].records);

@@ -21,11 +21,13 @@
 // The vertex stage finds, once a sprite, the eye ray through its centre, where the centre
 // falls in the window and how far one pixel reaches at its depth, in shape radii. Across a
 // sprite the rays part by a fraction of a degree: each pixel's ray is the centre's moved over
-// by the pixel's offset.
+// by the pixel's offset. Under a perspective the eye sits at the origin and the centre's ray
+// is the centre's own direction; under a parallel projection every ray is `parallelRay`.
 static const char* kNPspriteVertexShader =
 	"#version 120\n"
-	"uniform mat4 unproject;\n"
 	"uniform vec4 viewport;\n"
+	"uniform vec3 parallelRay;\n"
+	"uniform float perspective;\n"
 	"varying vec3 centre;\n"
 	"varying vec3 axis;\n"
 	"varying vec4 shape;\n"
@@ -42,18 +44,18 @@ static const char* kNPspriteVertexShader =
 	"  gl_PointSize = shape.y;\n"
 	"  vec2 ndc = clip.xy / clip.w;\n"
 	"  window = viewport.xy + (ndc * 0.5 + 0.5) * viewport.zw;\n"
-	"  vec4 a = unproject * vec4(ndc, -1.0, 1.0), b = unproject * vec4(ndc, 1.0, 1.0);\n"
-	"  ray = normalize(b.xyz / b.w - a.xyz / a.w);\n"
+	"  ray = normalize(mix(parallelRay, centre, perspective));\n"
 	"  float R = max(shape.x, 1e-30);\n"
 	"  pixel = 2.0 * clip.w / (vec2(gl_ProjectionMatrix[0][0], gl_ProjectionMatrix[1][1])\n"
 	"    * viewport.zw * R);\n"
 	"}\n";
 
-// Units in the fragment stage are the shape's radius, measured from its centre. A pin's tip
-// lies one radius below the centre along its axis and its head, of radius 0.5 / 2.75, 2.25 /
-// 2.75 above.
+// Each kind of sprite has its own fragment program, made from the one source below with KIND
+// set: a software rasteriser runs every branch of a shader whatever the pixel needs, so one
+// program for all kinds made every sphere pay for the torus's and the pin's search. Units are
+// the shape's radius, measured from its centre. A pin's tip lies one radius below the centre
+// along its axis and its head, of radius 0.5 / 2.75, 2.25 / 2.75 above.
 static const char* kNPspriteFragmentShader =
-	"#version 120\n"
 	"varying vec3 centre;\n"
 	"varying vec3 axis;\n"
 	"varying vec4 shape;\n"
@@ -72,8 +74,6 @@ static const char* kNPspriteFragmentShader =
 	"  return clamp(sum, 0.0, 1.0);\n"
 	"}\n"
 	"void main() {\n"
-	"  float kind = shape.z;\n"
-	"  vec3 p = centre;\n"
 	"  vec3 n = vec3(0.0, 0.0, 1.0);\n"
 	"  vec3 r = ray;\n"
 	"  vec3 o = vec3((gl_FragCoord.xy - window) * pixel, 0.0);\n"
@@ -81,68 +81,69 @@ static const char* kNPspriteFragmentShader =
 	"  float qq = dot(q, q);\n"
 	"  if (qq >= 1.0) discard;\n"
 	"  vec3 s;\n"
-	"  if (kind < 1.5) {\n"
-	"    s = q - sqrt(1.0 - qq) * r;\n"
-	"    n = s;\n"
-	"  } else if (kind < 2.5) {\n"
-	"    float ring = 1.0 / (1.0 + shape.w), tube = shape.w / (1.0 + shape.w);\n"
-	"    vec3 x = q - sqrt(1.0 - qq) * r;\n"
-	"    vec3 g = vec3(0.0);\n"
-	"    for (int i = 0; i < 3; i++) {\n"
-	"      vec3 flat = x - dot(x, axis) * axis;\n"
-	"      float len = length(flat);\n"
-	"      g = len > 1e-6 ? flat * (ring / len) : g;\n"
-	"      x = q + dot(g - q, r) * r;\n"
-	"    }\n"
-	"    vec3 e = x - g;\n"
-	"    float ee = dot(e, e);\n"
-	"    if (ee >= tube * tube) discard;\n"
-	"    s = x - sqrt(tube * tube - ee) * r;\n"
-	"    n = s - g;\n"
-	"  } else {\n"
-	"    const float headR = 0.5 / 2.75;\n"
-	"    vec3 tip = -axis, head = axis * (2.25 / 2.75);\n"
-	"    float best = 1e9;\n"
-	"    vec3 hq = (q - head) - dot(q - head, r) * r;\n"
-	"    float hh = dot(hq, hq);\n"
-	"    if (hh < headR * headR) {\n"
-	"      s = head + hq - sqrt(headR * headR - hh) * r;\n"
-	"      n = s - head;\n"
-	"      best = dot(s, r);\n"
-	"    }\n"
-	"    vec3 d2 = head - tip, w0 = q - tip;\n"
-	"    float b = dot(r, d2), c = dot(d2, d2), d = dot(r, w0), e = dot(d2, w0);\n"
-	"    float den = c - b * b;\n"
-	"    float u = clamp(den > 1e-6 ? (e - b * d) / den : 1.0, 0.0, 1.0);\n"
-	"    vec3 A = tip + u * d2;\n"
-	"    vec3 x = q + dot(A - q, r) * r;\n"
-	"    vec3 off = x - A;\n"
-	"    float rad = headR * u, dd = dot(off, off);\n"
-	"    if (dd < rad * rad) {\n"
-	"      vec3 sc = x - sqrt(rad * rad - dd) * r;\n"
-	"      if (dot(sc, r) < best) {\n"
-	"        vec3 dir = d2 / sqrt(c);\n"
-	"        vec3 radial = sc - A;\n"
-	"        radial -= dot(radial, dir) * dir;\n"
-	"        n = normalize(radial) - (headR / sqrt(c)) * dir;\n"
-	"        s = sc;\n"
-	"        best = dot(sc, r);\n"
-	"      }\n"
-	"    }\n"
-	"    if (best > 1e8) discard;\n"
+	"#if KIND == 1\n"
+	"  s = q - sqrt(1.0 - qq) * r;\n"
+	"  n = s;\n"
+	"#elif KIND == 2\n"
+	"  float ring = 1.0 / (1.0 + shape.w), tube = shape.w / (1.0 + shape.w);\n"
+	"  vec3 x = q - sqrt(1.0 - qq) * r;\n"
+	"  vec3 g = vec3(0.0);\n"
+	"  for (int i = 0; i < 3; i++) {\n"
+	"    vec3 flat = x - dot(x, axis) * axis;\n"
+	"    float len = length(flat);\n"
+	"    g = len > 1e-6 ? flat * (ring / len) : g;\n"
+	"    x = q + dot(g - q, r) * r;\n"
 	"  }\n"
-	"  p = centre + shape.x * s;\n"
+	"  vec3 e = x - g;\n"
+	"  float ee = dot(e, e);\n"
+	"  if (ee >= tube * tube) discard;\n"
+	"  s = x - sqrt(tube * tube - ee) * r;\n"
+	"  n = s - g;\n"
+	"#else\n"
+	"  const float headR = 0.5 / 2.75;\n"
+	"  vec3 tip = -axis, head = axis * (2.25 / 2.75);\n"
+	"  float best = 1e9;\n"
+	"  vec3 hq = (q - head) - dot(q - head, r) * r;\n"
+	"  float hh = dot(hq, hq);\n"
+	"  if (hh < headR * headR) {\n"
+	"    s = head + hq - sqrt(headR * headR - hh) * r;\n"
+	"    n = s - head;\n"
+	"    best = dot(s, r);\n"
+	"  }\n"
+	"  vec3 d2 = head - tip, w0 = q - tip;\n"
+	"  float b = dot(r, d2), c = dot(d2, d2), d = dot(r, w0), e = dot(d2, w0);\n"
+	"  float den = c - b * b;\n"
+	"  float u = clamp(den > 1e-6 ? (e - b * d) / den : 1.0, 0.0, 1.0);\n"
+	"  vec3 A = tip + u * d2;\n"
+	"  vec3 x = q + dot(A - q, r) * r;\n"
+	"  vec3 off = x - A;\n"
+	"  float rad = headR * u, dd = dot(off, off);\n"
+	"  if (dd < rad * rad) {\n"
+	"    vec3 sc = x - sqrt(rad * rad - dd) * r;\n"
+	"    if (dot(sc, r) < best) {\n"
+	"      vec3 dir = d2 / sqrt(c);\n"
+	"      vec3 radial = sc - A;\n"
+	"      radial -= dot(radial, dir) * dir;\n"
+	"      n = normalize(radial) - (headR / sqrt(c)) * dir;\n"
+	"      s = sc;\n"
+	"      best = dot(sc, r);\n"
+	"    }\n"
+	"  }\n"
+	"  if (best > 1e8) discard;\n"
+	"#endif\n"
+	"  vec3 p = centre + shape.x * s;\n"
 	"  vec4 clip = gl_ProjectionMatrix * vec4(p, 1.0);\n"
 	"  float z = clip.z / clip.w;\n"
 	"  gl_FragDepth = 0.5 * (gl_DepthRange.diff * z + gl_DepthRange.near + gl_DepthRange.far);\n"
 	"  gl_FragColor = vec4(lit(p, normalize(n)), gl_Color.a);\n"
 	"}\n";
 
-static GLuint npSpriteShader(GLenum kind, const char* source)
+static GLuint npSpriteShader(GLenum kind, const char* prefix, const char* source)
 {
 	GLuint shader = glCreateShader(kind);
 	if (!shader) return 0;
-	glShaderSource(shader, 1, &source, nullptr);
+	const char* parts[2] = {prefix, source};
+	glShaderSource(shader, 2, parts, nullptr);
 	glCompileShader(shader);
 	GLint compiled = 0;
 	glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
@@ -165,35 +166,56 @@ static bool npSpriteContextHasGlsl()
 	return major > 2 || (major == 2 && minor >= 1);
 }
 
+static_assert(sizeof(NPgl::spriteKindProgram) / sizeof(uint32_t) == kNPspriteKindCount,
+	"a program for each kind of sprite");
+
+static GLuint npSpriteLink(GLuint vertex, GLuint fragment)
+{
+	GLuint program = vertex && fragment ? glCreateProgram() : 0;
+	if (!program) return 0;
+	glAttachShader(program, vertex);
+	glAttachShader(program, fragment);
+	glLinkProgram(program);
+	GLint linked = 0;
+	glGetProgramiv(program, GL_LINK_STATUS, &linked);
+	if (!linked) {
+		glDeleteProgram(program);
+		return 0;
+	}
+	return program;
+}
+
 bool npBuildSpriteProgram(NPdata* data)
 {
 	data = npData(data);
 	NPgl* gl = &data->io.gl;
 	gl->spriteProgram = 0;
+	for (int k = 0; k < kNPspriteKindCount; k++) gl->spriteKindProgram[k] = 0;
 	if (!npSpriteContextHasGlsl()) return false;
-	GLuint vertex = npSpriteShader(GL_VERTEX_SHADER, kNPspriteVertexShader);
-	GLuint fragment = npSpriteShader(GL_FRAGMENT_SHADER, kNPspriteFragmentShader);
-	GLuint program = vertex && fragment ? glCreateProgram() : 0;
-	if (program) {
-		glAttachShader(program, vertex);
-		glAttachShader(program, fragment);
-		glLinkProgram(program);
-		GLint linked = 0;
-		glGetProgramiv(program, GL_LINK_STATUS, &linked);
-		if (!linked) {
-			glDeleteProgram(program);
-			program = 0;
-		}
+	static const char* kPrefix[kNPspriteKindCount] = {nullptr, "#version 120\n#define KIND 1\n",
+		"#version 120\n#define KIND 2\n", "#version 120\n#define KIND 3\n"};
+	GLuint vertex = npSpriteShader(GL_VERTEX_SHADER, "", kNPspriteVertexShader);
+	bool made = vertex != 0;
+	for (int k = kNPspriteSphere; k < kNPspriteKindCount && made; k++) {
+		GLuint fragment = npSpriteShader(GL_FRAGMENT_SHADER, kPrefix[k], kNPspriteFragmentShader);
+		gl->spriteKindProgram[k] = npSpriteLink(vertex, fragment);
+		made = gl->spriteKindProgram[k] != 0;
+		if (fragment) glDeleteShader(fragment);
 	}
 	if (vertex) glDeleteShader(vertex);
-	if (fragment) glDeleteShader(fragment);
+	if (!made) {
+		for (int k = 0; k < kNPspriteKindCount; k++) {
+			if (gl->spriteKindProgram[k]) glDeleteProgram(gl->spriteKindProgram[k]);
+			gl->spriteKindProgram[k] = 0;
+		}
+	}
 	while (glGetError() != GL_NO_ERROR) {}
-	if (!program) {
+	if (!made) {
 		npPostMsg(data, "warn 4907 - sprite shader not made, small shapes drawn from their lists",
 			kNPmsgWarn);
 		return false;
 	}
-	gl->spriteProgram = program;
+	gl->spriteProgram = gl->spriteKindProgram[kNPspriteSphere];
 	return true;
 }
 
@@ -246,31 +268,49 @@ bool npSpriteOf(const NPdrawPass* pass, int code, int topo, float ratio, const N
 	return true;
 }
 
-// Moves the dots of the batch before its sprites; returns how many dots there are.
-int npSpritesAfterDots(NPlodPoint* points, int count)
+// Moves the points of `kind` to the front of the range; returns how many there are.
+static int npSpritesOfKindFirst(NPlodPoint* points, int count, int kind)
 {
-	int dots = 0;
+	int front = 0;
 	for (int i = 0; i < count; i++) {
-		if (points[i].sprite[2] != (float)kNPspriteDot) continue;
-		if (i != dots) {
-			NPlodPoint t = points[dots];
-			points[dots] = points[i];
+		if (points[i].sprite[2] != (float)kind) continue;
+		if (i != front) {
+			NPlodPoint t = points[front];
+			points[front] = points[i];
 			points[i] = t;
 		}
-		dots++;
+		front++;
 	}
-	return dots;
+	return front;
 }
 
-void npSpritesDraw(NPdrawPass* pass, const NPlodPoint* points, int count)
+int npSpritesAfterDots(NPlodPoint* points, int count)
+{
+	return npSpritesOfKindFirst(points, count, kNPspriteDot);
+}
+
+void npSpritesDraw(NPdrawPass* pass, NPlodPoint* points, int count)
 {
 	if (count <= 0) return;
-	GLuint program = pass->data->io.gl.spriteProgram;
+	const NPgl* gl = &pass->data->io.gl;
+	const float* p = pass->projection.m;
+	// a perspective puts a w that grows with depth into the fourth row
+	float perspective = p[3] != 0.0f || p[7] != 0.0f || p[11] != 0.0f ? 1.0f : 0.0f;
+	float parallel[3] = {0.0f, 0.0f, -1.0f};
 	float unproject[16];
-	if (!npMatInvert(pass->projection.m, unproject)) return;
-	glUseProgram(program);
-	glUniformMatrix4fv(glGetUniformLocation(program, "unproject"), 1, GL_FALSE, unproject);
-	glUniform4fv(glGetUniformLocation(program, "viewport"), 1, pass->viewport);
+	if (perspective == 0.0f) {
+		// the view direction: the line from the near plane's point to the far plane's
+		if (!npMatInvert(p, unproject)) return;
+		float a[4], b[4];
+		for (int r = 0; r < 4; r++) {
+			a[r] = unproject[8 + r] * -1.0f + unproject[12 + r];
+			b[r] = unproject[8 + r] + unproject[12 + r];
+		}
+		if (a[3] == 0.0f || b[3] == 0.0f) return;
+		for (int r = 0; r < 3; r++) parallel[r] = b[r] / b[3] - a[r] / a[3];
+	} else if (!npMatInvert(p, unproject)) {
+		return;	// no view to take pixels back through
+	}
 	glLoadIdentity();
 	glEnable(GL_VERTEX_PROGRAM_POINT_SIZE);
 	glEnableClientState(GL_VERTEX_ARRAY);
@@ -281,7 +321,20 @@ void npSpritesDraw(NPdrawPass* pass, const NPlodPoint* points, int count)
 	glColorPointer(4, GL_UNSIGNED_BYTE, sizeof(NPlodPoint), points[0].rgba);
 	glNormalPointer(GL_FLOAT, sizeof(NPlodPoint), points[0].axis);
 	glTexCoordPointer(4, GL_FLOAT, sizeof(NPlodPoint), points[0].sprite);
-	glDrawArrays(GL_POINTS, 0, count);
+	int first = 0;
+	for (int kind = kNPspriteSphere; kind < kNPspriteKindCount && first < count; kind++) {
+		int n = kind == kNPspriteKindCount - 1 ? count - first
+			: npSpritesOfKindFirst(points + first, count - first, kind);
+		GLuint program = gl->spriteKindProgram[kind];
+		if (n > 0 && program) {
+			glUseProgram(program);
+			glUniform4fv(glGetUniformLocation(program, "viewport"), 1, pass->viewport);
+			glUniform3fv(glGetUniformLocation(program, "parallelRay"), 1, parallel);
+			glUniform1f(glGetUniformLocation(program, "perspective"), perspective);
+			glDrawArrays(GL_POINTS, first, n);
+		}
+		first += n;
+	}
 	glDisableClientState(GL_TEXTURE_COORD_ARRAY);
 	glDisableClientState(GL_NORMAL_ARRAY);
 	glDisableClientState(GL_COLOR_ARRAY);

@@ -12,7 +12,8 @@ enum {
 	kNPspriteDot = 0,	// a one-pixel point facing the eye, as the fixed-function batch draws it
 	kNPspriteSphere = 1,
 	kNPspriteTorus = 2,
-	kNPspritePin = 3
+	kNPspritePin = 3,
+	kNPspriteKindCount
 };
 
 // Shapes at most this many pixels wide are sprites. Past it the lists' shading, lit at their
@@ -23,7 +24,8 @@ constexpr float kNPspritePixels = 10.0f;
 // be a sprite up to 16 pixels long (at 24 the same block differed in 2.1 %).
 constexpr float kNPspritePinPixels = 16.0f;
 
-// Compiles the sprite shader where the context has GLSL; leaves spriteProgram 0 otherwise.
+// Compiles the sprite shaders, one program a kind, where the context has GLSL; leaves
+// spriteProgram 0 otherwise.
 bool npBuildSpriteProgram(NPdata* data);
 // Whether geometry `code` under model-view m, of torus tube `ratio`, is drawn as a sprite in
 // this pass; if so `point` is filled but for its colour.
@@ -31,5 +33,6 @@ bool npSpriteOf(const NPdrawPass* pass, int code, int topo, float ratio, const N
 	bool textured, NPlodPoint* point);
 // Moves the batch's dots before its sprites, keeping neither order; returns the dots' count.
 int npSpritesAfterDots(NPlodPoint* points, int count);
-// Draws `count` sprites of the batch through the sprite shader.
-void npSpritesDraw(NPdrawPass* pass, const NPlodPoint* points, int count);
+// Draws `count` sprites of the batch, a kind at a time through its shader; the sprites are
+// reordered by kind.
+void npSpritesDraw(NPdrawPass* pass, NPlodPoint* points, int count);

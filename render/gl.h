@@ -18,6 +18,7 @@ enum {
 
 struct NPlodPoint;
 struct NPdrawSlice;
+struct NPlinkVertex;
 
 struct NPgl {
 	int32_t windowID;
@@ -45,9 +46,12 @@ struct NPgl {
 	int32_t lodPointCapacity;
 	int32_t lodCount[kNPlodLevelCount];	// shapes at each level in the last scene pass
 	NPdrawSlice* drawSlices;	// what the placing walk leaves for the pass to replay
+	NPlinkVertex* linkVertices[4];	// the scene pass's batches of link lines, a width each,
+	int32_t linkVertexCapacity[4];	// kept between frames (render/draw_link_batch.cpp)
 	int32_t windowSamples;	// samples a pixel of the window's visual (0 or 1: none)
 	int32_t antialias;	// 1: the window draws multisampled (render/antialias.cpp)
 	uint32_t spriteProgram;	// the shader that draws small shapes as sprites; 0 = none
+	uint32_t spriteKindProgram[4];	// the program of each kind of sprite (render/draw_sprite.h)
 	int32_t sprites;	// 1: small shapes are sprites where the program exists; 0: lists and points
 	int32_t size;
 };

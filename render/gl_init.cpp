@@ -40,7 +40,12 @@ void npInitGl(NPdata* data)
 	gl->lodPointCapacity = 0;
 	for (int i = 0; i < kNPlodLevelCount; i++) gl->lodCount[i] = 0;
 	gl->drawSlices = nullptr;
+	for (int k = 0; k < 4; k++) {
+		gl->linkVertices[k] = nullptr;
+		gl->linkVertexCapacity[k] = 0;
+	}
 	gl->spriteProgram = 0;
+	for (int k = 0; k < 4; k++) gl->spriteKindProgram[k] = 0;
 	gl->sprites = 1;
 	gl->size = (int32_t)sizeof(NPgl);
 }

@@ -374,3 +374,68 @@ TEST_F(NPlodTest, SharedWalkDrawsInTheOrderOfOneWalk)
 	ASSERT_EQ(listed.size(), built.size());
 	for (size_t i = 0; i < built.size(); i++) ASSERT_EQ(listed[i], built[i]) << "visit " << i;
 }
+
+// A graph's links seen from afar: their lines go to OpenGL in one batch, the picture of one
+// line drawn after another; cylinders thinner on screen than their line are left to the line,
+// whose pixels hold all of theirs; a link near the eye, wider than its line, keeps its
+// cylinder; and every line is a line still.
+TEST_F(NPlodTest, LinkLinesInOneBatchDrawAsEachOnItsOwn)
+{
+	grid()->hide = 1;
+	npTestAimCamera(data, 0.0f, 0.0f, 400.0f, 0.0f, 0.0f);
+	std::vector<NPnode*> pins;
+	for (int row = 0; row < 12; row++)
+		for (int col = 0; col < 16; col++)
+			pins.push_back(rootPin(-150.0f + 20.0f * (float)col, -110.0f + 20.0f * (float)row,
+				(float)((row * 7 + col * 3) % 5) * 10.0f, kNPpalette[1 + (row + col) % 18]));
+	for (NPnode* pin : pins) pin->geometry = 20;	// the ends draw nothing: only links show
+	std::vector<NPnode*> links;
+	for (int i = 0; i < (int)pins.size(); i++) {
+		int col = i % 16;
+		for (int j : {i + 1, i + 16, i + 17}) {
+			if (j >= (int)pins.size() || (col == 15 && j != i + 16)) continue;
+			NPnode* link = npNodeNewLink(pins[i], data, pins[j]);
+			ASSERT_TRUE(link);
+			link->color = kNPpalette[1 + (i + j) % 18];
+			if (i % 5 == 0) link->line_width = 3.0f;	// widths change along the batch
+			links.push_back(link);
+		}
+	}
+	struct Compare { long lit, differ, lost; };
+	auto compare = [](const std::vector<uint8_t>& full, const std::vector<uint8_t>& lod) {
+		Compare out = {0, 0, 0};
+		for (size_t i = 0; i < full.size() / 4; i++) {
+			bool litFull = full[4 * i] + full[4 * i + 1] + full[4 * i + 2] > 0;
+			bool litLod = lod[4 * i] + lod[4 * i + 1] + lod[4 * i + 2] > 0;
+			out.lit += litFull;
+			out.lost += litFull != litLod;
+			int most = 0;
+			for (int c = 0; c < 3; c++)
+				most = std::max(most, abs((int)full[4 * i + c] - (int)lod[4 * i + c]));
+			out.differ += most > 1;
+		}
+		return out;
+	};
+
+	for (NPnode* link : links) link->geometry = 20;	// the lines alone
+	std::vector<uint8_t> full = frame(true);
+	Compare lines = compare(full, frame(false));
+	EXPECT_GT(lines.lit, 8000) << "the lines show";
+	EXPECT_LE(lines.differ, lines.lit / 1000) << "of " << lines.lit << " lit pixels";
+
+	for (NPnode* link : links) link->geometry = kNPgeoCylinder;
+	full = frame(true);
+	Compare thin = compare(full, frame(false));
+	EXPECT_EQ(count(kNPlodPoint), (int)links.size()) << "every cylinder left to its line";
+	EXPECT_LE(thin.lost, thin.lit / 1000) << "the lines cover the cylinders' pixels";
+
+	NPnode* nearLink = npNodeNewLink(rootPin(-30.0f, 0.0f, 300.0f, kNPpalette[3]), data,
+		rootPin(30.0f, 0.0f, 300.0f, kNPpalette[4]));
+	ASSERT_TRUE(nearLink);
+	nearLink->ratio = 2.0f;	// 4 units wide, 100 from the eye: many pixels
+	frame(false);
+	EXPECT_EQ(count(kNPlodPoint), (int)links.size());
+	NPprimitives drawn = primitives();
+	EXPECT_EQ(drawn.lines, (int)links.size() + 1);
+	EXPECT_GT(drawn.polygons, 20) << "the near link's cylinder";
+}
