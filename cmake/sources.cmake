@@ -50,6 +50,7 @@ set(ZORQ_SOURCES_scene
   scene/node_lifecycle.cpp
   scene/node_motion.cpp
   scene/node_pool.cpp
+  scene/node_prepare.cpp
   scene/node_reparent.cpp
   scene/node_step.cpp
   scene/select.cpp

@@ -57,6 +57,9 @@ void npSliceRead(NPslice* slice, const char* limit)
 			NPnodeRowFields* bigger = (NPnodeRowFields*)realloc(slice->rows,
 				sizeof(NPnodeRowFields) * (size_t)grown);
 			if (!bigger) {
+				// the slice is read again on the loading thread: the nodes made so far go
+				for (int r = 0; r < slice->count; r++)
+					if (slice->rows[r].prepared) npNodeFreeRecord(slice->rows[r].prepared);
 				slice->failed = true;
 				return;
 			}
@@ -64,7 +67,7 @@ void npSliceRead(NPslice* slice, const char* limit)
 			slice->capacity = grown;
 		}
 		NPnodeRowFields* row = &slice->rows[slice->count++];
-		npCSVrowRead(p, limit, row);
+		npCSVrowReadPrepared(p, limit, row);
 		p = npSkipLineBreak(npFindLineBreak(row->fieldsEnd, limit), limit);
 	}
 }
@@ -74,10 +77,9 @@ void npSliceTask(void* argument, int begin, int end)
 	NPsliceRun* run = (NPsliceRun*)argument;
 	for (int i = begin; i < end; i++) {
 		NPslice* slice = &run->slices[i];
+		// the rows' nodes are made here too, as far as the order does not matter: their
+		// memory is faulted in and filled on the crew, not by the loading thread
 		npSliceRead(slice, run->limit);
-		// the nodes of these rows are made next: their memory is faulted in here, on the
-		// crew, rather than one page at a time by the loading thread
-		if (!slice->failed) npPoolPrefault(slice->count);
 		__atomic_store_n(&slice->ready, 1, __ATOMIC_RELEASE);
 	}
 }

@@ -10,6 +10,7 @@
 #include <unordered_set>
 #include "scene/node_id_map.h"
 #include "scene/node.h"
+#include "scene/node_prepare.h"
 #include "core/data.h"
 #include "core/os/os.h"
 
@@ -161,15 +162,23 @@ static NPnode* npMapParentLookup(NPdata* data, int parent_id)
 	return parent && !npNodeRemoved(parent) ? parent : nullRoot;
 }
 
-// A new node for a row; it becomes reachable when the row is published.
-static NPnode* npMapNewNode(NPdata* data, NPnode* parent, int type)
+// A new node for a row, the prepared one when the row brought one of its type; it becomes
+// reachable when the row is published.
+static NPnode* npMapNewNode(NPdata* data, NPnode* parent, int type, NPnode* prepared)
 {
-	NPnode* node = npNodeNewUnlisted(data, parent, type);
+	NPnode* node = prepared && prepared->type == type ? npNodeNewPrepared(data, parent, prepared)
+		: npNodeNewUnlisted(data, parent, type);
 	sPendingNode = node;
 	return node;
 }
 
 NPnode* npMapNodeAdd(NPdata* data, int branch_level, int id, int type, int parent_id, int version)
+{
+	return npMapNodeAddPrepared(data, branch_level, id, type, parent_id, version, nullptr);
+}
+
+NPnode* npMapNodeAddPrepared(NPdata* data, int branch_level, int id, int type, int parent_id,
+	int version, NPnode* prepared)
 {
 	data = npData(data);
 	NPmap* map = &data->map;
@@ -200,7 +209,7 @@ NPnode* npMapNodeAdd(NPdata* data, int branch_level, int id, int type, int paren
 				node = map->nodeRoot[kNPnodeRootNull];
 				reused = true;
 			} else {
-				node = npMapNewNode(data, nullptr, kNPnodeNull);
+				node = npMapNewNode(data, nullptr, kNPnodeNull, prepared);
 			}
 			break;
 		case kNPnodeCamera:
@@ -208,7 +217,7 @@ NPnode* npMapNodeAdd(NPdata* data, int branch_level, int id, int type, int paren
 			reused = true;
 			break;
 		case kNPnodePin:
-			node = npMapNewNode(data, nullptr, kNPnodePin);
+			node = npMapNewNode(data, nullptr, kNPnodePin, prepared);
 			// the first table format saved a root pin and its first child as one unit
 			if (node && version == '0') npNodeNew(data, node, kNPnodePin);
 			break;
@@ -235,19 +244,19 @@ NPnode* npMapNodeAdd(NPdata* data, int branch_level, int id, int type, int paren
 			if (id >= 3 && id <= 6 && id - 3 < npNodeChildCount(camRoot))
 				node = npNodeChild(camRoot, id - 3);
 			reused = node != nullptr;
-			if (!node) node = npMapNewNode(data, camRoot, kNPnodeCamera);
+			if (!node) node = npMapNewNode(data, camRoot, kNPnodeCamera, prepared);
 		} else if (type == kNPnodePin && version == '0') {
 			NPnode* first = npNodeChildCount(parent) > 0 ? npNodeChild(parent, 0) : nullptr;
 			if (first && first->type == kNPnodePin && first->parent == parent) node = first;
 			reused = node != nullptr;
-			if (!node) node = npMapNewNode(data, parent, kNPnodePin);
+			if (!node) node = npMapNewNode(data, parent, kNPnodePin, prepared);
 		} else if (type == kNPnodeGrid && version == '0') {
-			node = npMapNewNode(data, map->nodeRoot[kNPnodeRootGrid], kNPnodeGrid);
+			node = npMapNewNode(data, map->nodeRoot[kNPnodeRootGrid], kNPnodeGrid, nullptr);
 		} else {
-			node = npMapNewNode(data, parent, type);
+			node = npMapNewNode(data, parent, type, prepared);
 		}
 	} else {
-		node = npMapNewNode(data, parent, type);
+		node = npMapNewNode(data, parent, type, prepared);
 	}
 	npMapSortAdd(node, data, id, parent_id);
 	return reused ? npMapStage(node) : node;

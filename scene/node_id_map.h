@@ -12,6 +12,10 @@ void npMapSortReset(NPdata* data);
 // the main thread draws: call npMapNodePublish once the row is in. The next
 // npMapNodeAdd, npMapSortLink or npMapSortReset on the same thread publishes it anyway.
 NPnode* npMapNodeAdd(NPdata* data, int branch_level, int id, int type, int parent_id, int version);
+// The same with a node made ahead by npNodePrepare (null: none), which a new node of its
+// type is made from. The prepared node stays the caller's when another is returned.
+NPnode* npMapNodeAddPrepared(NPdata* data, int branch_level, int id, int type, int parent_id,
+	int version, NPnode* prepared);
 // Makes the node last returned by npMapNodeAdd on this thread reachable (child list or
 // root list); a reused node, or any other node, is left as it is.
 void npMapNodePublish(NPdata* data, NPnode* node);

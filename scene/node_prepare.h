@@ -1,0 +1,20 @@
+// Nodes made in two steps, for loaders that read many rows at once: the part of a new node
+// that no other node decides (its slot, defaults, type record and label record) on any
+// thread, ahead of time; then, on the loading thread and in table order, what the order
+// decides (its id, its parent, its place in the id table). The two give the node
+// npNodeNewUnlisted makes, but for the run-time `world`, which the frame sets anyway.
+#pragma once
+
+struct NPdata;
+struct NPnode;
+
+// Any thread: a zeroed slot with the defaults, the type's record and an empty label; null
+// when memory is exhausted. It belongs to the caller until npNodeNewPrepared takes it.
+NPnode* npNodePrepare(int type);
+// Loading thread: gives a prepared node its id and parent and enters it in the id table,
+// as npNodeNewUnlisted does (the same checks and messages, in the same order), with the
+// label "id: N". Null when it is refused; the node is then still the caller's to free
+// (npNodeFreeRecord).
+NPnode* npNodeNewPrepared(NPdata* data, NPnode* parent, NPnode* node);
+// The line (or count) of a child refused at kNPnodeChildMax.
+void npChildLimitHit(NPdata* data);
