@@ -239,7 +239,7 @@ NPnode* npCSVrowMake(const NPnodeRowFields* row, NPdata* data)
 	if (row->bad) return nullptr;
 	NPnode* prepared = row->prepared;
 	NPnode* node = npMapNodeAddPrepared(data, row->branchLevel, row->id, row->type,
-		row->parentId, kNPmapNode, prepared);
+		row->parentId, kNPmapNode, prepared, kNPpreparedLabelId);
 	if (!node || node != prepared) {
 		// the table's fields are in the prepared node when the row brought one
 		const char* table = prepared ? (const char*)prepared + kNPnodeTableStart

@@ -80,6 +80,7 @@ void npSliceTask(void* argument, int begin, int end)
 		// the rows' nodes are made here too, as far as the order does not matter: their
 		// memory is faulted in and filled on the crew, not by the loading thread
 		npSliceRead(slice, run->limit);
+		npPoolCacheFlush();
 		__atomic_store_n(&slice->ready, 1, __ATOMIC_RELEASE);
 	}
 }

@@ -19,6 +19,7 @@
 #include "data/file_load.h"
 #include "scene/node_id_map.h"
 #include "scene/node_pool.h"
+#include "scene/node_prepare.h"
 #include "scene/tag.h"
 #include "core/data.h"
 #include "core/work_crew.h"
@@ -425,7 +426,7 @@ enum : uint8_t {
 	kNPplainRowBadColor = 4,	// the colour cell is neither #rrggbb nor a number
 	kNPplainRowBadShape = 8,	// the shape cell names no shape
 	kNPplainRowNoParent = 16,	// the parent cell names no row's id
-	kNPplainRowLabel = 32,	// the row has a label (at `titleAt`, `titleLength` bytes)
+	kNPplainRowLabel = 32,	// the row has a label (`titleLength` bytes)
 };
 
 // What one row gives its node, all but what only the node's making can give (its id).
@@ -436,16 +437,17 @@ struct NPplainRow {
 	int32_t colorIndex;
 	int32_t parentId;	// 0: a root
 	int32_t geometry;	// -1: the default
-	int64_t titleAt;
 	int32_t titleLength;
 	uint8_t flags;
+	NPnode* node;	// made on the crew with the row's values and label, not yet numbered
+	NPtagRecord* tag;	// its label's record, its ids still to be given (null: no label)
 };
 
 struct NPplainRowSlice {
 	int64_t first, count;
 	NPplainRow* rows;
-	char* titles;	// the rows' labels, each 0-terminated
-	int64_t titlesUsed, titlesSize;
+	NPtagRecord* records;	// the labels' records, in row order; the tag list owns them
+	int64_t recordsUsed;
 	bool failed;	// out of memory: the loading thread works its rows out itself
 	int ready;	// atomic: done, its rows may be used
 };
@@ -464,6 +466,7 @@ struct NPplainMake {
 	int labelColumn;
 	bool describe;
 	NPplainRowSlice* slices;
+	NPdata* crewData;	// the data record the crew asks for label records
 	// the loading thread's
 	NPdata* data;
 	int64_t rows;
@@ -472,6 +475,7 @@ struct NPplainMake {
 	NPplainReport* report;
 	int64_t made, unknownParents, badShapes;
 	int tenth;
+	std::vector<NPtagRecord*> slicedTags;	// the records of the item being made, in row order
 };
 
 void npPlainRowWork(const NPplainMake* m, int64_t r, NPplainRow* out, char* title)
@@ -557,51 +561,78 @@ void* npPlainMapNew(size_t bytes)
 	return block == MAP_FAILED ? nullptr : block;
 }
 
-void* npPlainMapGrow(void* block, size_t bytes, size_t grown)
-{
-	void* moved = mremap(block, bytes, grown, MREMAP_MAYMOVE);
-	return moved == MAP_FAILED ? nullptr : moved;
-}
-
 void npPlainMapFree(void* block, size_t bytes)
 {
 	if (block) munmap(block, bytes);
 }
 
-// One item on the crew: its rows worked out, their labels put together, and the memory of
-// their nodes faulted in ahead of the loading thread.
+// The row's values in its node: what the table gives, over what a new pin starts as.
+void npPlainRowFill(const NPplainMake* m, const NPplainRow& row, NPnode* node)
+{
+	node->table_id = kNPplainTagTable;
+	if (m->place.any) {
+		float* at[3] = {&node->translate.x, &node->translate.y, &node->translate.z};
+		for (int a = 0; a < 3; a++)
+			if (m->numbers->values[a]) *at[a] = row.translate[a];
+	}
+	node->scale = {row.scale, row.scale, row.scale};
+	if (row.flags & kNPplainRowColor) node->color = row.color;
+	if (row.flags & kNPplainRowIndex) node->color_index = row.colorIndex;
+	if (row.geometry >= 0) node->geometry = row.geometry;
+}
+
+// The nodes made ahead for an item's rows from `from` on, which will not be made after all.
+void npPlainSliceDrop(NPplainRowSlice* s, int64_t from)
+{
+	for (int64_t k = from; k < s->count; k++) {
+		npNodeFreeRecord(s->rows[k].node);
+		s->rows[k].node = nullptr;
+	}
+}
+
+// One item on the crew: its rows worked out, and each row's node made as far as its number
+// and parent leave it: the values in, the label written, the label's record filled. So the
+// memory of the nodes and labels is first touched here, on the crew.
 void npPlainRowTask(void* argument, int begin, int end)
 {
 	NPplainMake* m = (NPplainMake*)argument;
 	char title[kNPtagTitleMax + 1];
+	bool labels = m->labelColumn >= 0 || m->describe;
 	for (int i = begin; i < end; i++) {
 		NPplainRowSlice* s = &m->slices[i];
 		s->failed = false;
-		s->titlesUsed = 0;
+		s->recordsUsed = 0;
 		s->rows = (NPplainRow*)npPlainMapNew(sizeof(NPplainRow) * (size_t)s->count);
-		s->titlesSize = s->count * 24 + kNPtagTitleMax + 1;
-		s->titles = (char*)npPlainMapNew((size_t)s->titlesSize);
-		bool ok = s->rows && s->titles;
-		for (int64_t k = 0; k < s->count && ok; k++) {
+		s->records = labels ? npTagNewRecords(m->crewData, (int)s->count) : nullptr;
+		bool ok = s->rows && (s->records || !labels);
+		int64_t k = 0;
+		for (; k < s->count && ok; k++) {
 			NPplainRow* row = &s->rows[k];
 			npPlainRowWork(m, s->first + k, row, title);
-			if (!(row->flags & kNPplainRowLabel)) continue;
-			if (s->titlesUsed + row->titleLength + 1 > s->titlesSize) {
-				int64_t size = s->titlesSize * 2 + row->titleLength + 1;
-				char* grown = (char*)npPlainMapGrow(s->titles, (size_t)s->titlesSize, (size_t)size);
-				if (!grown) {
-					ok = false;
-					break;
-				}
-				s->titles = grown;
-				s->titlesSize = size;
+			row->tag = nullptr;
+			row->node = npNodePrepare(kNPnodePin);
+			if (!row->node) {
+				ok = false;
+				break;
 			}
-			row->titleAt = s->titlesUsed;
-			memcpy(s->titles + s->titlesUsed, title, (size_t)row->titleLength + 1);
-			s->titlesUsed += row->titleLength + 1;
+			npPlainRowFill(m, *row, row->node);
+			if (!(row->flags & kNPplainRowLabel)) continue;
+			NPtagRecord* tag = &s->records[s->recordsUsed++];
+			int n = (int)strnlen(title, kNPtagTitleMax);
+			memcpy(tag->title, title, (size_t)n);
+			tag->title[n] = '\0';
+			tag->titleLength = n;
+			tag->table_id = kNPplainTagTable;
+			row->tag = tag;
+			// the node is nobody else's yet: its label is written here and now, so the load
+			// needs no walk of the trees to label it, and a later sync finds the same record
+			npTagLabelFrom(row->node->tag, tag);
+		}
+		if (!ok && s->rows) {
+			for (int64_t j = 0; j < k; j++) npNodeFreeRecord(s->rows[j].node);
 		}
 		s->failed = !ok;
-		if (!s->failed) npPoolPrefault((int)s->count);
+		npPoolCacheFlush();
 		__atomic_store_n(&s->ready, 1, __ATOMIC_RELEASE);
 	}
 }
@@ -612,7 +643,8 @@ bool npPlainRowReady(void* argument, int i)
 	return __atomic_load_n(&m->slices[i].ready, __ATOMIC_ACQUIRE) != 0;
 }
 
-// One row's node, made on the loading thread in row order.
+// One row's node, made on the loading thread in row order: the one the crew made ahead
+// (`row.node`) numbered and placed, or one made here.
 void npPlainRowMake(NPplainMake* m, int64_t r, const NPplainRow& row, const char* title)
 {
 	NPdata* data = m->data;
@@ -620,34 +652,44 @@ void npPlainRowMake(NPplainMake* m, int64_t r, const NPplainRow& row, const char
 	const int* rc = h.roleColumn;
 	if (row.flags & kNPplainRowNoParent) m->unknownParents++;
 	int32_t fileId = (int32_t)(r + 16);	// above the fixed roots' ids
-	NPnode* node = npMapNodeAdd(data, row.parentId ? 1 : 0, fileId, kNPnodePin, row.parentId,
-		kNPmapNode);
+	NPnode* prepared = row.node;
+	// a row without its own x and y, or with a parent, takes the place a new pin takes
+	bool placed = m->place.any && m->numbers->values[0] && m->numbers->values[1];
+	bool place = row.parentId || !placed;
+	NPnode* node = npMapNodeAddPrepared(data, row.parentId ? 1 : 0, fileId, kNPnodePin,
+		row.parentId, kNPmapNode, prepared, (row.tag ? 0 : kNPpreparedLabelId)
+		| (place ? kNPpreparedPlace : 0));
+	if (node != prepared) {
+		npNodeFreeRecord(prepared);
+		prepared = nullptr;
+	}
 	if (!node) {
 		m->stopped = true;
 		return;
 	}
-	node->table_id = kNPplainTagTable;
-	if (m->place.any) {
-		float* at[3] = {&node->translate.x, &node->translate.y, &node->translate.z};
-		for (int a = 0; a < 3; a++)
-			if (m->numbers->values[a]) *at[a] = row.translate[a];
-	}
-	node->scale = {row.scale, row.scale, row.scale};
-	if (row.flags & kNPplainRowColor) node->color = row.color;
-	if (row.flags & kNPplainRowIndex) node->color_index = row.colorIndex;
+	// the row's values go over the place, as on a node made here
+	if (!prepared || place) npPlainRowFill(m, row, node);
 	if (row.flags & kNPplainRowBadColor) {
 		const char* cell = npPlainCell(m->t, r, rc[kNPplainRoleColor], nullptr);
 		m->report->value(data, r, h.columns[rc[kNPplainRoleColor]].name, cell,
 			"a colour (#rrggbb or a palette number)");
 	}
-	if (row.geometry >= 0) node->geometry = row.geometry;
 	if ((row.flags & kNPplainRowBadShape) && ++m->badShapes <= kNPplainBadShown)
 		npPostMsgf(data, kNPmsgWarn, "warn 4967 - row %lld: shape \"%.40s\" is not one of sphere, "
 			"cube, cone, torus, dodecahedron, octahedron, tetrahedron, icosahedron, cylinder, "
 			"pin (\"wire\" after a name draws its edges)", (long long)r + 1,
 			npPlainCell(m->t, r, rc[kNPplainRoleShape], nullptr));
-	if ((row.flags & kNPplainRowLabel) && npPlainLabelNode(node, title, data))
+	if (prepared && row.tag) {
+		// the record goes into the tag list with the item's others; room was made for them
+		row.tag->id = node->id;
+		row.tag->record_id = node->id;
+		node->record_id = node->id;
 		node->tag_mode = m->showLabels ? 1 : 0;
+		m->slicedTags.push_back(row.tag);
+	} else if ((row.flags & kNPplainRowLabel)
+		&& npPlainLabelNode(node, row.tag ? row.tag->title : title, data)) {
+		node->tag_mode = m->showLabels ? 1 : 0;
+	}
 	data->map.loadRowCount++;
 	npMapNodePublish(data, node);
 	int64_t rows = m->rows;
@@ -668,20 +710,34 @@ void npPlainRowConsume(void* argument, int i)
 	NPplainMake* m = (NPplainMake*)argument;
 	NPplainRowSlice* s = &m->slices[i];
 	char title[kNPtagTitleMax + 1];
-	for (int64_t k = 0; k < s->count && !m->stopped; k++) {
+	// the item's label records go into the tag list together: when the list cannot take
+	// them all, the rows are made one by one as without the crew, each refusal reported
+	if (!s->failed && s->recordsUsed > 0 && !npTagRoomFor((int)s->recordsUsed, m->data)) {
+		npPlainSliceDrop(s, 0);
+		s->failed = true;
+	}
+	m->slicedTags.clear();
+	int64_t k = 0;
+	for (; k < s->count && !m->stopped; k++) {
 		int64_t r = s->first + k;
 		if (s->failed) {	// no room for the item's values: each row is worked out here
 			NPplainRow row;
 			npPlainRowWork(m, r, &row, title);
+			row.node = nullptr;
+			row.tag = nullptr;
 			npPlainRowMake(m, r, row, title);
 		} else {
-			npPlainRowMake(m, r, s->rows[k], s->titles + s->rows[k].titleAt);
+			npPlainRowMake(m, r, s->rows[k], "");
 		}
 	}
+	if (!s->failed) npPlainSliceDrop(s, k);	// the scene filled up before these rows
+	if (!m->slicedTags.empty()
+		&& !npTagAppendMany(m->slicedTags.data(), (int)m->slicedTags.size(), m->data)) {
+		// another load took the room meanwhile: the records go in one by one, as they fit
+		for (NPtagRecord* tag : m->slicedTags) npTagAdd(tag, m->data);
+	}
 	npPlainMapFree(s->rows, sizeof(NPplainRow) * (size_t)s->count);
-	npPlainMapFree(s->titles, (size_t)s->titlesSize);
 	s->rows = nullptr;
-	s->titles = nullptr;
 }
 
 }	// namespace
@@ -818,15 +874,19 @@ static int64_t npPlainMakeNodes(NPplainTable* t, bool raw, NPdata* data)
 	m.labelColumn = rc[kNPplainRoleLabel];
 	m.describe = describe;
 	m.slices = slices.data();
+	m.crewData = data;
 	m.data = data;
 	m.rows = rows;
 	m.showLabels = showLabels;
 	m.report = &report;
 	sKeptRoots.clear();
 	sKeptRoots.reserve((size_t)rows);
+	int tagFirst = npTagCount(data);
 	if (count > 0)
 		npLoadCrewStream(count, npLoadThreads(), npPlainRowTask, npPlainRowReady,
 			npPlainRowConsume, &m);
+	// the labels' records, appended item by item in row order, are indexed all at once
+	npTagIndexFrom(tagFirst, npLoadThreads(), data);
 	int64_t made = m.made, unknownParents = m.unknownParents, badShapes = m.badShapes;
 	report.end(data);
 	if (made < rows)

@@ -164,9 +164,12 @@ static NPnode* npMapParentLookup(NPdata* data, int parent_id)
 
 // A new node for a row, the prepared one when the row brought one of its type; it becomes
 // reachable when the row is published.
+static thread_local int sPreparedWhat = 0;	// of the row being added
+
 static NPnode* npMapNewNode(NPdata* data, NPnode* parent, int type, NPnode* prepared)
 {
-	NPnode* node = prepared && prepared->type == type ? npNodeNewPrepared(data, parent, prepared)
+	NPnode* node = prepared && prepared->type == type
+		? npNodeNewPrepared(data, parent, prepared, sPreparedWhat)
 		: npNodeNewUnlisted(data, parent, type);
 	sPendingNode = node;
 	return node;
@@ -174,12 +177,13 @@ static NPnode* npMapNewNode(NPdata* data, NPnode* parent, int type, NPnode* prep
 
 NPnode* npMapNodeAdd(NPdata* data, int branch_level, int id, int type, int parent_id, int version)
 {
-	return npMapNodeAddPrepared(data, branch_level, id, type, parent_id, version, nullptr);
+	return npMapNodeAddPrepared(data, branch_level, id, type, parent_id, version, nullptr, 0);
 }
 
 NPnode* npMapNodeAddPrepared(NPdata* data, int branch_level, int id, int type, int parent_id,
-	int version, NPnode* prepared)
+	int version, NPnode* prepared, int what)
 {
+	sPreparedWhat = what;
 	data = npData(data);
 	NPmap* map = &data->map;
 	npMapPublishPending(data);	// the previous row is complete once the next one starts

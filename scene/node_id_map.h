@@ -13,9 +13,10 @@ void npMapSortReset(NPdata* data);
 // npMapNodeAdd, npMapSortLink or npMapSortReset on the same thread publishes it anyway.
 NPnode* npMapNodeAdd(NPdata* data, int branch_level, int id, int type, int parent_id, int version);
 // The same with a node made ahead by npNodePrepare (null: none), which a new node of its
-// type is made from. The prepared node stays the caller's when another is returned.
+// type is made from (npNodeNewPrepared with `what`). The prepared node stays the caller's
+// when another is returned.
 NPnode* npMapNodeAddPrepared(NPdata* data, int branch_level, int id, int type, int parent_id,
-	int version, NPnode* prepared);
+	int version, NPnode* prepared, int what);
 // Makes the node last returned by npMapNodeAdd on this thread reachable (child list or
 // root list); a reused node, or any other node, is left as it is.
 void npMapNodePublish(NPdata* data, NPnode* node);

@@ -224,6 +224,11 @@ void NPpoolCache::flush()
 	}
 }
 
+void npPoolCacheFlush()
+{
+	sPoolCache.flush();
+}
+
 int64_t npPoolTrim()
 {
 	__atomic_store_n(&sPoolFreedSinceTrim, 0, __ATOMIC_RELAXED);

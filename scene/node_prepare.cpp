@@ -38,7 +38,7 @@ static void npNodeRecordId(NPnode* node)
 	}
 }
 
-NPnode* npNodeNewPrepared(NPdata* data, NPnode* parent, NPnode* node)
+NPnode* npNodeNewPrepared(NPdata* data, NPnode* parent, NPnode* node, int what)
 {
 	data = npData(data);
 	NPmap* map = &data->map;
@@ -65,13 +65,23 @@ NPnode* npNodeNewPrepared(NPdata* data, NPnode* parent, NPnode* node)
 		return nullptr;
 	}
 	node->id = id;
+	int n;	// the position the node will take in its list, counting itself
 	if (parent) {
 		node->parent = parent;
 		node->branch_level = parent->branch_level + 1;
+		bool listed = parent != map->nodeRoot[kNPnodeRootNull];
+		n = npNodeChildCount(parent) + (listed ? 1 : 0);
+	} else {
+		n = __atomic_load_n(&map->nodeRootCount, __ATOMIC_RELAXED) + 1;
 	}
+	if ((what & kNPpreparedPlace) && node->type == kNPnodePin) {
+		npPlacePin(node, parent, parent ? n : n - 5);
+		npUpdateTagOffset(node);
+	}
+	node->world = {node->translate.x, node->translate.y, node->translate.z + 5.0f};
 	npNodeRecordId(node);
 	__atomic_store_n(&map->nodeID[id], node, __ATOMIC_RELEASE);
 	// what npNodeNewUnlisted labels a node with before its row is in
-	npTagLabelId(node->tag, id);
+	if (what & kNPpreparedLabelId) npTagLabelId(node->tag, id);
 	return node;
 }

@@ -11,10 +11,17 @@ struct NPnode;
 // Any thread: a zeroed slot with the defaults, the type's record and an empty label; null
 // when memory is exhausted. It belongs to the caller until npNodeNewPrepared takes it.
 NPnode* npNodePrepare(int type);
+// What npNodeNewPrepared does besides the id and the parent, as npNodeNewUnlisted would:
+enum {
+	kNPpreparedLabelId = 1,	// label the node "id: N" (else its label stays as it is)
+	kNPpreparedPlace = 2,	// place a pin by its parent and its position in its list
+};
 // Loading thread: gives a prepared node its id and parent and enters it in the id table,
-// as npNodeNewUnlisted does (the same checks and messages, in the same order), with the
-// label "id: N". Null when it is refused; the node is then still the caller's to free
-// (npNodeFreeRecord).
-NPnode* npNodeNewPrepared(NPdata* data, NPnode* parent, NPnode* node);
+// as npNodeNewUnlisted does (the same checks and messages, in the same order). Null when
+// it is refused; the node is then still the caller's to free (npNodeFreeRecord).
+NPnode* npNodeNewPrepared(NPdata* data, NPnode* parent, NPnode* node, int what);
+// A new pin's place: the root spiral, the grid spiral, or rings of 24 on the parent; `n` is
+// its position in its list, counting itself (for a root, less the five fixed roots).
+void npPlacePin(NPnode* node, NPnode* parent, int n);
 // The line (or count) of a child refused at kNPnodeChildMax.
 void npChildLimitHit(NPdata* data);
