@@ -9,6 +9,7 @@
 #include "data/csv_node_table.h"
 #include "data/line_break.h"
 #include "scene/node_pool.h"
+#include "scene/node_prepare.h"
 #include "core/data.h"
 #include "core/work_crew.h"
 
@@ -17,6 +18,9 @@ namespace {
 // Below this a chunk is read on the loading thread alone: waking the crew costs more.
 constexpr int64_t kNPsliceMin = 262144;
 constexpr int kNPsliceMax = 64;
+// Rows ahead the loading thread asks for the lines of the nodes it numbers next.
+constexpr int kNPprefetchFar = 8;
+constexpr int kNPprefetchNear = 4;
 
 struct NPslice {
 	const char* begin;
@@ -108,7 +112,12 @@ void npSliceMake(void* argument, int i)
 		}
 		return;
 	}
-	for (int r = 0; r < slice->count; r++) npChunkReadRow(run->read, &slice->rows[r]);
+	NPnodeRowFields* rows = slice->rows;
+	for (int r = 0; r < slice->count; r++) {
+		if (r + kNPprefetchFar < slice->count) npNodePrefetchFar(rows[r + kNPprefetchFar].prepared);
+		if (r + kNPprefetchNear < slice->count) npNodePrefetchNear(rows[r + kNPprefetchNear].prepared);
+		npChunkReadRow(run->read, &rows[r]);
+	}
 }
 
 }	// namespace

@@ -448,6 +448,7 @@ struct NPplainRowSlice {
 	NPplainRow* rows;
 	NPtagRecord* records;	// the labels' records, in row order; the tag list owns them
 	int64_t recordsUsed;
+	bool ownRows;	// `rows` is the item's own block, not part of the load's
 	bool failed;	// out of memory: the loading thread works its rows out itself
 	int ready;	// atomic: done, its rows may be used
 };
@@ -602,7 +603,11 @@ void npPlainRowTask(void* argument, int begin, int end)
 		NPplainRowSlice* s = &m->slices[i];
 		s->failed = false;
 		s->recordsUsed = 0;
-		s->rows = (NPplainRow*)npPlainMapNew(sizeof(NPplainRow) * (size_t)s->count);
+		// the load's rows share one block; without it each item takes its own
+		if (!s->rows) {
+			s->rows = (NPplainRow*)npPlainMapNew(sizeof(NPplainRow) * (size_t)s->count);
+			s->ownRows = s->rows != nullptr;
+		}
 		s->records = labels ? npTagNewRecords(m->crewData, (int)s->count) : nullptr;
 		bool ok = s->rows && (s->records || !labels);
 		int64_t k = 0;
@@ -727,7 +732,13 @@ void npPlainRowConsume(void* argument, int i)
 			row.tag = nullptr;
 			npPlainRowMake(m, r, row, title);
 		} else {
-			npPlainRowMake(m, r, s->rows[k], "");
+			const NPplainRow* rows = s->rows;
+			if (k + 8 < s->count) {
+				npNodePrefetchFar(rows[k + 8].node);
+				if (rows[k + 8].tag) __builtin_prefetch(rows[k + 8].tag, 1);
+			}
+			if (k + 4 < s->count) npNodePrefetchNear(rows[k + 4].node);
+			npPlainRowMake(m, r, rows[k], "");
 		}
 	}
 	if (!s->failed) npPlainSliceDrop(s, k);	// the scene filled up before these rows
@@ -736,7 +747,7 @@ void npPlainRowConsume(void* argument, int i)
 		// another load took the room meanwhile: the records go in one by one, as they fit
 		for (NPtagRecord* tag : m->slicedTags) npTagAdd(tag, m->data);
 	}
-	npPlainMapFree(s->rows, sizeof(NPplainRow) * (size_t)s->count);
+	if (s->ownRows) npPlainMapFree(s->rows, sizeof(NPplainRow) * (size_t)s->count);
 	s->rows = nullptr;
 }
 
@@ -881,12 +892,20 @@ static int64_t npPlainMakeNodes(NPplainTable* t, bool raw, NPdata* data)
 	m.report = &report;
 	sKeptRoots.clear();
 	sKeptRoots.reserve((size_t)rows);
+	// one block for every row's values, given back once at the end: a block an item gave
+	// back by itself would cost every processor of the crew a flush of its address cache
+	size_t rowBytes = sizeof(NPplainRow) * (size_t)rows;
+	NPplainRow* allRows = rows > 0 ? (NPplainRow*)npPlainMapNew(rowBytes) : nullptr;
+	for (int i = 0; i < count && allRows; i++) slices[(size_t)i].rows = allRows + slices[(size_t)i].first;
+	// the index and the list grow once for the labels to come, not item by item
+	if (m.labelColumn >= 0 || m.describe) npTagRoomFor((int)rows, data);
 	int tagFirst = npTagCount(data);
 	if (count > 0)
 		npLoadCrewStream(count, npLoadThreads(), npPlainRowTask, npPlainRowReady,
 			npPlainRowConsume, &m);
 	// the labels' records, appended item by item in row order, are indexed all at once
 	npTagIndexFrom(tagFirst, npLoadThreads(), data);
+	npPlainMapFree(allRows, rowBytes);
 	int64_t made = m.made, unknownParents = m.unknownParents, badShapes = m.badShapes;
 	report.end(data);
 	if (made < rows)

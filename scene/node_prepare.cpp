@@ -77,8 +77,8 @@ NPnode* npNodeNewPrepared(NPdata* data, NPnode* parent, NPnode* node, int what)
 	if ((what & kNPpreparedPlace) && node->type == kNPnodePin) {
 		npPlacePin(node, parent, parent ? n : n - 5);
 		npUpdateTagOffset(node);
+		node->world = {node->translate.x, node->translate.y, node->translate.z + 5.0f};
 	}
-	node->world = {node->translate.x, node->translate.y, node->translate.z + 5.0f};
 	npNodeRecordId(node);
 	__atomic_store_n(&map->nodeID[id], node, __ATOMIC_RELEASE);
 	// what npNodeNewUnlisted labels a node with before its row is in

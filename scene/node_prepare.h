@@ -5,8 +5,10 @@
 // npNodeNewUnlisted makes, but for the run-time `world`, which the frame sets anyway.
 #pragma once
 
+#include <stddef.h>
+#include "scene/node.h"
+
 struct NPdata;
-struct NPnode;
 
 // Any thread: a zeroed slot with the defaults, the type's record and an empty label; null
 // when memory is exhausted. It belongs to the caller until npNodeNewPrepared takes it.
@@ -25,3 +27,26 @@ NPnode* npNodeNewPrepared(NPdata* data, NPnode* parent, NPnode* node, int what);
 void npPlacePin(NPnode* node, NPnode* parent, int n);
 // The line (or count) of a child refused at kNPnodeChildMax.
 void npChildLimitHit(NPdata* data);
+
+// A loading thread's prefetch of a prepared node it will number soon: the crew wrote it on
+// another processor, and each line npNodeNewPrepared and the linking touch would otherwise
+// be a wait of its own. `far` rows ahead the record's lines; nearer, once those are in,
+// the type record and the label it points to.
+inline void npNodePrefetchFar(const NPnode* node)
+{
+	if (!node) return;
+	const char* at = (const char*)node;
+	__builtin_prefetch(at, 1);
+	__builtin_prefetch(at + offsetof(NPnode, record_id), 1);
+	__builtin_prefetch(at + offsetof(NPnode, id), 1);
+	__builtin_prefetch(at + offsetof(NPnode, tag), 1);
+}
+inline void npNodePrefetchNear(const NPnode* node)
+{
+	if (!node) return;
+	if (node->data) __builtin_prefetch(node->data, 1);
+	if (node->tag) {
+		__builtin_prefetch(node->tag, 1);
+		__builtin_prefetch((const char*)node->tag + 64, 1);
+	}
+}

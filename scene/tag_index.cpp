@@ -27,6 +27,20 @@ static void* npTagNewArray(size_t bytes)
 	return block;
 }
 
+// An empty index: zero pages, so that a million-slot index is not written before it is
+// used; its slots are first touched by the threads that fill them.
+static NPtagIndexSlot* npTagNewIndex(uint32_t slots)
+{
+	size_t bytes = sizeof(NPtagIndexSlot) * slots;
+	NPtagIndexSlot* index = (NPtagIndexSlot*)calloc(slots, sizeof(NPtagIndexSlot));
+	if (index && bytes >= 2 * kNPtagBlockBytes) {
+		uintptr_t from = ((uintptr_t)index + kNPtagBlockBytes - 1) & ~(uintptr_t)(kNPtagBlockBytes - 1);
+		uintptr_t to = ((uintptr_t)index + bytes) & ~(uintptr_t)(kNPtagBlockBytes - 1);
+		if (to > from) madvise((void*)from, to - from, MADV_HUGEPAGE);
+	}
+	return index;
+}
+
 static NPtagRecord* npTagNewBlock()
 {
 	return (NPtagRecord*)npTagNewArray(kNPtagBlockBytes);
@@ -80,8 +94,8 @@ const NPtagRecord* npTagFindLocked(NPtagList* list, int record_id, int table_id)
 	uint64_t key = npTagKey(record_id, table_id);
 	for (uint32_t at = npTagHash(key) & list->slotMask;; at = (at + 1) & list->slotMask) {
 		const NPtagIndexSlot& slot = list->slots[at];
-		if (slot.index < 0) return nullptr;
-		if (slot.key == key) return list->records[slot.index];
+		if (slot.index == 0) return nullptr;
+		if (slot.key == key) return list->records[slot.index - 1];
 	}
 }
 
@@ -90,9 +104,9 @@ static void npTagIndexPut(NPtagIndexSlot* slots, uint32_t mask, uint64_t key, in
 {
 	for (uint32_t at = npTagHash(key) & mask;; at = (at + 1) & mask) {
 		NPtagIndexSlot& slot = slots[at];
-		if (slot.index < 0) {
+		if (slot.index == 0) {
 			slot.key = key;
-			slot.index = index;
+			slot.index = index + 1;
 			return;
 		}
 		if (slot.key == key) return;
@@ -107,12 +121,11 @@ static bool npTagIndexRoomFor(NPtagList* list, int more)
 	if ((uint64_t)(list->count + more) * 2 <= slots) return true;
 	uint32_t grown = slots ? slots * 2 : kNPtagIndexFirst;
 	while ((uint64_t)(list->count + more) * 2 > grown) grown *= 2;
-	NPtagIndexSlot* fresh = (NPtagIndexSlot*)npTagNewArray(sizeof(NPtagIndexSlot) * grown);
+	NPtagIndexSlot* fresh = npTagNewIndex(grown);
 	if (!fresh) return false;
-	for (uint32_t i = 0; i < grown; i++) fresh[i] = {0, -1};	// no record has key 0
 	for (uint32_t i = 0; i < slots; i++)
-		if (list->slots[i].index >= 0)
-			npTagIndexPut(fresh, grown - 1, list->slots[i].key, list->slots[i].index);
+		if (list->slots[i].index != 0)
+			npTagIndexPut(fresh, grown - 1, list->slots[i].key, list->slots[i].index - 1);
 	free(list->slots);
 	list->slots = fresh;
 	list->slotMask = grown - 1;
@@ -260,8 +273,8 @@ struct NPtagIndexRun {
 	int first;
 };
 
-// Many threads put records in at once: a slot is claimed by its index field, then given its
-// key. The records' keys differ from each other, so a slot claimed and not yet keyed never
+// Many threads put records in at once: an empty slot is claimed by its index field, then
+// given its key. The records' keys differ from each other, so a slot claimed and not yet keyed never
 // hides a key another thread looks for; a key already in the index keeps its earlier tag.
 void npTagIndexTask(void* argument, int begin, int end)
 {
@@ -270,13 +283,13 @@ void npTagIndexTask(void* argument, int begin, int end)
 	NPtagIndexSlot* slots = list->slots;
 	uint32_t mask = list->slotMask;
 	for (int i = begin; i < end; i++) {
-		int32_t index = run->first + i;
-		const NPtagRecord* tag = list->records[index];
+		int32_t index = run->first + i + 1;	// the slot's field: position + 1
+		const NPtagRecord* tag = list->records[index - 1];
 		uint64_t key = npTagKey(tag->record_id, tag->table_id);
 		for (uint32_t at = npTagHash(key) & mask;; at = (at + 1) & mask) {
 			NPtagIndexSlot& slot = slots[at];
 			int32_t held = __atomic_load_n(&slot.index, __ATOMIC_ACQUIRE);
-			if (held < 0) {
+			if (held == 0) {
 				if (!__atomic_compare_exchange_n(&slot.index, &held, index, false,
 					__ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE)) {
 					at = (at - 1) & mask;	// taken meanwhile: look at it again
