@@ -42,6 +42,8 @@ std::vector<int32_t> sKeptRoots;
 constexpr int kNPplainBadShown = 5;
 // Tables of this many rows and more say how far the making of their nodes has got.
 constexpr int64_t kNPplainProgressRows = 100000;
+// Rows made between two takings of the tree lock.
+constexpr int kNPplainRowsPerTreeLock = 256;
 // Tables of up to this many rows show their labels at once; larger ones on selection.
 constexpr int64_t kNPplainLabelsShown = 2000;
 
@@ -476,6 +478,7 @@ struct NPplainMake {
 	NPplainReport* report;
 	int64_t made, unknownParents, badShapes;
 	int tenth;
+	int64_t progressAt;	// the row count at which the next progress line is due
 	std::vector<NPtagRecord*> slicedTags;	// the records of the item being made, in row order
 };
 
@@ -698,8 +701,9 @@ void npPlainRowMake(NPplainMake* m, int64_t r, const NPplainRow& row, const char
 	data->map.loadRowCount++;
 	npMapNodePublish(data, node);
 	int64_t rows = m->rows;
-	if (rows >= kNPplainProgressRows && (r + 1) * 10 / rows > m->tenth) {
+	if (rows >= kNPplainProgressRows && r + 1 >= m->progressAt) {
 		m->tenth = (int)((r + 1) * 10 / rows);
+		m->progressAt = ((int64_t)(m->tenth + 1) * rows + 9) / 10;	// the next tenth's first row
 		__atomic_store_n(&data->io.file.progress.rows, r + 1, __ATOMIC_RELAXED);
 		if (m->tenth < 10)
 			npPostMsgf(data, kNPmsgStatus, "Loading: %lld of %lld rows made into nodes (%d%%)",
@@ -722,8 +726,17 @@ void npPlainRowConsume(void* argument, int i)
 		s->failed = true;
 	}
 	m->slicedTags.clear();
+	// the tree lock is taken for a few hundred rows at a time, not once a row: the user's
+	// edits wait a fraction of a millisecond at most
+	npNodeTreeLock(m->data);
+	int held = 0;
 	int64_t k = 0;
 	for (; k < s->count && !m->stopped; k++) {
+		if (++held > kNPplainRowsPerTreeLock) {
+			npNodeTreeUnlock(m->data);
+			npNodeTreeLock(m->data);
+			held = 1;
+		}
 		int64_t r = s->first + k;
 		if (s->failed) {	// no room for the item's values: each row is worked out here
 			NPplainRow row;
@@ -741,6 +754,7 @@ void npPlainRowConsume(void* argument, int i)
 			npPlainRowMake(m, r, rows[k], "");
 		}
 	}
+	npNodeTreeUnlock(m->data);
 	if (!s->failed) npPlainSliceDrop(s, k);	// the scene filled up before these rows
 	if (!m->slicedTags.empty()
 		&& !npTagAppendMany(m->slicedTags.data(), (int)m->slicedTags.size(), m->data)) {
@@ -889,6 +903,7 @@ static int64_t npPlainMakeNodes(NPplainTable* t, bool raw, NPdata* data)
 	m.data = data;
 	m.rows = rows;
 	m.showLabels = showLabels;
+	m.progressAt = (rows + 9) / 10;	// the first tenth's first row
 	m.report = &report;
 	sKeptRoots.clear();
 	sKeptRoots.reserve((size_t)rows);
