@@ -220,7 +220,13 @@ NPpoolCache::~NPpoolCache()
 void NPpoolCache::flush()
 {
 	for (int k = 0; k < kNPpoolKinds; k++) {
-		while (count[k] > 0) npPoolFree(slots[k][--count[k]]);
+		if (count[k] == 0) continue;
+		NPpool* pool = &sPool[k];
+		// cached slots are the pool's own and zeroed: they go back under one lock
+		nposLock(&pool->lock);
+		while (count[k] > 0) pool->freeSlots[pool->freeCount++] = slots[k][--count[k]];
+		if (pool->freeCount > pool->freeHigh) pool->freeHigh = pool->freeCount;
+		nposUnlock(&pool->lock);
 	}
 }
 
