@@ -330,34 +330,94 @@ struct NPplainCategories {
 	std::vector<int64_t> counts;
 };
 
-void npPlainCategorise(const NPplainTable* t, int column, NPplainCategories* out)
-{
-	out->of.assign((size_t)t->rows, -1);
+// Each part of the table numbers its own values in the order they first appear in it, on
+// the crew; the parts' lists are then joined in table order, which numbers every value in
+// the order it first appears in the whole table, and the rows take the joined numbers.
+struct NPplainCategoryPart {
 	std::unordered_map<std::string_view, int32_t> seen;
-	seen.reserve(1024);
+	std::vector<std::string_view> names;
+	std::vector<int64_t> counts;
+	std::vector<int32_t> joined;	// the table's number of each of the part's values
+};
+
+struct NPplainCategoryRun {
+	const NPplainTable* t;
+	int column;
+	NPplainCategories* out;
+	NPplainCategoryPart* parts;
+};
+
+void npPlainCategoryTask(void* argument, int begin, int end)
+{
+	NPplainCategoryRun* run = (NPplainCategoryRun*)argument;
+	const NPplainTable* t = run->t;
 	const int width = t->header.columnCount;
-	for (int p = 0; p < t->partCount; p++) {
+	const int column = run->column;
+	for (int p = begin; p < end; p++) {
 		const NPplainPart& part = t->parts[p];
+		NPplainCategoryPart& mine = run->parts[p];
+		int32_t* of = run->out->of.data() + part.firstRow;
 		for (int64_t r = 0; r < part.rows; r++) {
 			const char* cell = part.pool + part.cells[r * width + column];
 			int64_t next = (column + 1 < width || r + 1 < part.rows)
 				? (int64_t)part.cells[r * width + column + 1] : part.poolUsed;
 			std::string_view name(cell, (size_t)(next - part.cells[r * width + column] - 1));
 			if (name.empty()) continue;
-			auto found = seen.find(name);
+			auto found = mine.seen.find(name);
+			int32_t index;
+			if (found == mine.seen.end()) {
+				index = (int32_t)mine.names.size();
+				mine.seen.emplace(name, index);
+				mine.names.push_back(name);
+				mine.counts.push_back(0);
+			} else {
+				index = found->second;
+			}
+			of[r] = index;
+			mine.counts[(size_t)index]++;
+		}
+	}
+}
+
+void npPlainCategoryRenumber(void* argument, int begin, int end)
+{
+	NPplainCategoryRun* run = (NPplainCategoryRun*)argument;
+	for (int p = begin; p < end; p++) {
+		const NPplainPart& part = run->t->parts[p];
+		const std::vector<int32_t>& joined = run->parts[p].joined;
+		int32_t* of = run->out->of.data() + part.firstRow;
+		for (int64_t r = 0; r < part.rows; r++)
+			if (of[r] >= 0) of[r] = joined[(size_t)of[r]];
+	}
+}
+
+void npPlainCategorise(const NPplainTable* t, int column, NPplainCategories* out)
+{
+	out->of.assign((size_t)t->rows, -1);
+	if (t->partCount <= 0) return;
+	std::vector<NPplainCategoryPart> parts((size_t)t->partCount);
+	NPplainCategoryRun run = {t, column, out, parts.data()};
+	npLoadCrewRun(t->partCount, 1, npLoadThreads(), npPlainCategoryTask, &run);
+	std::unordered_map<std::string_view, int32_t> seen;
+	seen.reserve(1024);
+	for (NPplainCategoryPart& part : parts) {
+		part.joined.resize(part.names.size());
+		for (size_t i = 0; i < part.names.size(); i++) {
+			auto found = seen.find(part.names[i]);
 			int32_t index;
 			if (found == seen.end()) {
 				index = (int32_t)out->names.size();
-				seen.emplace(name, index);
-				out->names.push_back(name);
+				seen.emplace(part.names[i], index);
+				out->names.push_back(part.names[i]);
 				out->counts.push_back(0);
 			} else {
 				index = found->second;
 			}
-			out->of[(size_t)(part.firstRow + r)] = index;
-			out->counts[(size_t)index]++;
+			part.joined[i] = index;
+			out->counts[(size_t)index] += part.counts[i];
 		}
 	}
+	npLoadCrewRun(t->partCount, 1, npLoadThreads(), npPlainCategoryRenumber, &run);
 }
 
 void npPlainPrintLegend(const NPplainCategories& c, const char* column, NPdata* data)
