@@ -530,6 +530,7 @@ struct NPplainMake {
 	bool describe;
 	NPplainRowSlice* slices;
 	NPdata* crewData;	// the data record the crew asks for label records
+	int64_t idBase, rootBase;	// the id and the root place the first row will likely take
 	// the loading thread's
 	NPdata* data;
 	int64_t rows;
@@ -673,6 +674,9 @@ void npPlainRowTask(void* argument, int begin, int end)
 		}
 		s->records = labels ? npTagNewRecords(m->crewData, (int)s->count) : nullptr;
 		bool ok = s->rows && (s->records || !labels);
+		// the id tables' entries these rows will take, ahead of the loading thread
+		npMapPrefault(m->crewData, m->idBase + s->first, s->first + 16,
+			m->idRows ? -1 : m->rootBase + s->first, s->count);
 		int64_t k = 0;
 		for (; k < s->count && ok; k++) {
 			NPplainRow* row = &s->rows[k];
@@ -960,6 +964,8 @@ static int64_t npPlainMakeNodes(NPplainTable* t, bool raw, NPdata* data)
 	m.describe = describe;
 	m.slices = slices.data();
 	m.crewData = data;
+	m.idBase = npNodeIdLast() + 1;
+	m.rootBase = __atomic_load_n(&data->map.nodeRootCount, __ATOMIC_RELAXED);
 	m.data = data;
 	m.rows = rows;
 	m.showLabels = showLabels;

@@ -7,6 +7,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/mman.h>
 #include <unordered_set>
 #include "scene/node_id_map.h"
 #include "scene/node.h"
@@ -264,6 +265,27 @@ NPnode* npMapNodeAddPrepared(NPdata* data, int branch_level, int id, int type, i
 	}
 	npMapSortAdd(node, data, id, parent_id);
 	return reused ? npMapStage(node) : node;
+}
+
+// Whole pages of `base[from .. from + count)`, populated as a write would, without writing.
+static void npMapPopulate(void* base, size_t size, int64_t from, int64_t count, int64_t limit)
+{
+	if (!base || count <= 0 || from >= limit) return;
+	if (from < 0) from = 0;
+	if (from + count > limit) count = limit - from;
+	size_t page = 4096;
+	uintptr_t begin = ((uintptr_t)base + (size_t)from * size) & ~(uintptr_t)(page - 1);
+	uintptr_t end = ((uintptr_t)base + (size_t)(from + count) * size + page - 1) & ~(uintptr_t)(page - 1);
+	madvise((void*)begin, end - begin, MADV_POPULATE_WRITE);
+}
+
+void npMapPrefault(NPdata* data, int64_t idFirst, int64_t fileIdFirst, int64_t rootFirst, int64_t rows)
+{
+	NPmap* map = &npData(data)->map;
+	npMapPopulate(map->nodeID, sizeof(NPnode*), idFirst, rows, kNPnodeMax);
+	npMapPopulate(map->sortID, sizeof(NPnode*), fileIdFirst, rows, kNPnodeMax);
+	npMapPopulate(map->sortTree, sizeof(int32_t), fileIdFirst, rows, kNPnodeMax);
+	if (rootFirst >= 0) npMapPopulate(map->nodeRoot, sizeof(NPnode*), rootFirst, rows, kNPnodeRootMax);
 }
 
 void npMapSortAdd(NPnode* node, NPdata* data, int id, int parent_id)

@@ -21,6 +21,11 @@ NPnode* npMapNodeAddPrepared(NPdata* data, int branch_level, int id, int type, i
 // root list); a reused node, or any other node, is left as it is.
 void npMapNodePublish(NPdata* data, NPnode* node);
 void npMapSortAdd(NPnode* node, NPdata* data, int id, int parent_id);
+// Faults in, on the calling thread, the entries of the id tables that `rows` rows will take:
+// node ids from `idFirst`, table ids from `fileIdFirst`, roots from `rootFirst` (-1: none).
+// A loader's crew calls it ahead of the loading thread, which would otherwise wait for the
+// kernel at each fresh page of the tables. Changes no entry; any thread.
+void npMapPrefault(NPdata* data, int64_t idFirst, int64_t fileIdFirst, int64_t rootFirst, int64_t rows);
 // A row for a node the main thread is already using (the main camera and its cameras, the
 // main grid, a first-format child pin) is filled off the main thread into a copy. Once the
 // load is linked the copies go to the main thread, and the frame moves the loaded values
