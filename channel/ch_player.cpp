@@ -5,6 +5,7 @@
 #include "core/data.h"
 #include "core/os/os.h"
 #include "core/work_crew.h"
+#include "core/frame.h"
 
 // The current row in each form, gathered once a pass so the bindings read a small table
 // instead of a thousand buffers; guarded by the binding lock.
@@ -14,7 +15,8 @@ static uint8_t sNPchRowByte[kNPchTrackMax];
 
 int64_t npChNowMs()
 {
-	return (int64_t)(nposGetTime() * 1000.0);
+	// scene time: the wall clock, or a batch movie's steps
+	return (int64_t)(npFrameSceneClock() * 1000.0);
 }
 
 // The bound fields lie in nodes all over the heap: asking for the field a few bindings
@@ -151,6 +153,14 @@ bool npChPlaying(NPdata* data)
 	int bound = npChBindCount(ch->bindings);
 	npChBindUnlock();
 	return bound > 0;
+}
+
+void npChClockRestart(NPdata* data)
+{
+	NP_ASSERT_MAIN_THREAD();
+	NPch* ch = &npData(data)->io.ch;
+	int64_t now = npChNowMs();
+	if (ch->nextTick < now) ch->nextTick = now;
 }
 
 void npChTick(NPdata* data)

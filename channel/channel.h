@@ -71,6 +71,10 @@ void npChTick(NPdata* data);
 // Whether the player is playing rows into bound fields, so that frames keep coming at the
 // frame rate (main thread).
 bool npChPlaying(NPdata* data);
+// The player's next row falls due now on the scene's clock, when it was already due: a batch
+// movie starts its own clock, and rows left over from the frames before it (however long
+// those took) are not played one a frame to catch up. Main thread.
+void npChClockRestart(NPdata* data);
 void npChShutdown(NPdata* data);
 void npChFree(NPdata* data);
 

@@ -139,6 +139,11 @@ set(ZORQ_SOURCES_render
   render/hud_text.cpp
   render/image_write.cpp
   render/matrix.cpp
+  render/movie_batch.cpp
+  render/movie_encoder.cpp
+  render/movie_read.cpp
+  render/movie_record.cpp
+  render/movie_yuv.cpp
   render/pick_frame.cpp
   render/screenshot.cpp
   render/texture.cpp
@@ -240,6 +245,7 @@ set(ZORQ_BENCH_SOURCES
   bench/bench_layout.cpp
   bench/bench_link.cpp
   bench/bench_main.cpp
+  bench/bench_movie.cpp
   bench/bench_nodes.cpp
   bench/bench_osc.cpp
   bench/bench_osc_flood.cpp
@@ -319,6 +325,7 @@ set(ZORQ_TEST_SOURCES
   tests/e2e/e2e_support.cpp
   tests/e2e/graph_e2e_test.cpp
   tests/e2e/keys_e2e_test.cpp
+  tests/e2e/movie_e2e_test.cpp
   tests/e2e/mouse_e2e_test.cpp
   tests/e2e/plain_e2e_test.cpp
   tests/e2e/scene_e2e_test.cpp
@@ -348,6 +355,7 @@ set(ZORQ_TEST_SOURCES
   tests/render/frame_loop_test.cpp
   tests/render/hud_panel_test.cpp
   tests/render/hud_test.cpp
+  tests/render/movie_encoder_test.cpp
   tests/render/screenshot_test.cpp
   tests/render/texture_image_test.cpp
   tests/render/texture_test.cpp

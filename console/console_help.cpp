@@ -32,6 +32,9 @@ static const char* const kNPconsoleHelp[] = {
 	"|                                                                   |",
 	"| gitviz        - visualize issues from github                      |",
 	"|                                                                   |",
+	"| record a.mp4  - record the window (.mp4, .webm, a folder/), as F5 |",
+	"| record nohud  - the same without the HUD; record stop ends it     |",
+	"|                                                                   |",
 	"+-------------------------------------------------------------------+",
 };
 

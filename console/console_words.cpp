@@ -7,6 +7,7 @@
 #include "core/command.h"
 #include "core/data.h"
 #include "render/antialias.h"
+#include "render/movie.h"
 #include "input/mouse.h"
 #include "web/github.h"
 
@@ -94,6 +95,8 @@ static void npConsoleWord(NPdata* data, NPconsole* console, const char* input)
 		npConsoleNew(data, input);
 	} else if (npConsoleBegins(input, "del")) {
 		npConsoleDelete(data, input);
+	} else if (npConsoleBegins(input, "record") && (input[6] == '\0' || input[6] == ' ')) {
+		npMovieRecordWord(data, input + 6);
 	} else if (npConsoleBegins(input, "antialias")) {
 		npAntialiasToggle(data);
 	} else if (npConsoleBegins(input, "layout")) {

@@ -30,6 +30,7 @@ enum NPcmd {
 	kNPcmdConsole = 20,
 	kNPcmdDbMenu = 21,
 	kNPcmdDbUpdate = 22,
+	kNPcmdRecord = 23,	// starts or ends a movie of the window
 
 	// view, node, selection, attribute and rate codes
 	kNPcmdConsoleSize = 4242,

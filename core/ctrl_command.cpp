@@ -11,7 +11,7 @@
 static bool npCtrlIsFile(int c)
 {
 	return (c >= kNPcmdOpenDialog && c <= kNPcmdBrowse) || c == kNPcmdFileNone18
-		|| c == kNPcmdFileNone19 || c == kNPcmdDbMenu || c == kNPcmdDbUpdate;
+		|| c == kNPcmdFileNone19 || c == kNPcmdDbMenu || c == kNPcmdDbUpdate || c == kNPcmdRecord;
 }
 
 static bool npCtrlIsView(int c)

@@ -10,6 +10,7 @@
 #include "data/scene_file.h"
 #include "input/tool.h"
 #include "render/window.h"
+#include "render/movie.h"
 #include "web/fileviz.h"
 #include "web/browse.h"
 #include "web/github.h"
@@ -77,6 +78,9 @@ void npCtrlFile(int command, NPdata* data)
 		break;
 	case kNPcmdScreenshot:
 		data->io.gl.screenGrab = 1;
+		break;
+	case kNPcmdRecord:
+		npMovieRecordToggle(data);
 		break;
 	case kNPcmdScene1:
 	case kNPcmdScene2:

@@ -12,6 +12,7 @@
 #include "data/file_load.h"
 #include "data/map_file.h"
 #include "core/window_geometry.h"
+#include "render/movie.h"
 
 static bool sNPfirstFrame = true;
 
@@ -53,6 +54,7 @@ static void npFrameSubsystemSteps(NPdata* data)
 	npdbUpdate(data);
 	npGithubUpdate(data);
 	npFileDialogStep(data);
+	npMovieUpdate(data);
 }
 
 // A globals file or OSC message may have set the subsample between frames.

@@ -33,6 +33,10 @@ struct NPframeTarget {
 	// when set and true, the frame moves no node: the batch render holds motion in frames
 	// that began while loads ran, so a picture shows the same number of steps every time
 	const bool* holdMotion;
+	// seconds of scene time a frame advances (a batch movie's 1/60 s motion step): the frames
+	// are not paced, and the frame clock and the channel player read scene time; 0 keeps
+	// the wall clock and the pace
+	double sceneStep;
 };
 
 // One frame: the update, then, when anything drawn may have changed, the drawing, the pace
@@ -68,3 +72,10 @@ struct NPframeLoop {
 	int8_t blinkDrawn;	// the caret's blink in the last drawn frame, -1 before one
 };
 const NPframeLoop* npFrameLoopState();
+
+// The clock the scene moves by (seconds): the wall clock, or while frames step scene time
+// (NPframeTarget::sceneStep) the time those steps have reached. The channel player reads it.
+double npFrameSceneClock();
+// Starts scene time at `start` (seconds, on the wall clock's scale) for frames that step it;
+// a negative value goes back to the wall clock. Main thread.
+void npFrameSceneClockSet(double start);

@@ -19,6 +19,21 @@
 static NPframeLoop sNPloop = {0, 0, 0, 0.0, {}, 0, 0.0, false, false, false, -1};
 // Set from any thread; the frame step takes it.
 static int sNPwake = 1;
+// Scene time while frames step it, negative while the wall clock rules. Set by the main
+// thread; a loader binding channels reads it, so it is read and written whole.
+static double sNPsceneClock = -1.0;
+
+double npFrameSceneClock()
+{
+	double clock;
+	__atomic_load(&sNPsceneClock, &clock, __ATOMIC_RELAXED);
+	return clock >= 0.0 ? clock : nposGetTime();
+}
+
+void npFrameSceneClockSet(double start)
+{
+	__atomic_store(&sNPsceneClock, &start, __ATOMIC_RELAXED);
+}
 
 const NPframeLoop* npFrameLoopState()
 {
@@ -29,6 +44,7 @@ void npFrameLoopReset()
 {
 	sNPloop = NPframeLoop{0, 0, 0, 0.0, {}, 0, 0.0, false, false, false, -1};
 	__atomic_store_n(&sNPwake, 1, __ATOMIC_RELAXED);
+	npFrameSceneClockSet(-1.0);
 	npMotionChangedTake();
 }
 
@@ -101,10 +117,11 @@ static void npFramePace(NPdata* data)
 
 // The clock at the swap: `timeDelta` is the time from the last shown frame when frames came
 // one after another; after a still spell it keeps the last rate, which the FPS box shows.
-static void npFrameClock(NPdata* data, double shownAt, bool afterStill)
+static void npFrameClock(NPdata* data, double shownAt, bool afterStill, double sceneStep)
 {
 	NPio* io = &data->io;
 	if (io->timeStart == 0.0) io->timeStart = shownAt;
+	else if (sceneStep > 0.0) io->timeDelta = sceneStep;
 	else if (!afterStill && sNPloop.lastShow > 0.0) io->timeDelta = shownAt - sNPloop.lastShow;
 	sNPloop.lastShow = shownAt;
 	sNPloop.swapAt[sNPloop.swaps % kNPframeSwapLog] = shownAt;
@@ -122,6 +139,13 @@ bool npFrameStep(NPdata* data, const NPframeTarget* target, bool asked)
 	bool afterStill = loop->lastStill;
 	if (afterStill) io->timeLast = nposGetTime();
 
+	// a frame that steps scene time moves the scene by its step, however long it took
+	bool stepped = target->sceneStep > 0.0;
+	if (stepped) {
+		double clock = npFrameSceneClock() + target->sceneStep;
+		npFrameSceneClockSet(clock);
+		io->timeDelta = target->sceneStep;
+	}
 	bool woken = npFrameWakeTake();
 	bool busy = npFrameBusy(data);
 	bool motion = woken || busy || loop->moving || loop->busyLast || target->everyFrame;
@@ -147,11 +171,11 @@ bool npFrameStep(NPdata* data, const NPframeTarget* target, bool asked)
 
 	if (target->draw) target->draw(data);
 	loop->blinkDrawn = (int8_t)io->blink;
-	npFramePace(data);
+	if (!stepped) npFramePace(data);
 	if (target->again) target->again(data);
 	double shownAt = nposGetTime();
 	if (target->show) target->show(data);
-	npFrameClock(data, shownAt, afterStill);
+	npFrameClock(data, shownAt, afterStill, target->sceneStep);
 	loop->drawn++;
 	return true;
 }

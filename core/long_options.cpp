@@ -1,5 +1,6 @@
 // The table of long options and the two passes over it. An option that another part of the
 // program owns takes one line here, naming its steps; the steps live with that part.
+#include <ctype.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -20,10 +21,15 @@ const NPlongOption kNPlongOptions[] = {
 	{"--help", 0, "", "show this text and exit", npOptionHelp, nullptr},
 	{"--version", 0, "", "print the version line and exit", npOptionVersion, nullptr},
 	{"--render", 1, "OUT.png", "load, draw without showing a window, write the last frame "
-		"(.png or .jpg) and exit", npBatchOptionRender, nullptr},
+		"(.png or .jpg), or a movie of --frames frames (.mp4, .webm, or DIR/ for PNG frames), "
+		"and exit", npBatchOptionRender, nullptr},
 	{"--size", 1, "WxH", "the size of the --render picture (800x600)", npBatchOptionSize, nullptr},
-	{"--frames", 1, "N", "frames --render draws once loading has ended (1)", npBatchOptionFrames,
-		nullptr},
+	{"--frames", 1, "N", "frames --render draws once loading has ended (1); a movie's frames",
+		npBatchOptionFrames, nullptr},
+	{"--fps", 1, "F", "a movie's frames a second, 1 to 60 (30): each frame is 1/F s of scene "
+		"time", npBatchOptionFps, nullptr},
+	{"--orbit", 1, "DEGREES", "turn a movie's camera about its target by DEGREES over the "
+		"movie (a turntable; 360 loops)", npBatchOptionOrbit, nullptr},
 	{"--hud-level", 1, "N", "the HUD level of the --render picture, 0 to 3 (0: the scene alone, "
 		"no panel, frame rate or log lines)", npBatchOptionHudLevel, nullptr},
 	{"--columns", 1, "ROLE=COLUMN,...", "roles of a plain table's columns, e.g. x=lon,y=lat,"
@@ -63,7 +69,8 @@ static int npOptionVersion(char** params)
 void npLongOptionUsage()
 {
 	printf("Usage: zorq [-f FILE]... [-u URL] [options]\n"
-		"       zorq --render OUT.png [-f FILE]... [--size WxH] [--frames N] [--hud-level N]\n\n"
+		"       zorq --render OUT.png [-f FILE]... [--size WxH] [--frames N] [--hud-level N]\n"
+		"       zorq --render OUT.mp4 --frames N [--fps F] [--orbit DEGREES] [-f FILE]...\n\n"
 		"Zorq shows tables of nodes as glyphs on a 3D grid.\n\n"
 		"  -f FILE              load a node, tag, channel or globals table (.csv), or your\n"
 		"                       own table: a .csv, .tsv or .txt whose first line names its\n"
@@ -79,7 +86,10 @@ void npLongOptionUsage()
 	}
 	printf("\nKeys: T next tool, C camera, G grid, Tab next pin, N new node, 7 demonstration\n"
 		"block, L load a file, Shift+1 save scene 1 and 1 load it, Escape full screen,\n"
-		"Return the console, F4 a screenshot. Close the window or press Ctrl+C to quit.\n\n");
+		"Return the console, F4 a screenshot, F5 start and stop recording a movie of the\n"
+		"window (usr/images/zorq*.mp4; the console word record FILE). Close the window or\n"
+		"press Ctrl+C to quit. Movies need the ffmpeg program (on PATH, or named in\n"
+		"ZORQ_FFMPEG).\n\n");
 	char folder[kNPmaxPath], why[kNPmaxPath];
 	npUserFolderDescribe(folder, sizeof(folder), why, sizeof(why));
 	printf("Files: tables, scenes and the globals file zorqglobals.csv live in\n  %scsv/\n"
@@ -101,7 +111,8 @@ int npLongOptionScan(int argc, char** argv)
 		// a missing word, or the next option where the word should be
 		for (int k = 1; k <= option->params; k++) {
 			const char* word = i + k < argc ? argv[i + k] : nullptr;
-			if (!word || !word[0] || word[0] == '-') {
+			bool number = word && word[0] == '-' && (isdigit((unsigned char)word[1]) || word[1] == '.');
+			if (!word || !word[0] || (word[0] == '-' && !number)) {
 				fprintf(stderr, "err 5931 - option %s expects %s\n", option->name, option->paramText);
 				return kNPlongOptionUsageExit;
 			}

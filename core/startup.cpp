@@ -20,6 +20,7 @@
 #include "render/batch_render.h"
 #include "render/gl_driver_pin.h"
 #include "render/window.h"
+#include "render/movie.h"
 
 NPdata* gData = nullptr;
 bool gNPinitialized = false;
@@ -154,6 +155,7 @@ static void npInitIO(NPdata* data, int argc, char** argv)
 	npOscInitRecord(data);
 	npdbInit(data);
 	npInitFile(data);
+	npMovieInitRecord(data);
 	io->size = (int32_t)sizeof(NPio);
 	nposUpdateTime(data);
 }
@@ -234,6 +236,7 @@ void npPostInit(NPdata* data)
 	npCurlInit(data);
 	npPostMsg(data, "Init GitHub", kNPmsgStatus);
 	npGithubInit(data);
+	npMovieStart(data);
 	printf("\n");
 }
 
@@ -253,6 +256,8 @@ int npRunData(NPdata* data)
 static void npStopSubsystems(NPdata* data)
 {
 	NP_ASSERT_MAIN_THREAD();
+	// a window recording ends where the program was stopped, not after the loads' wait
+	npMovieShutdown(data);	// the encoder thread and ffmpeg, the movie renamed into place
 	npLoadStopAll();	// table loads first, after the block each is reading
 	npLaunchShutdown();
 	npCurlShutdown(data);

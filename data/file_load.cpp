@@ -221,6 +221,15 @@ static int64_t npLoadPlainTable(FILE* file, const char* block, int64_t got, int6
 }
 
 // The worker's last step on every road out: its buffers go, and it no longer counts as running.
+// A load that makes nodes takes its turn and the sort order starts afresh; the frame sees
+// that a load is running.
+static void npLoadNodesBegin(NPdata* data)
+{
+	npLoadSyncLock();
+	npMapSortReset(data);
+	npFileSetLoading(&data->io.file, 1);
+}
+
 static void npLoadEnd(NPloadRequest* request, char* block, char* carry, NPloadResult* result)
 {
 	NPloadWorker* worker = request->worker;
@@ -290,25 +299,16 @@ static void npLoadFileThread(void* argument)
 		int64_t headerEnd = 0;
 		if (got <= 0) {
 			printf(" warn 7218 - empty file\n");
-		} else if (npGraphIsGraphml(request->path)) {
+		} else if (npGraphIsGraphml(request->path) || npPlainIsTable(block, got, request->path)) {
+			// a user's own table or graph: read by its own reader, made as a node table
 			res->type = kNPtableNode;
 			nodeTable = true;
-			npLoadSyncLock();
-			npMapSortReset(data);
-			npFileSetLoading(&data->io.file, 1);
+			npLoadNodesBegin(data);
 			progress = true;
 			npLoadProgressStart(data, file);
-			int64_t made = npGraphLoadGraphml(file, block, got, &total, data);
-			rows = made > 0 ? made : 0;
-		} else if (npPlainIsTable(block, got, request->path)) {
-			res->type = kNPtableNode;
-			nodeTable = true;
-			npLoadSyncLock();
-			npMapSortReset(data);
-			npFileSetLoading(&data->io.file, 1);
-			progress = true;
-			npLoadProgressStart(data, file);
-			int64_t made = npLoadPlainTable(file, block, got, &total, request->path, data);
+			int64_t made = npGraphIsGraphml(request->path)
+				? npGraphLoadGraphml(file, block, got, &total, data)
+				: npLoadPlainTable(file, block, got, &total, request->path, data);
 			rows = made > 0 ? made : 0;
 		} else if ((res->type = npGetTableType(block, got, &format, &headerEnd, data)) == 0) {
 			npPostMsg(data, "err 4977 - unknown data type", kNPmsgErr);
@@ -320,9 +320,7 @@ static void npLoadFileThread(void* argument)
 		} else {
 			if (res->type == kNPtableNode) {
 				nodeTable = true;
-				npLoadSyncLock();
-				npMapSortReset(data);
-				npFileSetLoading(&data->io.file, 1);
+				npLoadNodesBegin(data);
 			}
 			NPloadChunkArg arg = {res, data};
 			NPblockSplit split;

@@ -194,6 +194,19 @@ static std::string npdbSyncIdList(const NPdbSyncBatch* batch, int* at, NPdbSyncC
 	return list;
 }
 
+// The version table's rows for an id list: "(id,version,deleted),…".
+static std::string npdbSyncVersionRows(const std::string& ids, const std::string& version, bool deleted)
+{
+	std::string rows;
+	for (size_t p = 0, q; p < ids.size(); p = q + 1) {
+		q = ids.find(',', p);
+		if (q == std::string::npos) q = ids.size();
+		if (!rows.empty()) rows += ',';
+		rows += "(" + ids.substr(p, q - p) + "," + version + (deleted ? ",1)" : ",0)");
+	}
+	return rows;
+}
+
 struct NPdbSyncChunkUser {
 	NPdbSyncSql* s;
 	const std::string* suffix;	// "ON DUPLICATE KEY UPDATE ..." or empty
@@ -307,13 +320,7 @@ int npdbSyncWrite(NPdbHost* host, const char* database, NPdbSyncBatch* batch)
 	for (int at = 0; ok && at < batch->count;) {
 		std::string ids = npdbSyncIdList(batch, &at, kNPdbSyncChanged);
 		if (ids.empty()) break;
-		std::string rows;
-		for (size_t p = 0, q; p < ids.size(); p = q + 1) {
-			q = ids.find(',', p);
-			if (q == std::string::npos) q = ids.size();
-			if (!rows.empty()) rows += ',';
-			rows += "(" + ids.substr(p, q - p) + "," + v + ",0)";
-		}
+		std::string rows = npdbSyncVersionRows(ids, v, false);
 		// a node another writer deleted stays deleted: its version and flag stay, and the
 		// row this round wrote for it goes again below
 		const char* update = batch->whole ? " ON DUPLICATE KEY UPDATE version = VALUES(version), deleted = 0"
@@ -331,13 +338,7 @@ int npdbSyncWrite(NPdbHost* host, const char* database, NPdbSyncBatch* batch)
 	for (int at = 0; ok && at < batch->count;) {
 		std::string ids = npdbSyncIdList(batch, &at, kNPdbSyncDeleted);
 		if (ids.empty()) break;
-		std::string rows;
-		for (size_t p = 0, q; p < ids.size(); p = q + 1) {
-			q = ids.find(',', p);
-			if (q == std::string::npos) q = ids.size();
-			if (!rows.empty()) rows += ',';
-			rows += "(" + ids.substr(p, q - p) + "," + v + ",1)";
-		}
+		std::string rows = npdbSyncVersionRows(ids, v, true);
 		ok = npdbSyncRun(&s, "DELETE FROM " + nodes + " WHERE id IN (" + ids + ")")
 			&& npdbSyncRun(&s, "DELETE FROM " + tags + " WHERE id IN (" + ids + ")")
 			&& npdbSyncRun(&s, "INSERT INTO " + versions + " VALUES " + rows +

@@ -42,7 +42,7 @@ enum {
 	kBracketRight = 30, kO = 31, kU = 32, kBracketLeft = 33, kI = 34, kP = 35, kReturn = 36,
 	kL = 37, kJ = 38, kK = 40, kSemicolon = 41, kBackslash = 42, kComma = 43, kSlash = 44,
 	kN = 45, kM = 46, kPeriod = 47, kTab = 48, kSpace = 49, kGrave = 50, kDelete = 51,
-	kBackspace = 52, kEscape = 53, kF4 = 118, kLeft = 123, kRight = 124, kDown = 125, kUp = 126
+	kBackspace = 52, kEscape = 53, kF4 = 118, kF5 = 96, kLeft = 123, kRight = 124, kDown = 125, kUp = 126
 };
 
 static const NPkeyPair kNPkeyPress[] = {
@@ -61,7 +61,7 @@ static const NPkeyPair kNPkeyPress[] = {
 	{kComma, kNPcmdChannelPrev}, {kPeriod, kNPcmdChannelNext}, {kSlash, kNPcmdDbMenu},
 	{kSemicolon, kNPcmdDbUpdate}, {kBackslash, kNPcmdSubsample}, {kGrave, kNPcmdSelectAll},
 	{kSpace, kNPcmdPause}, {kReturn, kNPcmdConsole}, {kDelete, kNPcmdDelete},
-	{kBackspace, kNPcmdDelete}, {kEscape, kNPcmdFullscreen}, {kF4, kNPcmdScreenshot},
+	{kBackspace, kNPcmdDelete}, {kEscape, kNPcmdFullscreen}, {kF4, kNPcmdScreenshot}, {kF5, kNPcmdRecord},
 	{kLeft, kNPcmdPrev}, {kRight, kNPcmdNext}, {kUp, kNPcmdChild}, {kDown, kNPcmdParent},
 };
 

@@ -12,6 +12,7 @@
 #include "render/batch_render.h"
 #include "render/antialias.h"
 #include "render/frame_image.h"
+#include "render/movie.h"
 #include "render/gl_driver_pin.h"
 #include "render/window.h"
 #include "render/draw.h"
@@ -22,14 +23,17 @@
 #include "core/stop_signal.h"
 #include "data/file_load.h"
 
-NPbatch gNPbatch = {0, "", 800, 600, 1, 0};
+NPbatch gNPbatch = {0, "", 800, 600, 1, 0, kNPmovieNone, kNPmovieFpsDefault, 0.0};
 
 int npBatchOptionRender(char** params)
 {
-	if (!npFrameImageFormat(params[0])) {
-		fprintf(stderr, "err 5936 - a frame is written as .png or .jpg, not %.200s\n", params[0]);
+	int movie = npMovieKind(params[0]);
+	if (!npFrameImageFormat(params[0]) && movie == kNPmovieNone) {
+		fprintf(stderr, "err 5936 - a frame is written as .png or .jpg, a movie as .mp4, .webm "
+			"or a folder of PNG frames (a name ending in /), not %.200s\n", params[0]);
 		return 2;
 	}
+	gNPbatch.movie = npFrameImageFormat(params[0]) ? kNPmovieNone : movie;
 	snprintf(gNPbatch.out, sizeof(gNPbatch.out), "%s", params[0]);
 	gNPbatch.active = 1;
 	return 0;
@@ -120,7 +124,7 @@ static void npBatchDraw(NPdata* data)
 }
 
 static bool sNPbatchHold = false;
-static const NPframeTarget kNPbatchTarget = {npBatchDraw, nullptr, nullptr, nullptr, true, &sNPbatchHold};
+static const NPframeTarget kNPbatchTarget = {npBatchDraw, nullptr, nullptr, nullptr, true, &sNPbatchHold, 0.0};
 
 int npBatchRender(NPdata* data)
 {
@@ -156,9 +160,12 @@ int npBatchRender(NPdata* data)
 			npFrameStep(data, &kNPbatchTarget, true);
 			frames++;
 			if (busy || npBatchBusy(data)) settled = 0;
-			else if (++settled >= gNPbatch.frames) break;
+			// a movie starts at the first frame after loading; its frames are its own
+			else if (++settled >= (gNPbatch.movie != kNPmovieNone ? 1 : gNPbatch.frames)) break;
 		}
-		if (!npStopSignal()) {
+		if (gNPbatch.movie != kNPmovieNone && !npStopSignal()) {
+			status = npMovieBatchRun(data, &sNPbatchTarget);
+		} else if (!npStopSignal()) {
 			npPostMsgf(data, kNPmsgStatus, "Rendered %lld frames at %dx%d", (long long)frames,
 				width, height);
 			npMsaaResolve(&sNPbatchTarget);

@@ -7,6 +7,7 @@
 #include <stdio.h>
 #include "core/data.h"
 #include "render/hud.h"
+#include "render/movie.h"
 
 void npDrawFps(NPdata* data)
 {
@@ -32,6 +33,7 @@ void npDrawHud(NPdata* data)
 	}
 	npHudBegin(data);
 	if (hud->drawTags) npDrawTextTags(data);
+	npMovieHudPoint(data);	// a recording without the HUD reads the frame here
 	if (data->io.mouse.tool == kNPtoolSelect) npDrawRegionBox(data);
 	if (hud->drawHUD) {
 		const NPconsole* console = &hud->console;

@@ -10,7 +10,10 @@
 #include <GL/freeglut.h>
 #include <GL/glu.h>
 #include <GL/glx.h>
+#include <unistd.h>
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
 #include <X11/keysym.h>
 #include "render/window.h"
 #include "render/antialias.h"
@@ -20,6 +23,7 @@
 #include "core/stop_signal.h"
 #include "render/draw.h"
 #include "render/hud.h"
+#include "render/movie.h"
 
 // The project's home page, posted once the window is up.
 static const char* kNPhomePage = "Zorq home page: https://zorq.dev";
@@ -119,6 +123,28 @@ static void npWindowBindShiftTab()
 	XRebindKeysym(display, XK_ISO_Left_Tab, nullptr, 0, kTab, 1);
 }
 
+// The window says which process and machine it belongs to, as window managers and tools
+// that look for a program's windows (xdotool search --pid) expect.
+static void npWindowOwnerSet()
+{
+	Display* display = glXGetCurrentDisplay();
+	GLXDrawable window = glXGetCurrentDrawable();
+	if (!display || !window) return;
+	unsigned long pid = (unsigned long)getpid();
+	Atom netPid = XInternAtom(display, "_NET_WM_PID", False);
+	XChangeProperty(display, (Window)window, netPid, XA_CARDINAL, 32, PropModeReplace,
+		(unsigned char*)&pid, 1);
+	char host[256] = "";
+	if (gethostname(host, sizeof(host) - 1) == 0 && host[0]) {
+		XTextProperty machine;
+		char* names[1] = {host};
+		if (XStringListToTextProperty(names, 1, &machine)) {
+			XSetWMClientMachine(display, (Window)window, &machine);
+			XFree(machine.value);
+		}
+	}
+}
+
 static Display* npDisplayProbe(NPdata* data)
 {
 	const char* name = getenv("DISPLAY");
@@ -172,6 +198,7 @@ int npGlutInit(NPdata* data)
 	glutHideWindow();	// hidden until every display list and texture is built
 	nposWindowReady(1);
 	npWindowBindShiftTab();
+	npWindowOwnerSet();
 
 	npGlutCallbacks();
 	npInitGLResources(data);
@@ -284,8 +311,10 @@ static void npWindowPoll(int value)
 
 static void npWindowDraw(NPdata* data)
 {
+	npMovieWindowFrameBegin(data);
 	if (data->io.gl.screenGrab) npScreenGrab(data);
 	else npDrawFrame(data);
+	npMovieWindowFrameEnd(data);
 }
 
 static void npWindowShow(NPdata* data)
@@ -301,9 +330,10 @@ static void npWindowShow(NPdata* data)
 }
 
 static const NPframeTarget kNPwindowTarget = {npWindowDraw, npWindowShow, npWindowAgain,
-	npWindowSleep, false, nullptr};
+	npWindowSleep, false, nullptr, 0.0};
 
-static const NPframeTarget kNPhiddenTarget = {nullptr, nullptr, npWindowAgain, npWindowSleep, false, nullptr};
+static const NPframeTarget kNPhiddenTarget = {nullptr, nullptr, npWindowAgain, npWindowSleep, false, nullptr,
+	0.0};
 
 static void npWindowHiddenStep(NPdata* data)
 {

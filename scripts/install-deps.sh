@@ -8,7 +8,7 @@ packages=(
   libfreeimage-dev libjansson-dev liboscpack-dev libexpat1-dev
   libcurl4 libmariadb3
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth x11-utils zenity xdotool xdg-utils liblo-tools
+  xvfb xauth x11-utils zenity xdotool xdg-utils liblo-tools ffmpeg
   mariadb-server galera-4 rsync python3 gcovr
 )
 

@@ -8,11 +8,8 @@
 #include "core/data.h"
 #include "tests/support.h"
 
-class NPctrlTest : public ::testing::Test {
+class NPctrlTest : public NPdataTest {
 protected:
-	NPdata* data = nullptr;
-	void SetUp() override { data = npTestData(); }
-	void TearDown() override { npTestFree(data); }
 
 	// Runs one command with the given modifiers and returns its standard output. The
 	// per-frame counters start at 0, as in a frame.

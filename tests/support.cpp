@@ -138,6 +138,11 @@ int npTestThreadsNamed(const char* name)
 	return count;
 }
 
+bool npTestThreadsGone(const char* name)
+{
+	return npTestWaitUntil([name] { return npTestThreadsNamed(name) == 0; }, 1.0);
+}
+
 int npTestCount(const std::string& text, const std::string& what)
 {
 	int n = 0;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 #include "core/data.h"
@@ -42,8 +43,27 @@ bool npTestWaitLoads(double seconds = 300.0);
 std::string npTestReadFile(const std::string& path);
 // How many of this process's threads have the name, as top and gdb show it.
 int npTestThreadsNamed(const char* name);
+// Waits until no thread has that name. A joined thread can stay listed in /proc for a moment
+// after pthread_join returns, while the kernel finishes its exit; a second is plenty.
+bool npTestThreadsGone(const char* name);
 
 // A command-line step run over "zorq" and `args`; what it printed, once the loads it started
 // have ended. npTestFlagPass runs the flag pass of the end of the first frame.
 std::string npTestArgsStep(NPdata* data, void (*step)(NPdata*, int, char**), std::vector<std::string> args);
 std::string npTestFlagPass(NPdata* data, std::vector<std::string> args);
+
+// A fixture with a data record started without a window, freed after the test.
+class NPdataTest : public ::testing::Test {
+protected:
+	void SetUp() override { data = npTestData(); }
+	void TearDown() override { npTestFree(data); }
+	// Runs `fn` and returns what it wrote to standard output.
+	template <typename F> std::string logOf(F fn)
+	{
+		NPstdoutCapture out;
+		out.start();
+		fn();
+		return out.stop();
+	}
+	NPdata* data = nullptr;
+};

@@ -95,6 +95,9 @@ void nposTimeStampNameOf(char* buffer, int tmYear, int tmMon, int tmMday, int tm
 //                                              (npOscTableClose)
 //   zorq-dbping  npdbStart (npdbStartPing)     pinger->stop and a wake-up  npdbStopPing
 //                                              (npdbStopPing)
+//   zorq-movie   npMovieEncoderOpen, one per   `closing` and a wake-up     npMovieEncoderClose
+//                movie being written           (npMovieEncoderClose)       (npMovieShutdown for
+//                                                                          a window recording)
 //
 // npFreeData's shut-down list stops them in that order (loads first). Launching a page
 // with xdg-open starts no thread: the child process is reaped by the next launch and at
@@ -210,6 +213,13 @@ bool nposSpawnReading(NPosChild* child, const char* const* argv, bool searchPath
 int nposChildWait(NPosChild* child);
 bool nposRunCapture(const char* const* argv, bool searchPath, char** output, size_t* length,
 	int* status);
+// Starts a program that reads what the caller writes: `*input` is the write end of a pipe on
+// its standard input (the caller closes it to end the input, then waits with
+// nposChildWait); its standard output goes nowhere and its standard error is the caller's.
+// It runs in a process group of its own, so a Ctrl+C typed at the terminal reaches only
+// this program, which then ends the child's input in order. `child->output` is -1. False
+// when the program could not be started (errno says why).
+bool nposSpawnWriting(NPosChild* child, const char* const* argv, bool searchPath, int* input);
 
 // Directory listing
 struct NPosDirList {

@@ -84,3 +84,39 @@ bool nposRunCapture(const char* const* argv, bool searchPath, char** output, siz
 	else free(text);
 	return true;
 }
+
+bool nposSpawnWriting(NPosChild* child, const char* const* argv, bool searchPath, int* input)
+{
+	if (!child || !argv || !argv[0] || !input) return false;
+	int pipes[2];
+	if (pipe2(pipes, O_CLOEXEC) != 0) return false;
+	posix_spawn_file_actions_t actions;
+	posix_spawn_file_actions_init(&actions);
+	posix_spawn_file_actions_adddup2(&actions, pipes[0], 0);
+	posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+#if defined(__GLIBC__) && __GLIBC_PREREQ(2, 34)
+	// the child gets its three streams and nothing else the program holds open (sockets,
+	// database connections), whether or not they were opened to close on exec
+	posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+#endif
+	posix_spawnattr_t attributes;
+	posix_spawnattr_init(&attributes);
+	posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+	posix_spawnattr_setpgroup(&attributes, 0);
+	pid_t pid;
+	char* const* args = (char* const*)argv;
+	int rc = searchPath ? posix_spawnp(&pid, argv[0], &actions, &attributes, args, environ)
+		: posix_spawn(&pid, argv[0], &actions, &attributes, args, environ);
+	posix_spawnattr_destroy(&attributes);
+	posix_spawn_file_actions_destroy(&actions);
+	close(pipes[0]);
+	if (rc != 0) {
+		close(pipes[1]);
+		errno = rc;
+		return false;
+	}
+	child->pid = pid;
+	child->output = -1;
+	*input = pipes[1];
+	return true;
+}

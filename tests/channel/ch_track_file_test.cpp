@@ -164,7 +164,7 @@ TEST_F(NPchTrackTest, StopJoinsTheNamedLoaderThread)
 	writeTrack(2, 10, 1, [](int r, int) { return std::to_string(r); });
 	writeMap(2, {{1, 0, "translate_x"}});
 	loadSet(2);	// a short track: its thread ends by itself
-	EXPECT_TRUE(npTestWaitUntil([] { return npTestThreadsNamed("zorq-chload") == 0; }));
+	EXPECT_TRUE(npTestThreadsGone("zorq-chload"));
 	loadSet(1, false);
 	EXPECT_TRUE(npTestWaitUntil([] { return npTestThreadsNamed("zorq-chload") == 1; }));
 	EXPECT_EQ(npChLoaderAlive(data->io.ch.loader), 1);
@@ -173,7 +173,7 @@ TEST_F(NPchTrackTest, StopJoinsTheNamedLoaderThread)
 	npChLoaderStop(data->io.ch.loader);
 	std::string log = out.stop();
 	EXPECT_EQ(npChLoaderAlive(data->io.ch.loader), 0) << "the stop returned before the thread ended";
-	EXPECT_EQ(npTestThreadsNamed("zorq-chload"), 0);
+	EXPECT_TRUE(npTestThreadsGone("zorq-chload"));
 	EXPECT_EQ(npTestCount(log, "..npCircularBufferLoadLoop exit"), 1) << log;
 }
 

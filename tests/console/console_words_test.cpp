@@ -161,6 +161,9 @@ TEST_F(NPconsoleTest, HelpPostsTheBoxAtTheLargestSize)
 		"|                                                                   |\n"
 		"| gitviz        - visualize issues from github                      |\n"
 		"|                                                                   |\n"
+		"| record a.mp4  - record the window (.mp4, .webm, a folder/), as F5 |\n"
+		"| record nohud  - the same without the HUD; record stop ends it     |\n"
+		"|                                                                   |\n"
 		"+-------------------------------------------------------------------+\n"
 		">\n";
 	open();

@@ -113,7 +113,12 @@ TEST(LongOptions, UnknownOrIncompleteOptionsExitWithTwo)
 		{{"-f", "x.csv", "--Help"}, "err 5930 - unknown option: --Help"},
 		{{"--render"}, "err 5931 - option --render expects OUT.png"},
 		{{"--render", "-f", "x.csv"}, "err 5931 - option --render expects OUT.png"},
-		{{"--render", "out.gif"}, "err 5936 - a frame is written as .png or .jpg, not out.gif"},
+		{{"--render", "out.gif"}, "err 5936 - a frame is written as .png or .jpg, a movie as .mp4, "
+			".webm or a folder of PNG frames (a name ending in /), not out.gif"},
+		{{"--render", "a.mp4", "--fps", "0"}, "err 5938 - --fps expects frames a second from 1 to 60"},
+		{{"--render", "a.mp4", "--fps", "61"}, "err 5938 - --fps expects frames a second from 1 to 60"},
+		{{"--render", "a.mp4", "--orbit", "a"}, "err 5938 - --orbit expects degrees"},
+		{{"--render", "a.mp4", "--orbit", "-"}, "err 5931 - option --orbit expects DEGREES"},
 		{{"--render", "a.png", "--size", "640"}, "err 5938 - --size expects WxH"},
 		{{"--render", "a.png", "--size", "640x0"}, "err 5938 - --size expects WxH"},
 		{{"--render", "a.png", "--size", "9000x10"}, "err 5938 - --size expects WxH"},

@@ -8,11 +8,8 @@
 #include <vector>
 #include "tests/support.h"
 
-class MsgTest : public ::testing::Test {
+class MsgTest : public NPdataTest {
 protected:
-	void SetUp() override { data = npTestData(); }
-	void TearDown() override { npTestFree(data); }
-	NPdata* data = nullptr;
 	NPstdoutCapture out;
 };
 

@@ -4,6 +4,8 @@
 #include <pthread.h>
 #include <stdlib.h>
 #include <string.h>
+#include <errno.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <atomic>
@@ -290,6 +292,38 @@ TEST(Os, RunCaptureTakesTheWholeOutputAndTheStatus)
 		EXPECT_EQ(status, c.status);
 		free(text);
 	}
+}
+
+// A child that reads what the caller writes: its input arrives whole, it runs in a group of
+// its own (a Ctrl+C at the terminal is not its), it holds no descriptor of the caller's
+// beyond its three streams, and a program that is not there is refused with ENOENT.
+TEST(Os, SpawnWritingFeedsTheChildsInput)
+{
+	std::string dir = npTestTempDir();
+	std::string out = dir + "/got", fds = dir + "/fds";
+	std::string script = "cat > '" + out + "'; ls /proc/self/fd > '" + fds + "'";
+	const char* argv[] = {"/bin/sh", "-c", script.c_str(), nullptr};
+	int held = open("/dev/null", O_RDONLY);	// not to close on exec
+	ASSERT_GE(held, 0);
+	NPosChild child;
+	int input = -1;
+	ASSERT_TRUE(nposSpawnWriting(&child, argv, false, &input));
+	close(held);
+	EXPECT_EQ(child.output, -1);
+	EXPECT_EQ(getpgid(child.pid), child.pid);
+	std::string text(300000, 'z');	// more than a pipe holds
+	EXPECT_EQ(write(input, text.data(), text.size()), (ssize_t)text.size());
+	close(input);
+	EXPECT_EQ(nposChildWait(&child), 0);
+	EXPECT_EQ(npTestReadFile(out), text);
+	// ls itself opens one for the folder it lists: 0, 1, 2 and that one
+	std::string listed = npTestReadFile(fds);
+	EXPECT_EQ(npTestCount(listed, "\n"), 4) << listed;
+
+	const char* missing[] = {"/no/such/zorq-encoder", nullptr};
+	errno = 0;
+	EXPECT_FALSE(nposSpawnWriting(&child, missing, false, &input));
+	EXPECT_EQ(errno, ENOENT);
 }
 
 TEST(Os, DirectoryListing)

@@ -131,7 +131,9 @@ TEST_F(GraphLoadTest, EdgeListsBecomeNodesAndLinks)
 		for (auto& n : nodes()) names.insert(n.first);
 		EXPECT_EQ(names, c.nodes) << log;
 		EXPECT_EQ(links(), c.links) << log;
-		if (*c.message) EXPECT_NE(log.find(c.message), std::string::npos) << log;
+		if (*c.message) {
+			EXPECT_NE(log.find(c.message), std::string::npos) << log;
+		}
 	}
 }
 

@@ -86,7 +86,7 @@ TEST_F(NPloadProgressTest, StopAllEndsRunningAndWaitingLoadsAndLaterLoadsRun)
 	npLoadStopAll();
 	// joined: none is left the moment the stop returns
 	EXPECT_EQ(npLoadRunning(), 0);
-	EXPECT_EQ(npTestThreadsNamed("zorq-load"), 0);
+	EXPECT_TRUE(npTestThreadsGone("zorq-load"));
 	std::string text = out.stop();
 	EXPECT_LT(npTestCount(text, "Loaded 48006 rows"), 4) << "the loads were stopped";
 	EXPECT_LT(data->map.nodeCount, 4 * 48006);
@@ -114,5 +114,5 @@ TEST_F(NPloadProgressTest, FreeingTheRecordStopsAndJoinsItsThreadsFirst)
 	out.stop();
 	EXPECT_EQ(npLoadRunning(), 0);
 	for (const char* name : {"zorq-load", "zorq-chload", "zorq-osc", "zorq-dbping"})
-		EXPECT_EQ(npTestThreadsNamed(name), 0) << name;
+		EXPECT_TRUE(npTestThreadsGone(name)) << name;
 }

@@ -157,7 +157,9 @@ TEST_F(PlainTableTest, NumbersInCells)
 	for (const Case& c : cases) {
 		double v = -99;
 		EXPECT_EQ(npPlainNumber(c.text, (int)strlen(c.text), &v), c.ok) << c.text;
-		if (c.ok) EXPECT_DOUBLE_EQ(v, c.value) << c.text;
+		if (c.ok) {
+			EXPECT_DOUBLE_EQ(v, c.value) << c.text;
+		}
 	}
 }
 
@@ -251,11 +253,15 @@ TEST_F(PlainTableTest, TheUsersColumns)
 		EXPECT_EQ(h.roleColumn[kNPplainRoleY], c.y) << c.wanted;
 		EXPECT_EQ(h.roleColumn[kNPplainRoleColor], c.color) << c.wanted;
 		EXPECT_EQ(h.roleColumn[kNPplainRoleLabel], c.label) << c.wanted;
-		if (c.message) EXPECT_NE(log.find(c.message), std::string::npos) << c.wanted << "\n" << log;
+		if (c.message) {
+			EXPECT_NE(log.find(c.message), std::string::npos) << c.wanted << "\n" << log;
+		}
 		// every column's role and the role list agree
 		for (int i = 0; i < h.columnCount; i++) {
 			int role = h.columns[i].role;
-			if (role != kNPplainRoleNone) EXPECT_EQ(h.roleColumn[role], i) << c.wanted;
+			if (role != kNPplainRoleNone) {
+				EXPECT_EQ(h.roleColumn[role], i) << c.wanted;
+			}
 		}
 	}
 }

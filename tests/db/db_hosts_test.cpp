@@ -5,7 +5,6 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
-#include <functional>
 #include <regex>
 #include <stdio.h>
 #include <sys/socket.h>
@@ -188,29 +187,9 @@ TEST_F(NPdbHosts, ConnectionDroppedByTheServerComesBackThroughThePingThread)
 TEST_F(NPdbHosts, ServerRestartedDuringARunIsReconnected)
 {
 	std::string dir = npTestTempDir();
-	std::string script = std::string(ZORQ_SOURCE_DIR) + "/scripts/db-server.sh";
-	std::string env = "ZORQ_DB_DIR='" + dir + "/server' ZORQ_DB_PORT= ";
-	auto run = [&](const std::string& what) {
-		std::string command = env + "bash '" + script + "' " + what + " 2>&1";
-		FILE* pipe = popen(command.c_str(), "r");
-		std::string text;
-		char buffer[1024];
-		size_t got;
-		while (pipe && (got = fread(buffer, 1, sizeof(buffer), pipe)) > 0) text.append(buffer, got);
-		int status = pipe ? pclose(pipe) : -1;
-		return std::make_pair(status, text);
-	};
-	// the server goes with the test however it ends: a failed assertion returns early
-	struct NPserverStop {
-		std::function<void()> stop;
-		~NPserverStop() { stop(); }
-	} stopAtEnd{[&] { run("stop"); }};
-	auto started = run("start");
-	ASSERT_EQ(started.first, 0) << started.second;
-	std::smatch m;
-	ASSERT_TRUE(std::regex_search(started.second, m, std::regex("ZORQ_DB_PORT=([0-9]+)")));
-	int port = std::stoi(m[1]);
-	env = "ZORQ_DB_DIR='" + dir + "/server' ZORQ_DB_PORT=" + std::to_string(port) + " ";
+	NPtestPrivateServer server(dir);
+	int port = server.start();
+	ASSERT_NE(port, 0) << server.log;
 
 	NPdbs* dbs = &data->io.db;
 	NPdbHost* own = npdbAddHost(dbs, "mysql", "127.0.0.1", port, "root", "plork");
@@ -221,11 +200,10 @@ TEST_F(NPdbHosts, ServerRestartedDuringARunIsReconnected)
 	std::string tmpdir = rows.empty() ? "" : rows[0][0];
 	EXPECT_EQ(tmpdir.rfind(dir + "/server/", 0), 0u) << tmpdir;
 	npdbPingHosts(dbs);
-	ASSERT_EQ(run("stop").first, 0);
+	ASSERT_TRUE(server.stop()) << server.log;
 	npdbPingHosts(dbs);
 	EXPECT_EQ(npdbHostConnected(own), 0);
-	auto again = run("start");
-	ASSERT_EQ(again.first, 0) << again.second;
+	ASSERT_NE(server.start(), 0) << server.log;
 	npdbPingHosts(dbs);
 	EXPECT_EQ(npdbHostConnected(own), 1);
 	std::string log = out.stop();
@@ -239,7 +217,7 @@ TEST_F(NPdbHosts, ServerRestartedDuringARunIsReconnected)
 	EXPECT_NE(saved, nullptr);
 	EXPECT_EQ(npTestDbRows(own, "SELECT COUNT(*) FROM `after_restart`.`node_tbl`")[0][0], "12");
 	npdbCloseHost(own);
-	run("stop");
+	server.stop();
 	npTestRemoveTree(dir);
 }
 
@@ -256,7 +234,7 @@ TEST_F(NPdbHosts, ShutDownJoinsThePingThreadBeforeFreeingTheHosts)
 		npdbSetPingPeriod(dbs, 1);
 		npdbShutdown(data);
 		// joined: the thread is gone the moment the shut-down returns, and so are the hosts
-		EXPECT_EQ(npTestThreadsNamed("zorq-dbping"), 0);
+		EXPECT_TRUE(npTestThreadsGone("zorq-dbping"));
 		EXPECT_EQ(dbs->pinger, nullptr);
 		for (int i = 0; i < kNPdbHostMax; i++) EXPECT_EQ(dbs->hosts[i], nullptr) << "host " << i;
 		restart();

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 #include <map>
+#include <regex>
 #include <sstream>
 #include "core/data.h"
 #include "scene/tag.h"
@@ -210,4 +211,26 @@ int npTestUserNodes(NPdata* data)
 	std::vector<NPnode*> order;
 	npTestWalk(data, &order);
 	return (int)order.size();
+}
+
+int NPtestPrivateServer::run(const std::string& what)
+{
+	std::string command = "ZORQ_DB_DIR='" + dir + "/server' ZORQ_DB_PORT=" +
+		(port ? std::to_string(port) : std::string()) + " bash '" + ZORQ_SOURCE_DIR +
+		"/scripts/db-server.sh' " + what + " 2>&1";
+	FILE* pipe = popen(command.c_str(), "r");
+	log.clear();
+	char buffer[1024];
+	size_t got;
+	while (pipe && (got = fread(buffer, 1, sizeof(buffer), pipe)) > 0) log.append(buffer, got);
+	return pipe ? pclose(pipe) : -1;
+}
+
+int NPtestPrivateServer::start()
+{
+	if (run("start") != 0) return 0;
+	std::smatch m;
+	if (!std::regex_search(log, m, std::regex("ZORQ_DB_PORT=([0-9]+)"))) return 0;
+	port = std::stoi(m[1]);
+	return port;
 }

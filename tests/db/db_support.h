@@ -49,3 +49,19 @@ void npTestBuildScene(NPdata* data, int roots, int children);
 // record, label, and for a link the walk position of its far end.
 std::string npTestSceneSignature(NPdata* data);
 int npTestUserNodes(NPdata* data);
+
+// A server of a test's own (scripts/db-server.sh in a folder of its own), for tests that stop
+// and start it during a run. It is stopped when the value goes, however the test ends.
+class NPtestPrivateServer {
+public:
+	explicit NPtestPrivateServer(const std::string& dir) : dir(dir) {}
+	~NPtestPrivateServer() { run("stop"); }
+	// Starts it (again); the port, or 0 with the script's output in `log`.
+	int start();
+	bool stop() { return run("stop") == 0; }
+	std::string log;
+private:
+	int run(const std::string& what);
+	std::string dir;
+	int port = 0;
+};

@@ -212,29 +212,9 @@ TEST_F(NPdbSyncTest, ADatabaseDroppedUnderASyncStopsIt)
 TEST_F(NPdbSyncTest, AServerRestartPausesTheRoundsAndLosesNoChange)
 {
 	std::string dir = npTestTempDir();
-	std::string script = std::string(ZORQ_SOURCE_DIR) + "/scripts/db-server.sh";
-	std::string env = "ZORQ_DB_DIR='" + dir + "/server' ZORQ_DB_PORT= ";
-	auto run = [&](const std::string& what) {
-		std::string command = env + "bash '" + script + "' " + what + " 2>&1";
-		FILE* pipe = popen(command.c_str(), "r");
-		std::string text;
-		char buffer[1024];
-		size_t got;
-		while (pipe && (got = fread(buffer, 1, sizeof(buffer), pipe)) > 0) text.append(buffer, got);
-		int status = pipe ? pclose(pipe) : -1;
-		return std::make_pair(status, text);
-	};
-	// the server goes with the test however it ends: a failed assertion returns early
-	struct NPserverStop {
-		std::function<void()> stop;
-		~NPserverStop() { stop(); }
-	} stopAtEnd{[&] { run("stop"); }};
-	auto started = run("start");
-	ASSERT_EQ(started.first, 0) << started.second;
-	std::smatch m;
-	ASSERT_TRUE(std::regex_search(started.second, m, std::regex("ZORQ_DB_PORT=([0-9]+)")));
-	int port = std::stoi(m[1]);
-	env = "ZORQ_DB_DIR='" + dir + "/server' ZORQ_DB_PORT=" + std::to_string(port) + " ";
+	NPtestPrivateServer server(dir);
+	int port = server.start();
+	ASSERT_NE(port, 0) << server.log;
 	NPdbHost* own = npdbAddHost(&data->io.db, "mysql", "127.0.0.1", port, "root", host->password);
 	ASSERT_EQ(npdbConnect(own), 0);
 	std::string name = "restarted_live";
@@ -244,12 +224,11 @@ TEST_F(NPdbSyncTest, AServerRestartPausesTheRoundsAndLosesNoChange)
 	npTestBuildScene(data, 2, 1);
 	npdbAutoCommand(data, (name + " RATE 0.1").c_str());
 	ASSERT_TRUE(npTestStepUntil({data}, [&] { return npTestRounds(data, true) >= 1; })) << out.stop();
-	ASSERT_EQ(run("stop").first, 0);
+	ASSERT_TRUE(server.stop()) << server.log;
 	NPnode* node = npTestUserNode(data, 1, 0);
 	node->translate.y = -7.25f;
 	ASSERT_TRUE(npTestStepUntil({data}, [&] { return npTestSync(data)->autoSave.paused; }));
-	auto again = run("start");
-	ASSERT_EQ(again.first, 0) << again.second;
+	ASSERT_NE(server.start(), 0) << server.log;
 	ASSERT_TRUE(npTestStepUntil({data}, [&] { return npTestRounds(data, true) >= 2; }));
 	ASSERT_EQ(npdbConnect(own), 0);
 	NPtestRows rows = npTestDbRows(own, "SELECT translate_y FROM `" + name + "`.`node_tbl` WHERE id = " +
@@ -263,7 +242,7 @@ TEST_F(NPdbSyncTest, AServerRestartPausesTheRoundsAndLosesNoChange)
 	npdbAutoCommand(data, "off");
 	npdbSyncShutdown(data);
 	npdbCloseHost(own);
-	run("stop");
+	server.stop();
 	npTestRemoveTree(dir);
 }
 

@@ -26,10 +26,7 @@ protected:
 		NPprogramTest::SetUp();
 		if (IsSkipped()) return;
 		// its own folder: the globals file and the images stay in the test's
-		ASSERT_EQ(mkdir((dir + "/usr").c_str(), 0755), 0);
-		ASSERT_EQ(mkdir((dir + "/usr/csv").c_str(), 0755), 0);
-		ASSERT_EQ(mkdir((dir + "/usr/images").c_str(), 0755), 0);
-		ASSERT_TRUE(npCopyProgramTo(dir + "/zorq"));
+		ASSERT_TRUE(npProgramFolderMake(dir));
 	}
 	void TearDown() override
 	{

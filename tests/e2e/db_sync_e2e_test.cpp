@@ -34,14 +34,7 @@ protected:
 		port = p;
 		NPprogramTest::SetUp();
 		if (IsSkipped()) return;
-		for (const char* who : {"/writer", "/reader"}) {
-			std::string top = dir + who;
-			ASSERT_EQ(mkdir(top.c_str(), 0755), 0);
-			ASSERT_EQ(mkdir((top + "/usr").c_str(), 0755), 0);
-			ASSERT_EQ(mkdir((top + "/usr/csv").c_str(), 0755), 0);
-			ASSERT_EQ(mkdir((top + "/usr/images").c_str(), 0755), 0);
-			ASSERT_TRUE(npCopyProgramTo(top + "/zorq"));
-		}
+		for (const char* who : {"/writer", "/reader"}) ASSERT_TRUE(npProgramFolderMake(dir + who));
 		name = "zt" + std::to_string(getpid()) + "_shared";
 		sql("DROP DATABASE IF EXISTS `" + name + "`");
 	}
@@ -100,19 +93,6 @@ TEST_F(NPdbSyncEndToEnd, APinMadeInOneProgramShowsInTheOther)
 	start(dir + "/reader/zorq");
 	ASSERT_TRUE(waitFor("System Ready...", 60.0)) << log();
 	ASSERT_TRUE(findWindow());
-	// the windows carry no process id, so the search by name finds both: the reader's is
-	// the one that is not the writer's
-	std::string found;
-	ASSERT_TRUE(npTestWaitUntil([&] {
-		npRunTool({"xdotool", "search", "--onlyvisible", "--name", "^Zorq$"}, &found);
-		return npTestCount(found, "\n") >= 2;
-	}, 30.0)) << found;
-	for (size_t at = 0; at < found.size();) {
-		size_t end = found.find('\n', at);
-		unsigned long id = strtoul(found.substr(at, end - at).c_str(), nullptr, 10);
-		if (id && id != writerWindow) window = id;
-		at = end == std::string::npos ? found.size() : end + 1;
-	}
 	ASSERT_NE(window, writerWindow);
 	readerPid = pid;
 	readerWindow = window;

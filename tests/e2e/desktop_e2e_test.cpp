@@ -115,9 +115,7 @@ protected:
 	std::string copyProgram(const std::string& folder)
 	{
 		std::string program = folder + "/zorq";
-		mkdir(folder.c_str(), 0755);
-		EXPECT_TRUE(npCopyProgramTo(program)) << program;
-		for (const char* sub : {"/usr", "/usr/csv", "/usr/images"}) mkdir((folder + sub).c_str(), 0755);
+		EXPECT_TRUE(npProgramFolderMake(folder)) << program;
 		for (const char* name : {"zorqdemo.csv", "zorqch0001.csv", "zorqchmap0001.csv"}) {
 			std::string text = npReadFile(std::string(ZORQ_SOURCE_DIR) + "/usr/csv/" + name);
 			npWriteFile(folder + "/usr/csv/" + name, text);

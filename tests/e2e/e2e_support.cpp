@@ -1,5 +1,6 @@
 #include "tests/e2e/e2e_support.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -47,6 +48,15 @@ bool npCopyProgramTo(const std::string& path)
 {
 	std::string binary = npReadFile(std::string(ZORQ_BINARY_DIR) + "/zorq");
 	return !binary.empty() && npWriteFile(path, binary) && chmod(path.c_str(), 0755) == 0;
+}
+
+bool npProgramFolderMake(const std::string& folder)
+{
+	for (const char* sub : {"", "/usr", "/usr/csv", "/usr/images"}) {
+		std::string path = folder + sub;
+		if (mkdir(path.c_str(), 0755) != 0 && errno != EEXIST) return false;
+	}
+	return npCopyProgramTo(folder + "/zorq");
 }
 
 pid_t npSpawnLogged(std::vector<std::string> args, std::vector<std::string> env,
@@ -135,12 +145,23 @@ bool NPprogramTest::waitFor(const std::string& text, double seconds, int times, 
 	return false;
 }
 
+bool NPprogramTest::waitForFile(const std::string& path, double seconds)
+{
+	double until = nposGetTime() + seconds;
+	struct stat st;
+	while (nposGetTime() < until) {
+		if (stat(path.c_str(), &st) == 0) return true;
+		nposSleep(0.05);
+	}
+	return false;
+}
+
 bool NPprogramTest::findWindow()
 {
 	// this program's window once it is shown (it is made hidden, and other programs' windows
 	// may share the display)
 	std::string found;
-	if (!npRunTool({"xdotool", "search", "--sync", "--onlyvisible", "--pid", std::to_string(pid),
+	if (!npRunTool({"xdotool", "search", "--sync", "--all", "--onlyvisible", "--pid", std::to_string(pid),
 			"--name", "^Zorq$"}, &found))
 		return false;
 	window = strtoul(found.c_str(), nullptr, 10);

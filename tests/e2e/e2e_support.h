@@ -15,6 +15,9 @@ std::string npReadFile(const std::string& path);
 bool npWriteFile(const std::string& path, const std::string& text);
 // Copies the build's zorq to `path`, executable: a program keeps its files beside itself.
 bool npCopyProgramTo(const std::string& path);
+// `folder` (made when missing) with the program's user folders usr/, usr/csv and usr/images
+// and a copy of the program as folder/zorq, so that what it reads and writes stays there.
+bool npProgramFolderMake(const std::string& folder);
 // Starts args[0] (looked for on PATH unless it holds a slash) with `env` ("NAME=value")
 // before this process's own environment, so that it wins; standard input is /dev/null,
 // standard output goes to `logPath`, written afresh, and standard error with it when
@@ -47,6 +50,8 @@ protected:
 	// after `seconds`, or once the program has ended without it.
 	bool waitFor(const std::string& text, double seconds, int times = 1, size_t from = 0);
 	std::string log() { return npReadFile(logPath); }
+	// Waits until `path` exists; false after `seconds`.
+	bool waitForFile(const std::string& path, double seconds);
 	// This program's window once it is shown.
 	bool findWindow();
 	// Focuses the window, then runs xdotool with `args` (for example {"key", "n"}).

@@ -23,20 +23,7 @@ protected:
 		if (IsSkipped()) return;
 		program = dir + "/zorq";
 		csv = dir + "/usr/csv/";
-		ASSERT_EQ(mkdir((dir + "/usr").c_str(), 0755), 0);
-		ASSERT_EQ(mkdir(csv.c_str(), 0755), 0);
-		ASSERT_EQ(mkdir((dir + "/usr/images").c_str(), 0755), 0);
-		ASSERT_TRUE(npCopyProgramTo(program)) << program;
-	}
-	bool waitForFile(const std::string& path, double seconds)
-	{
-		double until = nposGetTime() + seconds;
-		struct stat st;
-		while (nposGetTime() < until) {
-			if (stat(path.c_str(), &st) == 0) return true;
-			nposSleep(0.05);
-		}
-		return false;
+		ASSERT_TRUE(npProgramFolderMake(dir)) << program;
 	}
 	// Pixels of each kind right of the HUD panel and above the console, with their mean x.
 	struct Hue { int count = 0; double x = 0; };

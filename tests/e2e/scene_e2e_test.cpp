@@ -26,10 +26,7 @@ protected:
 		if (IsSkipped()) return;
 		program = dir + "/zorq";
 		csv = dir + "/usr/csv/";
-		ASSERT_EQ(mkdir((dir + "/usr").c_str(), 0755), 0);
-		ASSERT_EQ(mkdir(csv.c_str(), 0755), 0);
-		ASSERT_EQ(mkdir((dir + "/usr/images").c_str(), 0755), 0);
-		ASSERT_TRUE(npCopyProgramTo(program)) << program;
+		ASSERT_TRUE(npProgramFolderMake(dir)) << program;
 	}
 	// A node table and a tag table of three trees whose nodes mostly carry records, with
 	// titles that need quoting.
@@ -57,16 +54,6 @@ protected:
 		npTestFree(data);
 	}
 	// Waits until the file is there, renamed into place by a save.
-	bool waitForFile(const std::string& path, double seconds)
-	{
-		double until = nposGetTime() + seconds;
-		struct stat st;
-		while (nposGetTime() < until) {
-			if (stat(path.c_str(), &st) == 0) return true;
-			nposSleep(0.05);
-		}
-		return false;
-	}
 	static int rowsOf(const std::string& path)
 	{
 		return (int)npTestRows(npTestReadFile(path)).size();

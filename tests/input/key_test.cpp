@@ -60,6 +60,7 @@ TEST_F(NPkeyTest, PressAndReleaseTables)
 		{kNPkeyKindChar, 27, kNPcmdFullscreen, 0}, {kNPkeyKindChar, 9, kNPcmdPin, 0},
 		{kNPkeyKindChar, '\'', 0, 0}, {kNPkeyKindChar, 'm', kNPcmdConsoleSize, 0},
 		{kNPkeyKindSpecial, GLUT_KEY_F4, kNPcmdScreenshot, 0},
+		{kNPkeyKindSpecial, GLUT_KEY_F5, kNPcmdRecord, 0},
 		{kNPkeyKindSpecial, GLUT_KEY_LEFT, kNPcmdPrev, kNPcmdPrevStop},
 		{kNPkeyKindSpecial, GLUT_KEY_RIGHT, kNPcmdNext, kNPcmdNextStop},
 		{kNPkeyKindSpecial, GLUT_KEY_UP, kNPcmdChild, kNPcmdChildStop},

@@ -101,7 +101,7 @@ TEST_F(NPoscTest, PortInUseIsReportedAndNothingListens)
 	EXPECT_EQ(log.find("OSC listener port RX"), std::string::npos);
 	EXPECT_EQ(data->io.osc.endpoints[0].id, -1);
 	EXPECT_EQ(npOscListenPort(data, 0), 0);
-	EXPECT_EQ(npTestThreadsNamed("zorq-osc"), 0);
+	EXPECT_TRUE(npTestThreadsGone("zorq-osc"));
 	EXPECT_EQ(apply(), "");	// the frame goes on without OSC input
 
 	data->io.osc.endpoints[0].rx_port = 0;
@@ -273,7 +273,7 @@ TEST_F(NPoscTest, ShutDownStopsTheThreadsAndFreesThePorts)
 	int was = port;
 	EXPECT_EQ(npTestThreadsNamed("zorq-osc"), 1);
 	npOscShutdown(data);
-	EXPECT_EQ(npTestThreadsNamed("zorq-osc"), 0);
+	EXPECT_TRUE(npTestThreadsGone("zorq-osc"));
 	EXPECT_EQ(data->io.osc.endpoints[0].id, -1);
 	EXPECT_EQ(data->io.osc.ring, nullptr);
 	int again = npTestUdpBind(was, nullptr);
@@ -300,6 +300,6 @@ TEST(NPoscRecord, FreedWhileMessagesArrive)
 		npTestFree(data);
 		stop.store(true);
 		sender.join();
-		EXPECT_EQ(npTestThreadsNamed("zorq-osc"), 0);
+		EXPECT_TRUE(npTestThreadsGone("zorq-osc"));
 	}
 }

@@ -12,24 +12,14 @@
 
 namespace {
 
-class NodeIdTest : public ::testing::Test {
+class NodeIdTest : public NPdataTest {
 protected:
-	void SetUp() override { data = npTestData(); }
-	void TearDown() override { npTestFree(data); }
-	template <typename F> std::string logOf(F fn)
-	{
-		NPstdoutCapture out;
-		out.start();
-		fn();
-		return out.stop();
-	}
 	NPnode* pinTree(int children)
 	{
 		NPnode* root = npNodeNew(data, nullptr, kNPnodePin);
 		for (int i = 0; root && i < children; i++) npNodeNew(data, root, kNPnodePin);
 		return root;
 	}
-	NPdata* data = nullptr;
 };
 
 // A session that never runs out numbers its nodes as it always did: a deleted node's id is

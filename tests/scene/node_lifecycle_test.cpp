@@ -11,20 +11,9 @@
 #include "scene/node_id_map.h"
 #include "core/frame.h"
 
-class NodeTest : public ::testing::Test {
+class NodeTest : public NPdataTest {
 protected:
-	void SetUp() override { data = npTestData(); }
-	void TearDown() override { npTestFree(data); }
-	// runs `fn` and returns what it wrote to standard output
-	template <typename F> std::string logOf(F fn)
-	{
-		NPstdoutCapture out;
-		out.start();
-		fn();
-		return out.stop();
-	}
 	NPnode* root(int i) { return data->map.nodeRoot[i]; }
-	NPdata* data = nullptr;
 };
 
 TEST_F(NodeTest, NewPinDefaults)

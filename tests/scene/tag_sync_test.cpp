@@ -16,10 +16,8 @@
 
 namespace {
 
-class TagSync : public ::testing::Test {
+class TagSync : public NPdataTest {
 protected:
-	void SetUp() override { data = npTestData(); }
-	void TearDown() override { npTestFree(data); }
 	void tags(const std::string& rows)
 	{
 		NPstdoutCapture out;
@@ -43,7 +41,6 @@ protected:
 	}
 	static std::string title(const NPnode* node) { return node->tag ? node->tag->title : "(none)"; }
 	static std::string idLabel(const NPnode* node) { return "id: " + std::to_string(node->id); }
-	NPdata* data = nullptr;
 };
 
 }  // namespace

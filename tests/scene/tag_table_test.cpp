@@ -17,10 +17,8 @@ struct TagRow {
 	std::string title;
 };
 
-class TagTable : public ::testing::Test {
+class TagTable : public NPdataTest {
 protected:
-	void SetUp() override { data = npTestData(); }
-	void TearDown() override { npTestFree(data); }
 	// Reads `text` as one chunk; returns the tags it added.
 	std::vector<TagRow> readChunk(const std::string& text, int64_t* count = nullptr)
 	{
@@ -58,7 +56,6 @@ protected:
 		npSetTagTitle(node->tag, title);
 		return node;
 	}
-	NPdata* data = nullptr;
 	std::string log;
 };
 

@@ -46,10 +46,8 @@ TEST(TagMetrics, TitleIsCutAtItsLimit)
 	npTagTitleRelease(&tag);
 }
 
-class TagLabels : public ::testing::Test {
+class TagLabels : public NPdataTest {
 protected:
-	void SetUp() override { data = npTestData(); }
-	void TearDown() override { npTestFree(data); }
 	NPtagRecord* add(int record, int table, const char* title, const char* description = "")
 	{
 		NPtagRecord* tag = npNewTag(data);
@@ -61,7 +59,6 @@ protected:
 		EXPECT_TRUE(npTagAdd(tag, data));
 		return tag;
 	}
-	NPdata* data = nullptr;
 };
 
 TEST_F(TagLabels, FirstTagOfARecordLabelsTheNode)
