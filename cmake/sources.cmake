@@ -50,6 +50,7 @@ set(ZORQ_SOURCES_scene
   scene/node_lifecycle.cpp
   scene/node_motion.cpp
   scene/node_pool.cpp
+  scene/node_prepare.cpp
   scene/node_reparent.cpp
   scene/node_step.cpp
   scene/select.cpp
@@ -71,6 +72,7 @@ set(ZORQ_SOURCES_data
   data/file_chunk.cpp
   data/file_dialog.cpp
   data/file_load.cpp
+  data/file_read.cpp
   data/file_open.cpp
   data/file_replace.cpp
   data/file_type.cpp
@@ -293,6 +295,7 @@ set(ZORQ_TEST_SOURCES
   tests/data/csv_number_test.cpp
   tests/data/csv_text_test.cpp
   tests/data/file_load_test.cpp
+  tests/data/file_read_test.cpp
   tests/data/file_not_regular_test.cpp
   tests/data/file_open_test.cpp
   tests/data/file_replace_test.cpp

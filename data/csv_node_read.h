@@ -20,6 +20,7 @@ struct NPnodeRowFields {
 	int32_t id, type, parentId, branchLevel, childId;
 	int32_t bad;	// the end marker was wrong: the row makes no node
 	const char* fieldsEnd;	// just past the row's fields
+	NPnode* prepared;	// the row's node made ahead, its fields in, or null: they are in `table`
 	alignas(8) unsigned char table[kNPnodeTableBytes];
 };
 
@@ -41,6 +42,9 @@ struct NPchunkRead {
 };
 
 void npCSVrowRead(const char* row, const char* limit, NPnodeRowFields* out);
+// The same on a loader's crew: a row that makes a new node gets it made ahead, with the
+// row's fields in it (npNodePrepare); the loading thread gives it its id and parent.
+void npCSVrowReadPrepared(const char* row, const char* limit, NPnodeRowFields* out);
 // The node for a row read (null when it is bad or makes none), filled and published.
 NPnode* npCSVrowMake(const NPnodeRowFields* row, NPdata* data);
 // The start of the next row at or after `p`: blank lines are no rows.

@@ -10,6 +10,7 @@
 #include "data/csv_number.h"
 #include "data/map.h"
 #include "scene/node_id_map.h"
+#include "scene/node_prepare.h"
 #include "data/csv_node_read.h"
 
 int npCSVheader(char* buffer)
@@ -157,23 +158,26 @@ void npNodeRowDefaults(NPnode* node)
 	}
 }
 
-void npCSVrowRead(const char* row, const char* limit, NPnodeRowFields* out)
+// The fields before the column list: the row's place in the tree, read into `out`.
+static inline const char* npCSVrowHead(const char* p, const char* limit, NPnodeRowFields* out,
+	int32_t* selected, int32_t* childIndex)
 {
-	const char* p = row;
 	out->id = npCSVint(&p, limit);
 	out->type = npCSVint(&p, limit);
 	npCSVint(&p, limit);	// data: the id again
-	// the whole row is read before a node exists, so a row that proves unreadable
-	// leaves nothing behind. Every table field of `v` is set below; nothing else of it
-	// is read.
-	NPnode v;
-	v.selected = npCSVint(&p, limit);
+	*selected = npCSVint(&p, limit);
 	out->parentId = npCSVint(&p, limit);
 	out->branchLevel = npCSVint(&p, limit);
 	out->childId = npCSVint(&p, limit);
-	v.child_index = npCSVint(&p, limit);
+	*childIndex = npCSVint(&p, limit);
 	npCSVint(&p, limit);	// child_count: the children say it themselves
-	char* fields = (char*)&v;
+	return p;
+}
+
+// The column list's fields into the node record at `fields`, then the end marker.
+static inline const char* npCSVrowColumns(const char* p, const char* limit, char* fields,
+	int32_t* marker)
+{
 #pragma GCC unroll 128
 	for (const NPnodeColumn& c : kNPnodeColumns) {
 		char* at = fields + c.offset;
@@ -184,21 +188,68 @@ void npCSVrowRead(const char* row, const char* limit, NPnodeRowFields* out)
 		case kNPcolumnTruncated: *(int32_t*)at = npReadTruncated(&p, limit); break;
 		}
 	}
-	int32_t marker = npCSVint(&p, limit);
+	*marker = npCSVint(&p, limit);
+	return p;
+}
+
+void npCSVrowRead(const char* row, const char* limit, NPnodeRowFields* out)
+{
+	// the whole row is read before a node exists, so a row that proves unreadable
+	// leaves nothing behind. Every table field of `v` is set below; nothing else of it
+	// is read.
+	NPnode v;
+	const char* p = npCSVrowHead(row, limit, out, &v.selected, &v.child_index);
+	int32_t marker;
+	p = npCSVrowColumns(p, limit, (char*)&v, &marker);
+	out->prepared = nullptr;
 	out->fieldsEnd = p;
 	out->bad = marker != kNPnodeRowSize;
 	if (!out->bad) memcpy(out->table, (const char*)&v + kNPnodeTableStart, kNPnodeTableBytes);
 }
 
+void npCSVrowReadPrepared(const char* row, const char* limit, NPnodeRowFields* out)
+{
+	int32_t selected, childIndex;
+	const char* p = npCSVrowHead(row, limit, out, &selected, &childIndex);
+	// the rows that name a fixed root or a HUD item make no new node
+	bool fixed = out->branchLevel <= 0 && (out->type == kNPnodeCamera
+		|| out->type == kNPnodeGrid || (out->type == kNPnodeNull && out->id == 1));
+	NPnode* node = fixed || out->type == kNPnodeHUD ? nullptr : npNodePrepare(out->type);
+	if (!node) {
+		npCSVrowRead(row, limit, out);
+		return;
+	}
+	int32_t marker;
+	p = npCSVrowColumns(p, limit, (char*)node, &marker);
+	node->selected = selected;
+	node->child_index = childIndex;
+	out->fieldsEnd = p;
+	out->bad = marker != kNPnodeRowSize;
+	if (out->bad) {
+		npNodeFreeRecord(node);
+		node = nullptr;
+	} else if (node->type == kNPnodeLink) {
+		node->child_index = out->childId;	// the far end's file id until linking
+	}
+	out->prepared = node;
+}
+
 NPnode* npCSVrowMake(const NPnodeRowFields* row, NPdata* data)
 {
 	if (row->bad) return nullptr;
-	NPnode* node = npMapNodeAdd(data, row->branchLevel, row->id, row->type, row->parentId,
-		kNPmapNode);
-	if (!node) return nullptr;
-	memcpy((char*)node + kNPnodeTableStart, row->table, kNPnodeTableBytes);
-	// a link's far end stays a file id until the linking pass resolves it
-	if (node->type == kNPnodeLink) node->child_index = row->childId;
+	NPnode* prepared = row->prepared;
+	NPnode* node = npMapNodeAddPrepared(data, row->branchLevel, row->id, row->type,
+		row->parentId, kNPmapNode, prepared, kNPpreparedLabelId);
+	if (!node || node != prepared) {
+		// the table's fields are in the prepared node when the row brought one
+		const char* table = prepared ? (const char*)prepared + kNPnodeTableStart
+			: (const char*)row->table;
+		if (node) memcpy((char*)node + kNPnodeTableStart, table, kNPnodeTableBytes);
+		if (prepared) npNodeFreeRecord(prepared);
+		if (!node) return nullptr;
+		// a link's far end stays a file id until the linking pass resolves it
+		if (node->type == kNPnodeLink) node->child_index = row->childId;
+	}
 	npNodeRowDefaults(node);
 	data->map.loadRowCount++;
 	npMapNodePublish(data, node);	// filled: now the trees may show it

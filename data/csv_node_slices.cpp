@@ -9,6 +9,7 @@
 #include "data/csv_node_table.h"
 #include "data/line_break.h"
 #include "scene/node_pool.h"
+#include "scene/node_prepare.h"
 #include "core/data.h"
 #include "core/work_crew.h"
 
@@ -17,6 +18,9 @@ namespace {
 // Below this a chunk is read on the loading thread alone: waking the crew costs more.
 constexpr int64_t kNPsliceMin = 262144;
 constexpr int kNPsliceMax = 64;
+// Rows ahead the loading thread asks for the lines of the nodes it numbers next.
+constexpr int kNPprefetchFar = 8;
+constexpr int kNPprefetchNear = 4;
 
 struct NPslice {
 	const char* begin;
@@ -57,6 +61,9 @@ void npSliceRead(NPslice* slice, const char* limit)
 			NPnodeRowFields* bigger = (NPnodeRowFields*)realloc(slice->rows,
 				sizeof(NPnodeRowFields) * (size_t)grown);
 			if (!bigger) {
+				// the slice is read again on the loading thread: the nodes made so far go
+				for (int r = 0; r < slice->count; r++)
+					if (slice->rows[r].prepared) npNodeFreeRecord(slice->rows[r].prepared);
 				slice->failed = true;
 				return;
 			}
@@ -64,7 +71,7 @@ void npSliceRead(NPslice* slice, const char* limit)
 			slice->capacity = grown;
 		}
 		NPnodeRowFields* row = &slice->rows[slice->count++];
-		npCSVrowRead(p, limit, row);
+		npCSVrowReadPrepared(p, limit, row);
 		p = npSkipLineBreak(npFindLineBreak(row->fieldsEnd, limit), limit);
 	}
 }
@@ -74,10 +81,10 @@ void npSliceTask(void* argument, int begin, int end)
 	NPsliceRun* run = (NPsliceRun*)argument;
 	for (int i = begin; i < end; i++) {
 		NPslice* slice = &run->slices[i];
+		// the rows' nodes are made here too, as far as the order does not matter: their
+		// memory is faulted in and filled on the crew, not by the loading thread
 		npSliceRead(slice, run->limit);
-		// the nodes of these rows are made next: their memory is faulted in here, on the
-		// crew, rather than one page at a time by the loading thread
-		if (!slice->failed) npPoolPrefault(slice->count);
+		npPoolCacheFlush();
 		__atomic_store_n(&slice->ready, 1, __ATOMIC_RELEASE);
 	}
 }
@@ -105,7 +112,12 @@ void npSliceMake(void* argument, int i)
 		}
 		return;
 	}
-	for (int r = 0; r < slice->count; r++) npChunkReadRow(run->read, &slice->rows[r]);
+	NPnodeRowFields* rows = slice->rows;
+	for (int r = 0; r < slice->count; r++) {
+		if (r + kNPprefetchFar < slice->count) npNodePrefetchFar(rows[r + kNPprefetchFar].prepared);
+		if (r + kNPprefetchNear < slice->count) npNodePrefetchNear(rows[r + kNPprefetchNear].prepared);
+		npChunkReadRow(run->read, &rows[r]);
+	}
 }
 
 }	// namespace

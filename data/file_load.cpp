@@ -209,7 +209,7 @@ static int64_t npLoadPlainTable(FILE* file, const char* block, int64_t got, int6
 			text = bigger;
 			capacity = grown;
 		}
-		got = (int64_t)fread(text + length, 1, (size_t)kNPfileBlockSize, file);
+		got = npFileReadBlock(file, text + length, kNPfileBlockSize);
 		if (got <= 0) break;
 		length += got;
 		npLoadProgressStep(data, length, 0, &tenth);
@@ -293,7 +293,7 @@ static void npLoadFileThread(void* argument)
 	bool nodeTable = false;
 	bool progress = false;
 	if (ready) {
-		int64_t got = (int64_t)fread(block, 1, (size_t)kNPfileBlockSize, file);
+		int64_t got = npFileReadBlock(file, block, kNPfileBlockSize);
 		total += got;
 		int format = 0;
 		int64_t headerEnd = 0;
@@ -336,7 +336,7 @@ static void npLoadFileThread(void* argument)
 						"stopped after %lld bytes", request->path, (long long)total);
 					break;
 				}
-				got = (int64_t)fread(block, 1, (size_t)kNPfileBlockSize, file);
+				got = npFileReadBlock(file, block, kNPfileBlockSize);
 				if (got <= 0) {
 					printf(" warn 7218 - empty file\n");
 					break;

@@ -10,6 +10,10 @@
 struct NPdata;
 
 constexpr int64_t kNPfileBlockSize = 8388608;	// the read block and the carry buffer
+// Reads up to `size` bytes at the stream's position into `block`, as fread does (the count
+// read, 0 at the end), on the loaders' crew in pieces when the file is a regular one, and
+// leaves the stream after them. Loading threads only.
+int64_t npFileReadBlock(FILE* file, char* block, int64_t size);
 constexpr int kNPfileNameMax = 259;	// longest path npOpenFile accepts
 constexpr int kNPfileExtMax = 265;	// longer extensions are never recognised
 

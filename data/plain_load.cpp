@@ -19,6 +19,7 @@
 #include "data/file_load.h"
 #include "scene/node_id_map.h"
 #include "scene/node_pool.h"
+#include "scene/node_prepare.h"
 #include "scene/tag.h"
 #include "core/data.h"
 #include "core/work_crew.h"
@@ -41,6 +42,8 @@ std::vector<int32_t> sKeptRoots;
 constexpr int kNPplainBadShown = 5;
 // Tables of this many rows and more say how far the making of their nodes has got.
 constexpr int64_t kNPplainProgressRows = 100000;
+// Rows made between two takings of the tree lock.
+constexpr int kNPplainRowsPerTreeLock = 256;
 // Tables of up to this many rows show their labels at once; larger ones on selection.
 constexpr int64_t kNPplainLabelsShown = 2000;
 
@@ -327,34 +330,94 @@ struct NPplainCategories {
 	std::vector<int64_t> counts;
 };
 
-void npPlainCategorise(const NPplainTable* t, int column, NPplainCategories* out)
-{
-	out->of.assign((size_t)t->rows, -1);
+// Each part of the table numbers its own values in the order they first appear in it, on
+// the crew; the parts' lists are then joined in table order, which numbers every value in
+// the order it first appears in the whole table, and the rows take the joined numbers.
+struct NPplainCategoryPart {
 	std::unordered_map<std::string_view, int32_t> seen;
-	seen.reserve(1024);
+	std::vector<std::string_view> names;
+	std::vector<int64_t> counts;
+	std::vector<int32_t> joined;	// the table's number of each of the part's values
+};
+
+struct NPplainCategoryRun {
+	const NPplainTable* t;
+	int column;
+	NPplainCategories* out;
+	NPplainCategoryPart* parts;
+};
+
+void npPlainCategoryTask(void* argument, int begin, int end)
+{
+	NPplainCategoryRun* run = (NPplainCategoryRun*)argument;
+	const NPplainTable* t = run->t;
 	const int width = t->header.columnCount;
-	for (int p = 0; p < t->partCount; p++) {
+	const int column = run->column;
+	for (int p = begin; p < end; p++) {
 		const NPplainPart& part = t->parts[p];
+		NPplainCategoryPart& mine = run->parts[p];
+		int32_t* of = run->out->of.data() + part.firstRow;
 		for (int64_t r = 0; r < part.rows; r++) {
 			const char* cell = part.pool + part.cells[r * width + column];
 			int64_t next = (column + 1 < width || r + 1 < part.rows)
 				? (int64_t)part.cells[r * width + column + 1] : part.poolUsed;
 			std::string_view name(cell, (size_t)(next - part.cells[r * width + column] - 1));
 			if (name.empty()) continue;
-			auto found = seen.find(name);
+			auto found = mine.seen.find(name);
+			int32_t index;
+			if (found == mine.seen.end()) {
+				index = (int32_t)mine.names.size();
+				mine.seen.emplace(name, index);
+				mine.names.push_back(name);
+				mine.counts.push_back(0);
+			} else {
+				index = found->second;
+			}
+			of[r] = index;
+			mine.counts[(size_t)index]++;
+		}
+	}
+}
+
+void npPlainCategoryRenumber(void* argument, int begin, int end)
+{
+	NPplainCategoryRun* run = (NPplainCategoryRun*)argument;
+	for (int p = begin; p < end; p++) {
+		const NPplainPart& part = run->t->parts[p];
+		const std::vector<int32_t>& joined = run->parts[p].joined;
+		int32_t* of = run->out->of.data() + part.firstRow;
+		for (int64_t r = 0; r < part.rows; r++)
+			if (of[r] >= 0) of[r] = joined[(size_t)of[r]];
+	}
+}
+
+void npPlainCategorise(const NPplainTable* t, int column, NPplainCategories* out)
+{
+	out->of.assign((size_t)t->rows, -1);
+	if (t->partCount <= 0) return;
+	std::vector<NPplainCategoryPart> parts((size_t)t->partCount);
+	NPplainCategoryRun run = {t, column, out, parts.data()};
+	npLoadCrewRun(t->partCount, 1, npLoadThreads(), npPlainCategoryTask, &run);
+	std::unordered_map<std::string_view, int32_t> seen;
+	seen.reserve(1024);
+	for (NPplainCategoryPart& part : parts) {
+		part.joined.resize(part.names.size());
+		for (size_t i = 0; i < part.names.size(); i++) {
+			auto found = seen.find(part.names[i]);
 			int32_t index;
 			if (found == seen.end()) {
 				index = (int32_t)out->names.size();
-				seen.emplace(name, index);
-				out->names.push_back(name);
+				seen.emplace(part.names[i], index);
+				out->names.push_back(part.names[i]);
 				out->counts.push_back(0);
 			} else {
 				index = found->second;
 			}
-			out->of[(size_t)(part.firstRow + r)] = index;
-			out->counts[(size_t)index]++;
+			part.joined[i] = index;
+			out->counts[(size_t)index] += part.counts[i];
 		}
 	}
+	npLoadCrewRun(t->partCount, 1, npLoadThreads(), npPlainCategoryRenumber, &run);
 }
 
 void npPlainPrintLegend(const NPplainCategories& c, const char* column, NPdata* data)
@@ -425,7 +488,7 @@ enum : uint8_t {
 	kNPplainRowBadColor = 4,	// the colour cell is neither #rrggbb nor a number
 	kNPplainRowBadShape = 8,	// the shape cell names no shape
 	kNPplainRowNoParent = 16,	// the parent cell names no row's id
-	kNPplainRowLabel = 32,	// the row has a label (at `titleAt`, `titleLength` bytes)
+	kNPplainRowLabel = 32,	// the row has a label (`titleLength` bytes)
 };
 
 // What one row gives its node, all but what only the node's making can give (its id).
@@ -436,16 +499,18 @@ struct NPplainRow {
 	int32_t colorIndex;
 	int32_t parentId;	// 0: a root
 	int32_t geometry;	// -1: the default
-	int64_t titleAt;
 	int32_t titleLength;
 	uint8_t flags;
+	NPnode* node;	// made on the crew with the row's values and label, not yet numbered
+	NPtagRecord* tag;	// its label's record, its ids still to be given (null: no label)
 };
 
 struct NPplainRowSlice {
 	int64_t first, count;
 	NPplainRow* rows;
-	char* titles;	// the rows' labels, each 0-terminated
-	int64_t titlesUsed, titlesSize;
+	NPtagRecord* records;	// the labels' records, in row order; the tag list owns them
+	int64_t recordsUsed;
+	bool ownRows;	// `rows` is the item's own block, not part of the load's
 	bool failed;	// out of memory: the loading thread works its rows out itself
 	int ready;	// atomic: done, its rows may be used
 };
@@ -464,6 +529,8 @@ struct NPplainMake {
 	int labelColumn;
 	bool describe;
 	NPplainRowSlice* slices;
+	NPdata* crewData;	// the data record the crew asks for label records
+	int64_t idBase, rootBase;	// the id and the root place the first row will likely take
 	// the loading thread's
 	NPdata* data;
 	int64_t rows;
@@ -472,6 +539,8 @@ struct NPplainMake {
 	NPplainReport* report;
 	int64_t made, unknownParents, badShapes;
 	int tenth;
+	int64_t progressAt;	// the row count at which the next progress line is due
+	std::vector<NPtagRecord*> slicedTags;	// the records of the item being made, in row order
 };
 
 void npPlainRowWork(const NPplainMake* m, int64_t r, NPplainRow* out, char* title)
@@ -557,51 +626,85 @@ void* npPlainMapNew(size_t bytes)
 	return block == MAP_FAILED ? nullptr : block;
 }
 
-void* npPlainMapGrow(void* block, size_t bytes, size_t grown)
-{
-	void* moved = mremap(block, bytes, grown, MREMAP_MAYMOVE);
-	return moved == MAP_FAILED ? nullptr : moved;
-}
-
 void npPlainMapFree(void* block, size_t bytes)
 {
 	if (block) munmap(block, bytes);
 }
 
-// One item on the crew: its rows worked out, their labels put together, and the memory of
-// their nodes faulted in ahead of the loading thread.
+// The row's values in its node: what the table gives, over what a new pin starts as.
+void npPlainRowFill(const NPplainMake* m, const NPplainRow& row, NPnode* node)
+{
+	node->table_id = kNPplainTagTable;
+	if (m->place.any) {
+		float* at[3] = {&node->translate.x, &node->translate.y, &node->translate.z};
+		for (int a = 0; a < 3; a++)
+			if (m->numbers->values[a]) *at[a] = row.translate[a];
+	}
+	node->scale = {row.scale, row.scale, row.scale};
+	if (row.flags & kNPplainRowColor) node->color = row.color;
+	if (row.flags & kNPplainRowIndex) node->color_index = row.colorIndex;
+	if (row.geometry >= 0) node->geometry = row.geometry;
+}
+
+// The nodes made ahead for an item's rows from `from` on, which will not be made after all.
+void npPlainSliceDrop(NPplainRowSlice* s, int64_t from)
+{
+	for (int64_t k = from; k < s->count; k++) {
+		npNodeFreeRecord(s->rows[k].node);
+		s->rows[k].node = nullptr;
+	}
+}
+
+// One item on the crew: its rows worked out, and each row's node made as far as its number
+// and parent leave it: the values in, the label written, the label's record filled. So the
+// memory of the nodes and labels is first touched here, on the crew.
 void npPlainRowTask(void* argument, int begin, int end)
 {
 	NPplainMake* m = (NPplainMake*)argument;
 	char title[kNPtagTitleMax + 1];
+	bool labels = m->labelColumn >= 0 || m->describe;
 	for (int i = begin; i < end; i++) {
 		NPplainRowSlice* s = &m->slices[i];
 		s->failed = false;
-		s->titlesUsed = 0;
-		s->rows = (NPplainRow*)npPlainMapNew(sizeof(NPplainRow) * (size_t)s->count);
-		s->titlesSize = s->count * 24 + kNPtagTitleMax + 1;
-		s->titles = (char*)npPlainMapNew((size_t)s->titlesSize);
-		bool ok = s->rows && s->titles;
-		for (int64_t k = 0; k < s->count && ok; k++) {
+		s->recordsUsed = 0;
+		// the load's rows share one block; without it each item takes its own
+		if (!s->rows) {
+			s->rows = (NPplainRow*)npPlainMapNew(sizeof(NPplainRow) * (size_t)s->count);
+			s->ownRows = s->rows != nullptr;
+		}
+		s->records = labels ? npTagNewRecords(m->crewData, (int)s->count) : nullptr;
+		bool ok = s->rows && (s->records || !labels);
+		// the id tables' entries these rows will take, ahead of the loading thread
+		npMapPrefault(m->crewData, m->idBase + s->first, s->first + 16,
+			m->idRows ? -1 : m->rootBase + s->first, s->count);
+		int64_t k = 0;
+		for (; k < s->count && ok; k++) {
 			NPplainRow* row = &s->rows[k];
 			npPlainRowWork(m, s->first + k, row, title);
-			if (!(row->flags & kNPplainRowLabel)) continue;
-			if (s->titlesUsed + row->titleLength + 1 > s->titlesSize) {
-				int64_t size = s->titlesSize * 2 + row->titleLength + 1;
-				char* grown = (char*)npPlainMapGrow(s->titles, (size_t)s->titlesSize, (size_t)size);
-				if (!grown) {
-					ok = false;
-					break;
-				}
-				s->titles = grown;
-				s->titlesSize = size;
+			row->tag = nullptr;
+			row->node = npNodePrepare(kNPnodePin);
+			if (!row->node) {
+				ok = false;
+				break;
 			}
-			row->titleAt = s->titlesUsed;
-			memcpy(s->titles + s->titlesUsed, title, (size_t)row->titleLength + 1);
-			s->titlesUsed += row->titleLength + 1;
+			npPlainRowFill(m, *row, row->node);
+			if (!(row->flags & kNPplainRowLabel)) continue;
+			NPtagRecord* tag = &s->records[s->recordsUsed++];
+			int n = (int)strnlen(title, kNPtagTitleMax);
+			memcpy(tag->title, title, (size_t)n);
+			tag->title[n] = '\0';
+			tag->titleLength = n;
+			tag->table_id = kNPplainTagTable;
+			row->tag = tag;
+			// the node is nobody else's yet: its label is written here and now, so the load
+			// needs no walk of the trees to label it, and a later sync finds the same record
+			npTagLabelFrom(row->node->tag, tag);
+		}
+		if (!ok && s->rows) {
+			for (int64_t j = 0; j < k; j++) npNodeFreeRecord(s->rows[j].node);
 		}
 		s->failed = !ok;
-		if (!s->failed) npPoolPrefault((int)s->count);
+		npPoolCacheFlush();
 		__atomic_store_n(&s->ready, 1, __ATOMIC_RELEASE);
 	}
 }
@@ -612,7 +715,8 @@ bool npPlainRowReady(void* argument, int i)
 	return __atomic_load_n(&m->slices[i].ready, __ATOMIC_ACQUIRE) != 0;
 }
 
-// One row's node, made on the loading thread in row order.
+// One row's node, made on the loading thread in row order: the one the crew made ahead
+// (`row.node`) numbered and placed, or one made here.
 void npPlainRowMake(NPplainMake* m, int64_t r, const NPplainRow& row, const char* title)
 {
 	NPdata* data = m->data;
@@ -620,39 +724,50 @@ void npPlainRowMake(NPplainMake* m, int64_t r, const NPplainRow& row, const char
 	const int* rc = h.roleColumn;
 	if (row.flags & kNPplainRowNoParent) m->unknownParents++;
 	int32_t fileId = (int32_t)(r + 16);	// above the fixed roots' ids
-	NPnode* node = npMapNodeAdd(data, row.parentId ? 1 : 0, fileId, kNPnodePin, row.parentId,
-		kNPmapNode);
+	NPnode* prepared = row.node;
+	// a row without its own x and y, or with a parent, takes the place a new pin takes
+	bool placed = m->place.any && m->numbers->values[0] && m->numbers->values[1];
+	bool place = row.parentId || !placed;
+	NPnode* node = npMapNodeAddPrepared(data, row.parentId ? 1 : 0, fileId, kNPnodePin,
+		row.parentId, kNPmapNode, prepared, (row.tag ? 0 : kNPpreparedLabelId)
+		| (place ? kNPpreparedPlace : 0));
+	if (node != prepared) {
+		npNodeFreeRecord(prepared);
+		prepared = nullptr;
+	}
 	if (!node) {
 		m->stopped = true;
 		return;
 	}
-	node->table_id = kNPplainTagTable;
-	if (m->place.any) {
-		float* at[3] = {&node->translate.x, &node->translate.y, &node->translate.z};
-		for (int a = 0; a < 3; a++)
-			if (m->numbers->values[a]) *at[a] = row.translate[a];
-	}
-	node->scale = {row.scale, row.scale, row.scale};
-	if (row.flags & kNPplainRowColor) node->color = row.color;
-	if (row.flags & kNPplainRowIndex) node->color_index = row.colorIndex;
+	// the row's values go over the place, as on a node made here
+	if (!prepared || place) npPlainRowFill(m, row, node);
 	if (row.flags & kNPplainRowBadColor) {
 		const char* cell = npPlainCell(m->t, r, rc[kNPplainRoleColor], nullptr);
 		m->report->value(data, r, h.columns[rc[kNPplainRoleColor]].name, cell,
 			"a colour (#rrggbb or a palette number)");
 	}
-	if (row.geometry >= 0) node->geometry = row.geometry;
 	if ((row.flags & kNPplainRowBadShape) && ++m->badShapes <= kNPplainBadShown)
 		npPostMsgf(data, kNPmsgWarn, "warn 4967 - row %lld: shape \"%.40s\" is not one of sphere, "
 			"cube, cone, torus, dodecahedron, octahedron, tetrahedron, icosahedron, cylinder, "
 			"pin (\"wire\" after a name draws its edges)", (long long)r + 1,
 			npPlainCell(m->t, r, rc[kNPplainRoleShape], nullptr));
-	if ((row.flags & kNPplainRowLabel) && npPlainLabelNode(node, title, data))
+	if (prepared && row.tag) {
+		// the record goes into the tag list with the item's others; room was made for them
+		row.tag->id = node->id;
+		row.tag->record_id = node->id;
+		node->record_id = node->id;
 		node->tag_mode = m->showLabels ? 1 : 0;
+		m->slicedTags.push_back(row.tag);
+	} else if ((row.flags & kNPplainRowLabel)
+		&& npPlainLabelNode(node, row.tag ? row.tag->title : title, data)) {
+		node->tag_mode = m->showLabels ? 1 : 0;
+	}
 	data->map.loadRowCount++;
 	npMapNodePublish(data, node);
 	int64_t rows = m->rows;
-	if (rows >= kNPplainProgressRows && (r + 1) * 10 / rows > m->tenth) {
+	if (rows >= kNPplainProgressRows && r + 1 >= m->progressAt) {
 		m->tenth = (int)((r + 1) * 10 / rows);
+		m->progressAt = ((int64_t)(m->tenth + 1) * rows + 9) / 10;	// the next tenth's first row
 		__atomic_store_n(&data->io.file.progress.rows, r + 1, __ATOMIC_RELAXED);
 		if (m->tenth < 10)
 			npPostMsgf(data, kNPmsgStatus, "Loading: %lld of %lld rows made into nodes (%d%%)",
@@ -668,20 +783,50 @@ void npPlainRowConsume(void* argument, int i)
 	NPplainMake* m = (NPplainMake*)argument;
 	NPplainRowSlice* s = &m->slices[i];
 	char title[kNPtagTitleMax + 1];
-	for (int64_t k = 0; k < s->count && !m->stopped; k++) {
+	// the item's label records go into the tag list together: when the list cannot take
+	// them all, the rows are made one by one as without the crew, each refusal reported
+	if (!s->failed && s->recordsUsed > 0 && !npTagRoomFor((int)s->recordsUsed, m->data)) {
+		npPlainSliceDrop(s, 0);
+		s->failed = true;
+	}
+	m->slicedTags.clear();
+	// the tree lock is taken for a few hundred rows at a time, not once a row: the user's
+	// edits wait a fraction of a millisecond at most
+	npNodeTreeLock(m->data);
+	int held = 0;
+	int64_t k = 0;
+	for (; k < s->count && !m->stopped; k++) {
+		if (++held > kNPplainRowsPerTreeLock) {
+			npNodeTreeUnlock(m->data);
+			npNodeTreeLock(m->data);
+			held = 1;
+		}
 		int64_t r = s->first + k;
 		if (s->failed) {	// no room for the item's values: each row is worked out here
 			NPplainRow row;
 			npPlainRowWork(m, r, &row, title);
+			row.node = nullptr;
+			row.tag = nullptr;
 			npPlainRowMake(m, r, row, title);
 		} else {
-			npPlainRowMake(m, r, s->rows[k], s->titles + s->rows[k].titleAt);
+			const NPplainRow* rows = s->rows;
+			if (k + 8 < s->count) {
+				npNodePrefetchFar(rows[k + 8].node);
+				if (rows[k + 8].tag) __builtin_prefetch(rows[k + 8].tag, 1);
+			}
+			if (k + 4 < s->count) npNodePrefetchNear(rows[k + 4].node);
+			npPlainRowMake(m, r, rows[k], "");
 		}
 	}
-	npPlainMapFree(s->rows, sizeof(NPplainRow) * (size_t)s->count);
-	npPlainMapFree(s->titles, (size_t)s->titlesSize);
+	npNodeTreeUnlock(m->data);
+	if (!s->failed) npPlainSliceDrop(s, k);	// the scene filled up before these rows
+	if (!m->slicedTags.empty()
+		&& !npTagAppendMany(m->slicedTags.data(), (int)m->slicedTags.size(), m->data)) {
+		// another load took the room meanwhile: the records go in one by one, as they fit
+		for (NPtagRecord* tag : m->slicedTags) npTagAdd(tag, m->data);
+	}
+	if (s->ownRows) npPlainMapFree(s->rows, sizeof(NPplainRow) * (size_t)s->count);
 	s->rows = nullptr;
-	s->titles = nullptr;
 }
 
 }	// namespace
@@ -818,15 +963,30 @@ static int64_t npPlainMakeNodes(NPplainTable* t, bool raw, NPdata* data)
 	m.labelColumn = rc[kNPplainRoleLabel];
 	m.describe = describe;
 	m.slices = slices.data();
+	m.crewData = data;
+	m.idBase = npNodeIdLast() + 1;
+	m.rootBase = __atomic_load_n(&data->map.nodeRootCount, __ATOMIC_RELAXED);
 	m.data = data;
 	m.rows = rows;
 	m.showLabels = showLabels;
+	m.progressAt = (rows + 9) / 10;	// the first tenth's first row
 	m.report = &report;
 	sKeptRoots.clear();
 	sKeptRoots.reserve((size_t)rows);
+	// one block for every row's values, given back once at the end: a block an item gave
+	// back by itself would cost every processor of the crew a flush of its address cache
+	size_t rowBytes = sizeof(NPplainRow) * (size_t)rows;
+	NPplainRow* allRows = rows > 0 ? (NPplainRow*)npPlainMapNew(rowBytes) : nullptr;
+	for (int i = 0; i < count && allRows; i++) slices[(size_t)i].rows = allRows + slices[(size_t)i].first;
+	// the index and the list grow once for the labels to come, not item by item
+	if (m.labelColumn >= 0 || m.describe) npTagRoomFor((int)rows, data);
+	int tagFirst = npTagCount(data);
 	if (count > 0)
 		npLoadCrewStream(count, npLoadThreads(), npPlainRowTask, npPlainRowReady,
 			npPlainRowConsume, &m);
+	// the labels' records, appended item by item in row order, are indexed all at once
+	npTagIndexFrom(tagFirst, npLoadThreads(), data);
+	npPlainMapFree(allRows, rowBytes);
 	int64_t made = m.made, unknownParents = m.unknownParents, badShapes = m.badShapes;
 	report.end(data);
 	if (made < rows)

@@ -6,6 +6,7 @@
 #include <string.h>
 #include "scene/node.h"
 #include "scene/node_pool.h"
+#include "scene/node_prepare.h"
 #include "core/data.h"
 #include "core/os/os.h"
 
@@ -337,7 +338,7 @@ static void npInitNodeHUD(NPnode* node)
 
 // Placement of a new pin: the root spiral, the grid spiral, or rings of 24 on the parent.
 // `n` is the node's position in its list, counting the node itself.
-static void npPlacePin(NPnode* node, NPnode* parent, int n)
+void npPlacePin(NPnode* node, NPnode* parent, int n)
 {
 	float x = 0.0f, y = 0.0f;
 	if (!parent) {

@@ -7,9 +7,11 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/mman.h>
 #include <unordered_set>
 #include "scene/node_id_map.h"
 #include "scene/node.h"
+#include "scene/node_prepare.h"
 #include "core/data.h"
 #include "core/os/os.h"
 
@@ -161,16 +163,28 @@ static NPnode* npMapParentLookup(NPdata* data, int parent_id)
 	return parent && !npNodeRemoved(parent) ? parent : nullRoot;
 }
 
-// A new node for a row; it becomes reachable when the row is published.
-static NPnode* npMapNewNode(NPdata* data, NPnode* parent, int type)
+// A new node for a row, the prepared one when the row brought one of its type; it becomes
+// reachable when the row is published.
+static thread_local int sPreparedWhat = 0;	// of the row being added
+
+static NPnode* npMapNewNode(NPdata* data, NPnode* parent, int type, NPnode* prepared)
 {
-	NPnode* node = npNodeNewUnlisted(data, parent, type);
+	NPnode* node = prepared && prepared->type == type
+		? npNodeNewPrepared(data, parent, prepared, sPreparedWhat)
+		: npNodeNewUnlisted(data, parent, type);
 	sPendingNode = node;
 	return node;
 }
 
 NPnode* npMapNodeAdd(NPdata* data, int branch_level, int id, int type, int parent_id, int version)
 {
+	return npMapNodeAddPrepared(data, branch_level, id, type, parent_id, version, nullptr, 0);
+}
+
+NPnode* npMapNodeAddPrepared(NPdata* data, int branch_level, int id, int type, int parent_id,
+	int version, NPnode* prepared, int what)
+{
+	sPreparedWhat = what;
 	data = npData(data);
 	NPmap* map = &data->map;
 	npMapPublishPending(data);	// the previous row is complete once the next one starts
@@ -200,7 +214,7 @@ NPnode* npMapNodeAdd(NPdata* data, int branch_level, int id, int type, int paren
 				node = map->nodeRoot[kNPnodeRootNull];
 				reused = true;
 			} else {
-				node = npMapNewNode(data, nullptr, kNPnodeNull);
+				node = npMapNewNode(data, nullptr, kNPnodeNull, prepared);
 			}
 			break;
 		case kNPnodeCamera:
@@ -208,7 +222,7 @@ NPnode* npMapNodeAdd(NPdata* data, int branch_level, int id, int type, int paren
 			reused = true;
 			break;
 		case kNPnodePin:
-			node = npMapNewNode(data, nullptr, kNPnodePin);
+			node = npMapNewNode(data, nullptr, kNPnodePin, prepared);
 			// the first table format saved a root pin and its first child as one unit
 			if (node && version == '0') npNodeNew(data, node, kNPnodePin);
 			break;
@@ -235,22 +249,43 @@ NPnode* npMapNodeAdd(NPdata* data, int branch_level, int id, int type, int paren
 			if (id >= 3 && id <= 6 && id - 3 < npNodeChildCount(camRoot))
 				node = npNodeChild(camRoot, id - 3);
 			reused = node != nullptr;
-			if (!node) node = npMapNewNode(data, camRoot, kNPnodeCamera);
+			if (!node) node = npMapNewNode(data, camRoot, kNPnodeCamera, prepared);
 		} else if (type == kNPnodePin && version == '0') {
 			NPnode* first = npNodeChildCount(parent) > 0 ? npNodeChild(parent, 0) : nullptr;
 			if (first && first->type == kNPnodePin && first->parent == parent) node = first;
 			reused = node != nullptr;
-			if (!node) node = npMapNewNode(data, parent, kNPnodePin);
+			if (!node) node = npMapNewNode(data, parent, kNPnodePin, prepared);
 		} else if (type == kNPnodeGrid && version == '0') {
-			node = npMapNewNode(data, map->nodeRoot[kNPnodeRootGrid], kNPnodeGrid);
+			node = npMapNewNode(data, map->nodeRoot[kNPnodeRootGrid], kNPnodeGrid, nullptr);
 		} else {
-			node = npMapNewNode(data, parent, type);
+			node = npMapNewNode(data, parent, type, prepared);
 		}
 	} else {
-		node = npMapNewNode(data, parent, type);
+		node = npMapNewNode(data, parent, type, prepared);
 	}
 	npMapSortAdd(node, data, id, parent_id);
 	return reused ? npMapStage(node) : node;
+}
+
+// Whole pages of `base[from .. from + count)`, populated as a write would, without writing.
+static void npMapPopulate(void* base, size_t size, int64_t from, int64_t count, int64_t limit)
+{
+	if (!base || count <= 0 || from >= limit) return;
+	if (from < 0) from = 0;
+	if (from + count > limit) count = limit - from;
+	size_t page = 4096;
+	uintptr_t begin = ((uintptr_t)base + (size_t)from * size) & ~(uintptr_t)(page - 1);
+	uintptr_t end = ((uintptr_t)base + (size_t)(from + count) * size + page - 1) & ~(uintptr_t)(page - 1);
+	madvise((void*)begin, end - begin, MADV_POPULATE_WRITE);
+}
+
+void npMapPrefault(NPdata* data, int64_t idFirst, int64_t fileIdFirst, int64_t rootFirst, int64_t rows)
+{
+	NPmap* map = &npData(data)->map;
+	npMapPopulate(map->nodeID, sizeof(NPnode*), idFirst, rows, kNPnodeMax);
+	npMapPopulate(map->sortID, sizeof(NPnode*), fileIdFirst, rows, kNPnodeMax);
+	npMapPopulate(map->sortTree, sizeof(int32_t), fileIdFirst, rows, kNPnodeMax);
+	if (rootFirst >= 0) npMapPopulate(map->nodeRoot, sizeof(NPnode*), rootFirst, rows, kNPnodeRootMax);
 }
 
 void npMapSortAdd(NPnode* node, NPdata* data, int id, int parent_id)

@@ -12,10 +12,20 @@ void npMapSortReset(NPdata* data);
 // the main thread draws: call npMapNodePublish once the row is in. The next
 // npMapNodeAdd, npMapSortLink or npMapSortReset on the same thread publishes it anyway.
 NPnode* npMapNodeAdd(NPdata* data, int branch_level, int id, int type, int parent_id, int version);
+// The same with a node made ahead by npNodePrepare (null: none), which a new node of its
+// type is made from (npNodeNewPrepared with `what`). The prepared node stays the caller's
+// when another is returned.
+NPnode* npMapNodeAddPrepared(NPdata* data, int branch_level, int id, int type, int parent_id,
+	int version, NPnode* prepared, int what);
 // Makes the node last returned by npMapNodeAdd on this thread reachable (child list or
 // root list); a reused node, or any other node, is left as it is.
 void npMapNodePublish(NPdata* data, NPnode* node);
 void npMapSortAdd(NPnode* node, NPdata* data, int id, int parent_id);
+// Faults in, on the calling thread, the entries of the id tables that `rows` rows will take:
+// node ids from `idFirst`, table ids from `fileIdFirst`, roots from `rootFirst` (-1: none).
+// A loader's crew calls it ahead of the loading thread, which would otherwise wait for the
+// kernel at each fresh page of the tables. Changes no entry; any thread.
+void npMapPrefault(NPdata* data, int64_t idFirst, int64_t fileIdFirst, int64_t rootFirst, int64_t rows);
 // A row for a node the main thread is already using (the main camera and its cameras, the
 // main grid, a first-format child pin) is filled off the main thread into a copy. Once the
 // load is linked the copies go to the main thread, and the frame moves the loaded values

@@ -12,6 +12,7 @@
 #include <string.h>
 #include "scene/node.h"
 #include "scene/node_pool.h"
+#include "scene/node_prepare.h"
 #include "scene/tag.h"
 #include "channel/channel.h"
 #include "db/db_sync.h"
@@ -57,7 +58,7 @@ void npNodeFreeRecord(NPnode* node)
 // Lines of a burst of child-limit refusals that print; the rest wait for the summary.
 constexpr int kNPlimitLinesShown = 6;
 
-static void npChildLimitHit(NPdata* data)
+void npChildLimitHit(NPdata* data)
 {
 	if (__atomic_add_fetch(&data->map.childLimitRefused, 1, __ATOMIC_RELAXED) > kNPlimitLinesShown)
 		return;

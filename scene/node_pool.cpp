@@ -1,7 +1,10 @@
 // Fixed-size slots for the records every node carries. A million-node load would otherwise
 // spend much of its time in malloc's bookkeeping and in a page fault per 4 KB; one large
 // reservation of address space, asked for in huge pages and handed out by bumping a
-// pointer, with freed slots kept on a list per kind, costs a lock and a few stores.
+// pointer, with freed slots kept on a stack per kind, costs a lock and a few stores. The
+// stack is an array, not a list through the slots: a thread taking a batch copies pointers
+// under the lock instead of chasing them through records that are no longer in any cache,
+// so the threads of a loader's crew taking slots at once do not queue for it.
 // Sanitizer builds use malloc so that use-after-free is still caught.
 #include <malloc.h>
 #include <stdint.h>
@@ -27,16 +30,15 @@
 
 namespace {
 
-struct NPpoolSlot { NPpoolSlot* next; };
-
 struct NPpool {
 	NPosLock lock;
 	size_t slotSize;
 	char* base;	// this kind's part of the reservation
 	char* end;
 	char* bump;	// next never-used slot
-	NPpoolSlot* freeList;
-	int64_t freeCount;	// slots on the free list
+	void** freeSlots;	// the stack of freed slots, room for every slot of the part
+	int64_t freeCount;	// slots on it
+	int64_t freeHigh;	// the most it held since the last trim
 	char* faulted;	// never-used slots below this have their pages already
 };
 
@@ -74,6 +76,17 @@ void npPoolReserve()
 		MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
 	if (region == MAP_FAILED) return;	// every allocation falls back to malloc
 	madvise(region, total, MADV_HUGEPAGE);
+	for (int k = 0; k < kNPpoolKinds; k++) {
+		// address space only: a page of the stack is touched once that many slots are free
+		void* stack = mmap(nullptr, sizeof(void*) * slots, PROT_READ | PROT_WRITE,
+			MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+		if (stack == MAP_FAILED) {
+			for (int j = 0; j < k; j++) munmap(sPool[j].freeSlots, sizeof(void*) * slots);
+			munmap(region, total);
+			return;	// every allocation falls back to malloc
+		}
+		sPool[k].freeSlots = (void**)stack;
+	}
 	sReserveBase = (char*)region;
 	sReserveEnd = sReserveBase + total;
 	char* at = sReserveBase;
@@ -106,11 +119,9 @@ void* npPoolRefill(NPpoolCache* cache, int kind)
 	bool recycled[kNPpoolBatch];
 	int n = 0;
 	nposLock(&pool->lock);
-	while (n < kNPpoolBatch && pool->freeList) {
-		got[n] = pool->freeList;
+	while (n < kNPpoolBatch && pool->freeCount > 0) {
+		got[n] = pool->freeSlots[--pool->freeCount];
 		recycled[n++] = true;
-		pool->freeList = pool->freeList->next;
-		pool->freeCount--;
 	}
 	while (n < kNPpoolBatch && pool->bump + pool->slotSize <= pool->end) {
 		got[n] = pool->bump;	// never used: still the zero page the kernel gave us
@@ -153,11 +164,9 @@ void npPoolFree(void* block)
 	for (int k = 0; k < kNPpoolKinds; k++) {
 		NPpool* pool = &sPool[k];
 		if (p >= pool->base && p < pool->end) {
-			NPpoolSlot* slot = (NPpoolSlot*)block;
 			nposLock(&pool->lock);
-			slot->next = pool->freeList;
-			pool->freeList = slot;
-			pool->freeCount++;
+			pool->freeSlots[pool->freeCount++] = block;
+			if (pool->freeCount > pool->freeHigh) pool->freeHigh = pool->freeCount;
 			nposUnlock(&pool->lock);
 			__atomic_add_fetch(&sPoolFreedSinceTrim, 1, __ATOMIC_RELAXED);
 			return;
@@ -166,30 +175,28 @@ void npPoolFree(void* block)
 }
 
 // The free slots at the top of a kind's part go back to never-used, and their pages back to
-// the kernel; the slots below stay on the list, lowest address first, so the next load
+// the kernel; the slots below stay on the stack, lowest address on top, so the next load
 // fills the low pages before it touches fresh ones.
 static int64_t npPoolTrimKind(NPpool* pool, size_t page)
 {
 	nposLock(&pool->lock);
-	std::vector<char*> slots;
-	slots.reserve((size_t)pool->freeCount);
-	for (NPpoolSlot* s = pool->freeList; s; s = s->next) slots.push_back((char*)s);
-	std::sort(slots.begin(), slots.end());
+	char** slots = (char**)pool->freeSlots;
+	std::sort(slots, slots + pool->freeCount);
 	char* oldBump = pool->bump;
 	// pages faulted in ahead for a load that did not use them go back too
 	char* top = pool->faulted > oldBump ? pool->faulted : oldBump;
-	size_t keep = slots.size();
+	size_t keep = (size_t)pool->freeCount;
 	while (keep > 0 && slots[keep - 1] + pool->slotSize == pool->bump) {
 		pool->bump -= pool->slotSize;
 		keep--;
 	}
-	pool->freeList = nullptr;
-	for (size_t i = keep; i-- > 0;) {
-		NPpoolSlot* slot = (NPpoolSlot*)slots[i];
-		slot->next = pool->freeList;
-		pool->freeList = slot;
-	}
+	std::reverse(slots, slots + keep);
 	pool->freeCount = (int64_t)keep;
+	// the stack's own pages above what it still holds go back as well
+	char* stackFrom = (char*)(((uintptr_t)(slots + keep) + page - 1) & ~(uintptr_t)(page - 1));
+	char* stackTo = (char*)(slots + pool->freeHigh);
+	if (stackFrom < stackTo) madvise(stackFrom, (size_t)(stackTo - stackFrom), MADV_DONTNEED);
+	pool->freeHigh = pool->freeCount;
 	pool->faulted = pool->bump;
 	char* from = (char*)(((uintptr_t)pool->bump + page - 1) & ~(uintptr_t)(page - 1));
 	int64_t given = 0;
@@ -213,8 +220,19 @@ NPpoolCache::~NPpoolCache()
 void NPpoolCache::flush()
 {
 	for (int k = 0; k < kNPpoolKinds; k++) {
-		while (count[k] > 0) npPoolFree(slots[k][--count[k]]);
+		if (count[k] == 0) continue;
+		NPpool* pool = &sPool[k];
+		// cached slots are the pool's own and zeroed: they go back under one lock
+		nposLock(&pool->lock);
+		while (count[k] > 0) pool->freeSlots[pool->freeCount++] = slots[k][--count[k]];
+		if (pool->freeCount > pool->freeHigh) pool->freeHigh = pool->freeCount;
+		nposUnlock(&pool->lock);
 	}
+}
+
+void npPoolCacheFlush()
+{
+	sPoolCache.flush();
 }
 
 int64_t npPoolTrim()

@@ -15,6 +15,10 @@ enum {
 void* npPoolAlloc(int kind);
 // Returns a slot to its pool, or frees a block that came from malloc; null is ignored.
 void npPoolFree(void* block);
+// Returns the calling thread's spare slots (each thread takes a few dozen at a time) to
+// the pool. A loader's crew thread calls it after each piece of work, so slots it holds
+// do not stand between the top of the pool and npPoolTrim.
+void npPoolCacheFlush();
 // Gives the memory of freed slots back to the system: the free slots at the top of each
 // kind's part become never-used again and their pages are returned, and malloc returns
 // what it can. Returns the bytes of the pool given back. Call it when no slot is being

@@ -83,6 +83,17 @@ NPtagRecord* npNewTag(NPdata* data);
 // Appends a tag in load order and indexes it by (record_id, table_id); the first tag of a
 // pair keeps the index. False (reported) when the list is full: the record is taken back.
 bool npTagAdd(NPtagRecord* tag, NPdata* data);
+// For loaders that label many nodes at once: `count` zeroed records (recordSize set) that
+// the list owns and frees, for the caller to fill; null when memory is exhausted.
+NPtagRecord* npTagNewRecords(NPdata* data, int count);
+// True when `count` more records fit in the list and its index (which grow for them).
+bool npTagRoomFor(int count, NPdata* data);
+// Appends filled records in order without indexing them; false (nothing appended) when the
+// list or its index has no room for all of them.
+bool npTagAppendMany(NPtagRecord* const* tags, int count, NPdata* data);
+// Indexes the records from list position `first` on, on the loaders' crew (at most
+// `threads`); each pair keeps the first tag indexed for it. The list is locked meanwhile.
+void npTagIndexFrom(int first, int threads, NPdata* data);
 int npTagCount(NPdata* data);
 // The index-th tag in load order, or null.
 const NPtagRecord* npTagAt(NPdata* data, int index);

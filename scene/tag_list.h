@@ -25,7 +25,7 @@ struct NPtagLabelBatch {
 
 struct NPtagIndexSlot {
 	uint64_t key;	// (record_id, table_id)
-	int32_t index;	// of the pair's first tag in the list; -1 for an empty slot
+	int32_t index;	// the list position of the pair's first tag, plus 1; 0 for an empty slot
 };
 
 struct NPtagList {

@@ -101,6 +101,7 @@ protected:
 		}
 		return out;
 	}
+	void refuseRowsPastTheLimit(int refused);
 	int userNodes()
 	{
 		int n = 0;
@@ -654,10 +655,21 @@ TEST_F(FileLoadTest, EditsDuringALoadLoseNothing)
 }
 
 // A table past the node limit: the rows that fit load, the rest are counted in one line
-// that names the limit, and nothing is left behind unfreed (LeakSanitizer).
+// that names the limit, and nothing is left behind unfreed (LeakSanitizer). A small table
+// is read on the loading thread; one of thousands of rows on the loaders' crew, which makes
+// the refused rows' nodes ahead and must give them back.
 TEST_F(FileLoadTest, TheNodeLimitIsNamedWithTheRowsNotLoaded)
 {
+	for (int refused : {25, 3000}) {
+		SCOPED_TRACE(refused);
+		refuseRowsPastTheLimit(refused);
+	}
+}
+
+void FileLoadTest::refuseRowsPastTheLimit(int refused)
+{
 	const int kRoom = 10;
+	int before = userNodes();
 	NPstdoutCapture fill;
 	fill.start();
 	// every id but a few taken by plain roots, the cheapest nodes there are
@@ -665,17 +677,27 @@ TEST_F(FileLoadTest, TheNodeLimitIsNamedWithTheRowsNotLoaded)
 		ASSERT_NE(npNodeNew(data, nullptr, kNPnodeNull), nullptr);
 	fill.stop();
 	std::vector<Row> rows;
-	for (int r = 0; r < kRoom + 25; r++) rows.push_back({0, 10 + r, kNPnodePin, 0, 0});
+	for (int r = 0; r < kRoom + refused; r++) rows.push_back({0, 10 + r, kNPnodePin, 0, 0});
 	std::string log = load(write("limit.csv", table(rows)));
 	NPstdoutCapture drain;
 	drain.start();
 	npMsgDrain(data);
 	log += drain.stop();
+	std::string count = std::to_string(refused);
 	EXPECT_NE(log.find("err 2442 - the limit of " + std::to_string(kNPnodeMax) +
-		" nodes was reached: 25 rows not loaded"), std::string::npos) << log;
-	EXPECT_EQ(log.find("err 2441"), std::string::npos) << log;
-	EXPECT_NE(log.find("warn 4258 - rows skipped: 25"), std::string::npos) << log;
-	EXPECT_EQ(userNodes(), kRoom);
+		" nodes was reached: " + count + " rows not loaded"), std::string::npos) << log.substr(0, 3000);
+	EXPECT_EQ(log.find("err 2441"), std::string::npos) << log.substr(0, 3000);
+	EXPECT_NE(log.find("warn 4258 - rows skipped: " + count), std::string::npos) << log.substr(0, 3000);
+	EXPECT_EQ(userNodes() - before, kRoom);
+	// the rows' nodes go again, and their ids are the room of the next table
+	NPstdoutCapture quiet;
+	quiet.start();
+	for (int id = 1; id < kNPnodeMax; id++) {
+		NPnode* node = data->map.nodeID[id];
+		if (node && node->record_id >= 100000) npNodeDelete(data, node);
+	}
+	npNodeFreeRetired(data);
+	quiet.stop();
 }
 
 }	// namespace

@@ -4,6 +4,7 @@
 // handed to the graph loader.
 #include <gtest/gtest.h>
 #include <stdio.h>
+#include <string.h>
 #include <unistd.h>
 #include <string>
 #include <vector>
@@ -405,6 +406,60 @@ TEST(PlainLoadThreadsTest, EveryThreadCountGivesTheOneThreadLoad)
 			EXPECT_EQ(many.nodeFile, one.nodeFile) << c.name << " on " << threads;
 			EXPECT_EQ(many.tagFile, one.tagFile) << c.name << " on " << threads;
 		}
+	}
+	npLoadThreadsSet(0);
+	npTestRemoveTree(dir);
+}
+
+// A table large enough to report its progress: a line at each tenth of the rows made, the
+// same on one thread as on all; and every row's label is in the tag index, found by its
+// node's record, as the labels of a one-row-at-a-time load are.
+TEST(PlainLoadThreadsTest, ProgressLinesAndEveryLabelIndexed)
+{
+	constexpr int kRows = 100003;
+	std::string text = "x,y,name\n";
+	for (int i = 0; i < kRows; i++)
+		text += std::to_string(i % 501) + "," + std::to_string(i / 501) + ",p" + std::to_string(i) + "\n";
+	std::string dir = npTestTempDir();
+	std::string path = dir + "/big.csv";
+	FILE* f = fopen(path.c_str(), "wb");
+	fwrite(text.data(), 1, text.size(), f);
+	fclose(f);
+	std::string first;
+	for (int threads : {1, npLoadCrewSize()}) {
+		npLoadThreadsSet(threads);
+		NPdata* data = npTestDataIn(dir + "/", false);
+		npPlainSetPendingColumns("", data);
+		NPstdoutCapture out;
+		out.start();
+		npLoadFile(path.c_str(), data);
+		EXPECT_TRUE(npTestWaitUntil([] { return npLoadRunning() == 0; }, 300.0));
+		npMsgDrain(data);
+		std::string log = out.stop();
+		std::string progress;
+		for (const std::string& line : npTestSplit(log, '\n'))
+			if (line.find("rows made into nodes") != std::string::npos) progress += line + "\n";
+		std::string want;
+		for (int tenth = 1; tenth < 10; tenth++)
+			want += "Loading: " + std::to_string((tenth * kRows + 9) / 10) + " of " + std::to_string(kRows)
+				+ " rows made into nodes (" + std::to_string(tenth * 10) + "%)\n";
+		EXPECT_NE(progress.find(want), std::string::npos) << threads << "\n" << progress;
+		int labelled = 0, found = 0;
+		for (int id = 1; id < kNPnodeMax; id++) {
+			NPnode* n = data->map.nodeID[id];
+			if (!n || n->table_id != kNPplainTagTable) continue;
+			labelled++;
+			const NPtagRecord* tag = npTagFind(data, n->record_id, kNPplainTagTable);
+			if (tag && n->record_id == id && n->tag && strcmp(tag->title, n->tag->title) == 0
+					&& tag->title[0] == 'p')
+				found++;
+		}
+		EXPECT_EQ(labelled, kRows) << threads;
+		EXPECT_EQ(found, kRows) << threads;
+		if (first.empty()) first = progress;
+		EXPECT_EQ(progress, first) << threads;
+		npPlainLoadFree();
+		npTestFree(data);
 	}
 	npLoadThreadsSet(0);
 	npTestRemoveTree(dir);

@@ -40,7 +40,7 @@ static void npFuzzTagListEmpty(NPdata* data)
 		list->slots = nullptr;
 		list->slotMask = 0;
 	}
-	for (uint32_t i = 0; list->slots && i <= list->slotMask; i++) list->slots[i].index = -1;
+	for (uint32_t i = 0; list->slots && i <= list->slotMask; i++) list->slots[i].index = 0;
 	nposUnlock(&list->lock);
 }
 
