@@ -15,6 +15,15 @@ constexpr float kNPlayoutEdgeLength = 8.0f;
 // settles in a few seconds.
 constexpr double kNPlayoutFrameBudget = 0.008;
 constexpr double kNPlayoutFrameBudgetMax = 0.25;
+// A loaded graph's nodes are scaled to the room the layout gives each (the side of the
+// cube a node has to itself): a pin, kNPlayoutPinHeight tall at scale 1, takes up to
+// kNPlayoutNodeRoom of it, so that the nodes of a big graph do not bury one another. Never
+// larger than scale 1, never below kNPlayoutScaleMin. Links keep their thickness against
+// their nodes: a cylinder of radius kNPlayoutLinkRatio × weight × the nodes' scale.
+constexpr float kNPlayoutPinHeight = 5.0f;
+constexpr float kNPlayoutNodeRoom = 0.5f;
+constexpr float kNPlayoutScaleMin = 0.02f;
+constexpr float kNPlayoutLinkRatio = 0.1f;
 // Seconds between the progress lines.
 constexpr double kNPlayoutReportEvery = 1.0;
 
@@ -33,6 +42,8 @@ void npLayoutPause(NPdata* data, bool paused);
 // Main thread, every frame before node motion: steps the layout for up to the frame's
 // budget and moves the nodes to the new positions.
 void npLayoutUpdate(NPdata* data);
+// The scale of the nodes of a graph of `count` nodes laid out within a ball of `radius`.
+float npLayoutFittedScale(float radius, int count);
 // Whether a layout is running (paused or not), its steps so far and its energy.
 bool npLayoutRunning(int* steps, float* energy);
 // True while a layout moves nodes frame by frame, or one was asked for (any thread).

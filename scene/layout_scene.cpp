@@ -28,6 +28,9 @@ struct NPlayoutScene {
 	// a loaded graph: the camera keeps the whole graph in view until the user moves it
 	bool frameCamera;
 	NPfloatXYZ cameraAt;
+	// a loaded graph: its nodes and links are sized to the room the layout gives them
+	bool fitLook;
+	float fitted;	// the scale last given, 0 before the first
 };
 
 NPlayoutScene sLayout = {};
@@ -194,6 +197,32 @@ void npLayoutFrameCamera(NPdata* data, NPfloatXYZ centre, float radius)
 	s->cameraAt = cam->translate;
 }
 
+// Gives the laid-out nodes `scale` and their links a cylinder as much thinner, when it has
+// moved by more than a twentieth since it was last given: a big graph shrinks and grows with
+// its layout, and the camera that follows it keeps its nodes the same size in the window.
+void npLayoutFitLook(NPdata* data, float scale)
+{
+	NPlayoutScene* s = &sLayout;
+	if (s->fitted > 0.0f && fabsf(scale - s->fitted) <= 0.05f * s->fitted) return;
+	if (s->fitted == 0.0f && scale >= 1.0f) {
+		s->fitted = 1.0f;	// a graph with room for its nodes keeps the look it was made with
+		return;
+	}
+	s->fitted = scale;
+	for (int i = 0; i < s->count; i++) {
+		NPnode* node = data->map.nodeID[s->ids[i]];
+		if (!node || !npLayoutIsGraphNode(data, node)) continue;
+		node->scale = {scale, scale, scale};
+		int children = npNodeChildCount(node);
+		for (int c = 0; c < children; c++) {
+			NPnode* link = npNodeChild(node, c);
+			if (!link || link->type != kNPnodeLink || link->parent != node) continue;
+			float thickness = link->line_width > 0.0f ? link->line_width : 1.0f;
+			link->ratio = kNPlayoutLinkRatio * thickness * scale;
+		}
+	}
+}
+
 // Moves the nodes to the engine's positions: centred over the grid, the lowest on it.
 void npLayoutApply(NPdata* data)
 {
@@ -214,6 +243,7 @@ void npLayoutApply(NPdata* data)
 		float dx = s->pos[3 * i], dy = s->pos[3 * i + 1], dz = s->pos[3 * i + 2] - low - 0.5f * high;
 		radius = fmaxf(radius, sqrtf(dx * dx + dy * dy + dz * dz));
 	}
+	if (s->fitLook) npLayoutFitLook(data, npLayoutFittedScale(radius, s->count));
 	if (s->frameCamera) npLayoutFrameCamera(data, {0.0f, 0.0f, 0.5f * high}, radius);
 }
 
@@ -225,6 +255,16 @@ void npLayoutReport(NPdata* data, const char* what)
 }
 
 }	// namespace
+
+float npLayoutFittedScale(float radius, int count)
+{
+	if (count < 2 || !(radius > 0.0f)) return 1.0f;
+	// the side of the cube each node has to itself in a ball of that radius
+	float room = radius * cbrtf(4.18879f / (float)count);
+	float scale = room * kNPlayoutNodeRoom / kNPlayoutPinHeight;
+	if (!(scale < 1.0f)) return 1.0f;
+	return scale > kNPlayoutScaleMin ? scale : kNPlayoutScaleMin;
+}
 
 void npLayoutRequest(NPdata* data, int32_t* ids, int count)
 {
@@ -318,6 +358,7 @@ void npLayoutUpdate(NPdata* data)
 		sRequestCount = 0;
 		nposUnlock(&sRequestLock);
 		if (ids && npLayoutBegin(data, ids, count)) {
+			sLayout.fitLook = true;
 			sLayout.frameCamera = true;
 			sLayout.cameraAt = {0.0f, 0.0f, 0.0f};
 		}
