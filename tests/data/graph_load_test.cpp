@@ -363,4 +363,107 @@ TEST_F(GraphLoadTest, ALaidOutGraphSavesAsASceneAndReadsBackInPlace)
 	EXPECT_GT(highZ - lowZ, 5.0f);
 }
 
+// The scale of a laid-out graph's nodes: the side of the room each has in its ball, half of
+// it for a pin's height, within scale 1 and the floor.
+TEST(GraphLayoutLook, NodesAreScaledToTheRoomTheLayoutGivesThem)
+{
+	struct Case {
+		float radius;
+		int count;
+		float scale;
+	} cases[] = {
+		{100.0f, 8, 1.0f},	// plenty of room: the look the nodes were made with
+		{50.0f, 100000, 50.0f * cbrtf(4.18879f / 100000.0f) * 0.1f},
+		{25.0f, 10000, 25.0f * cbrtf(4.18879f / 10000.0f) * 0.1f},
+		{1.0f, 1000000, kNPlayoutScaleMin},	// never below the floor
+		{0.0f, 1000, 1.0f},	// not yet spread out
+		{10.0f, 1, 1.0f},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(std::to_string(c.radius) + " " + std::to_string(c.count));
+		EXPECT_NEAR(npLayoutFittedScale(c.radius, c.count), c.scale, 1e-5f);
+	}
+}
+
+// A big graph's nodes shrink to the room the layout gives them and its links thin with
+// them, so that its cylinders become lines and its pins sprites; a small graph keeps its
+// look; both save and read back as they are.
+TEST_F(GraphLoadTest, ABigGraphsNodesAndLinksFitItsLayoutAndSaveSo)
+{
+	struct Case {
+		const char* name;
+		int count;
+		bool fitted;
+	} cases[] = {{"ring", 30, false}, {"dense", 3000, true}};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.name);
+		npTestFree(data);
+		npLayoutFree();
+		data = npTestDataIn(dir, false);
+		std::string text = "source,target,weight\n";
+		for (int i = 0; i < c.count; i++) {
+			int n = c.count;
+			text += "n" + std::to_string(i) + ",n" + std::to_string((i + 1) % n) + ",1\n";
+			if (!c.fitted) continue;
+			text += "n" + std::to_string(i) + ",n" + std::to_string((i * 7 + 3) % n) + ",2\n";
+			text += "n" + std::to_string(i) + ",n" + std::to_string((i * 13 + 5) % n) + ",3\n";
+		}
+		std::string log = load(std::string(c.name) + ".csv", text);
+		npLayoutUpdate(data);
+		NPstdoutCapture out;
+		out.start();
+		npLayoutFinish(data);
+		log += out.stop();
+		auto before = nodes();
+		ASSERT_EQ((int)before.size(), c.count) << log;
+		float scale = before.begin()->second->scale.x;
+		if (c.fitted) {
+			EXPECT_LT(scale, 0.5f) << log;
+			EXPECT_GE(scale, kNPlayoutScaleMin) << log;
+		} else {
+			EXPECT_EQ(scale, 1.0f) << log;
+		}
+		std::map<std::string, std::pair<float, float>> linkLook;	// "a-b" -> ratio, width
+		for (auto& n : before) {
+			EXPECT_EQ(n.second->scale.x, scale) << n.first;
+			EXPECT_EQ(n.second->scale.z, scale) << n.first;
+			for (int k = 0; k < npNodeChildCount(n.second); k++) {
+				NPnode* link = npNodeChild(n.second, k);
+				if (link->type != kNPnodeLink || link->parent != n.second) continue;
+				EXPECT_NEAR(link->ratio, kNPlayoutLinkRatio * link->line_width * scale, 1e-6f);
+				linkLook[n.first + "-" + label(npNodeChild(link, 0))] = {link->ratio, link->line_width};
+			}
+		}
+		ASSERT_FALSE(linkLook.empty());
+		out.start();
+		ASSERT_GT(npSaveScene(data, c.name), 0);
+		out.stop();
+		npTestFree(data);
+		data = npTestDataIn(dir, false);
+		out.start();
+		npLoadScene(data, c.name);
+		EXPECT_TRUE(npTestWaitUntil([] { return npLoadRunning() == 0; }));
+		npMapApplyStaged(data);
+		npTagApplyPending(data);
+		out.stop();
+		auto after = nodes();
+		ASSERT_EQ(after.size(), before.size());
+		size_t linksBack = 0;
+		for (auto& n : after) {
+			// the scene file keeps six figures
+			EXPECT_NEAR(n.second->scale.x, scale, 1e-5f * scale) << n.first;
+			for (int k = 0; k < npNodeChildCount(n.second); k++) {
+				NPnode* link = npNodeChild(n.second, k);
+				if (link->type != kNPnodeLink || link->parent != n.second) continue;
+				auto look = linkLook.find(n.first + "-" + label(npNodeChild(link, 0)));
+				if (look == linkLook.end()) continue;
+				linksBack++;
+				EXPECT_NEAR(link->ratio, look->second.first, 1e-5f * look->second.first);
+				EXPECT_FLOAT_EQ(link->line_width, look->second.second);
+			}
+		}
+		EXPECT_EQ(linksBack, linkLook.size());
+	}
+}
+
 }	// namespace
