@@ -126,3 +126,31 @@ void npDrawLink(NPdrawPass* pass, NPnode* link)
 		glCallList(pass->listBase + kNPgeoCubeWire);
 	}
 }
+
+void npLinkFetch(const NPnode* link, int stage)
+{
+	if (stage == 0) {
+		__builtin_prefetch(&link->parent);
+		__builtin_prefetch(&link->linkDrawn);
+		__builtin_prefetch(&link->world);
+		__builtin_prefetch(&link->ratio);
+		__builtin_prefetch(&link->line_width);
+		__builtin_prefetch(&link->screen);
+		return;
+	}
+	NPnode** block = __atomic_load_n(&link->childSeg[0], __ATOMIC_RELAXED);
+	if (stage == 1) {
+		NPnode* near = __atomic_load_n(&link->parent, __ATOMIC_RELAXED);
+		if (near) {
+			__builtin_prefetch(&near->world);
+			__builtin_prefetch(&near->hide);
+		}
+		if (block) __builtin_prefetch(block);
+		return;
+	}
+	NPnode* far = block ? __atomic_load_n(&block[0], __ATOMIC_RELAXED) : nullptr;
+	if (far) {
+		__builtin_prefetch(&far->world);
+		__builtin_prefetch(&far->hide);
+	}
+}

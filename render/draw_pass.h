@@ -252,6 +252,10 @@ void npPassGeometry(NPdrawPass* pass, NPnode* node, const NPmat4& m);
 // A torus ring of the given tube ratio, wire or solid, in the current OpenGL frame.
 void npPassTorus(NPdrawPass* pass, float ratio, bool solid);
 void npDrawLink(NPdrawPass* pass, NPnode* link);
+// Fetches into the cache what npDrawLink will read of a link a little later: its record
+// (stage 0), then the block holding its far end and its near end's record (1), then the far
+// end's record (2). Each stage reads only what an earlier one fetched.
+void npLinkFetch(const NPnode* link, int stage);
 
 // --- link lines in one batch (render/draw_link_batch.cpp) -------------------------------
 // With level of detail the line of each link goes into the batch of its width, drawn in one

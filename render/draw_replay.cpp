@@ -18,12 +18,23 @@ static void npReplayColor(NPdrawPass* pass, const NPdrawColor& c)
 	}
 }
 
+// A graph's links, their ends and the blocks between lie wherever the scene put them, and
+// each step of that chain missed the cache when its link was drawn: most of the time a frame
+// of half a million links took. The records are known ahead, so each step is fetched this
+// many records before the link is queued.
+constexpr int kNPreplayFetchAhead[3] = {48, 24, 8};
+
 void npDrawReplay(NPdrawPass* pass, NPdrawSlice* slice)
 {
 	NPio* io = &pass->data->io;
 	npLodPointsAppend(pass, slice->points, slice->pointCount);
 	for (int i = 0; i < kNPlodLevelCount; i++) pass->lodCount[i] += slice->lodCount[i];
 	for (int k = 0; k < slice->count; k++) {
+		for (int stage = 0; stage < 3; stage++) {
+			int ahead = k + kNPreplayFetchAhead[stage];
+			if (ahead < slice->count && slice->records[ahead].kind == kNPrecordLink)
+				npLinkFetch(slice->records[ahead].node, stage);
+		}
 		const NPdrawRecord& r = slice->records[k];
 		switch (r.kind) {
 		case kNPrecordShape:
