@@ -226,6 +226,9 @@ int npBenchLayoutDraw(int argc, char** argv)
 		snprintf(name, sizeof(name), "lod_%s", kLevels[level]);
 		npBenchFigure(name, data->io.gl.lodCount[level], "shapes");
 	}
+	// the scale the layout gave the graph's nodes
+	NPnode* first = data->map.nodeRootCount > kNPnodeRootUser ? data->map.nodeRoot[kNPnodeRootUser] : nullptr;
+	if (first) npBenchFigure("node_scale", first->scale.x, "x");
 	data->io.hud.drawHUD = 0;
 	npBenchFigure("frame_without_hud_s", npBenchGraphFrames(data, frames), "s");
 	npBenchHideKind(data, true, 1);
