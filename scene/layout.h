@@ -18,12 +18,11 @@ constexpr double kNPlayoutFrameBudgetMax = 0.25;
 // A loaded graph's nodes are scaled to the room the layout gives each (the side of the
 // cube a node has to itself): a pin, kNPlayoutPinHeight tall at scale 1, takes up to
 // kNPlayoutNodeRoom of it, so that the nodes of a big graph do not bury one another. Never
-// larger than scale 1, never below kNPlayoutScaleMin. Links keep their thickness against
-// their nodes: a cylinder of radius kNPlayoutLinkRatio × weight × the nodes' scale.
+// larger than scale 1, never below kNPlayoutScaleMin. The sizes the nodes were made with
+// (a node table's sizes) and their links' thickness are scaled alike.
 constexpr float kNPlayoutPinHeight = 5.0f;
 constexpr float kNPlayoutNodeRoom = 0.5f;
 constexpr float kNPlayoutScaleMin = 0.02f;
-constexpr float kNPlayoutLinkRatio = 0.1f;
 // Seconds between the progress lines.
 constexpr double kNPlayoutReportEvery = 1.0;
 

@@ -197,28 +197,26 @@ void npLayoutFrameCamera(NPdata* data, NPfloatXYZ centre, float radius)
 	s->cameraAt = cam->translate;
 }
 
-// Gives the laid-out nodes `scale` and their links a cylinder as much thinner, when it has
-// moved by more than a twentieth since it was last given: a big graph shrinks and grows with
-// its layout, and the camera that follows it keeps its nodes the same size in the window.
+// Sizes the laid-out nodes and their links' cylinders by `scale` against the sizes they were
+// made with (a node table's sizes, an edge's weight), when it has moved by more than a
+// twentieth since it was last given: a big graph shrinks and grows with its layout, and the
+// camera that follows it keeps its nodes the same size in the window.
 void npLayoutFitLook(NPdata* data, float scale)
 {
 	NPlayoutScene* s = &sLayout;
-	if (s->fitted > 0.0f && fabsf(scale - s->fitted) <= 0.05f * s->fitted) return;
-	if (s->fitted == 0.0f && scale >= 1.0f) {
-		s->fitted = 1.0f;	// a graph with room for its nodes keeps the look it was made with
-		return;
-	}
+	float last = s->fitted > 0.0f ? s->fitted : 1.0f;
+	if (fabsf(scale - last) <= 0.05f * last) return;
 	s->fitted = scale;
+	float by = scale / last;
 	for (int i = 0; i < s->count; i++) {
 		NPnode* node = data->map.nodeID[s->ids[i]];
 		if (!node || !npLayoutIsGraphNode(data, node)) continue;
-		node->scale = {scale, scale, scale};
+		node->scale = {node->scale.x * by, node->scale.y * by, node->scale.z * by};
 		int children = npNodeChildCount(node);
 		for (int c = 0; c < children; c++) {
 			NPnode* link = npNodeChild(node, c);
 			if (!link || link->type != kNPnodeLink || link->parent != node) continue;
-			float thickness = link->line_width > 0.0f ? link->line_width : 1.0f;
-			link->ratio = kNPlayoutLinkRatio * thickness * scale;
+			link->ratio *= by;
 		}
 	}
 }

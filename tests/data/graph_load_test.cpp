@@ -430,7 +430,8 @@ TEST_F(GraphLoadTest, ABigGraphsNodesAndLinksFitItsLayoutAndSaveSo)
 			for (int k = 0; k < npNodeChildCount(n.second); k++) {
 				NPnode* link = npNodeChild(n.second, k);
 				if (link->type != kNPnodeLink || link->parent != n.second) continue;
-				EXPECT_NEAR(link->ratio, kNPlayoutLinkRatio * link->line_width * scale, 1e-6f);
+				// a link's cylinder as it was made (0.1 times its weight's thickness), scaled too
+				EXPECT_NEAR(link->ratio, 0.1f * link->line_width * scale, 1e-4f * link->ratio);
 				linkLook[n.first + "-" + label(npNodeChild(link, 0))] = {link->ratio, link->line_width};
 			}
 		}
