@@ -41,7 +41,7 @@ inline void npNodeWalkPrefetch(const NPnode* node)
 	const char* p = (const char*)node;
 	__builtin_prefetch(p);
 	__builtin_prefetch(p + offsetof(NPnode, color_index));
-	__builtin_prefetch(p + offsetof(NPnode, childSeg));
+	__builtin_prefetch(p + offsetof(NPnode, childTable));
 }
 
 // Nodes made one after another sit one after another in the node pool, and a tree is
