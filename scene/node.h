@@ -234,14 +234,20 @@ inline NPnode** npNodeChildBlock(const NPnode* node, int seg)
 	if (!table) return nullptr;
 	return seg == 0 ? table->first : __atomic_load_n(&table->more[seg - 1], __ATOMIC_ACQUIRE);
 }
-inline NPnode* npNodeChild(const NPnode* node, int index)
+// Child `index` of a table a walk holds on to (loaded after the child count), or null.
+inline NPnode* npChildTableAt(const NPchildTable* table, int index)
 {
-	if (index < 0 || index >= kNPnodeChildMax) return nullptr;
+	if (!table || index < 0 || index >= kNPnodeChildMax) return nullptr;
 	int seg, off;
 	npChildSlot(index, &seg, &off);
-	NPnode** block = npNodeChildBlock(node, seg);
+	NPnode* const* block = seg == 0 ? table->first
+		: __atomic_load_n(&table->more[seg - 1], __ATOMIC_ACQUIRE);
 	if (!block) return nullptr;
 	return __atomic_load_n(&block[off], __ATOMIC_RELAXED);
+}
+inline NPnode* npNodeChild(const NPnode* node, int index)
+{
+	return npChildTableAt(__atomic_load_n(&node->childTable, __ATOMIC_ACQUIRE), index);
 }
 // Walks the children in order, segment by segment, without the per-child slot arithmetic of
 // npNodeChild: the frame visits every node of the scene this way. Null slots (a child being
