@@ -48,7 +48,7 @@ static void npNodeRetire(NPdata* data, NPnode* node);
 
 void npNodeFreeRecord(NPnode* node)
 {
-	npPoolFree(node->data);
+	if (node->data != &kNPpinDefaults) npPoolFree(node->data);
 	npFreeNodeTag(node->tag);
 	npNodeChildFree(node);
 	npPoolFree(node);
@@ -135,11 +135,7 @@ NPnode* npNodeNewUnlisted(NPdata* data, NPnode* parent, int type)
 		n = __atomic_load_n(&map->nodeRootCount, __ATOMIC_RELAXED) + 1;
 	}
 
-	if (!npNodeTypeSetUp(node, parent, n)) {
-		npNodeIdRelease(id);
-		npPoolFree(node);
-		return nullptr;
-	}
+	npNodeTypeSetUp(node, parent, n);
 
 	node->world = {node->translate.x, node->translate.y, node->translate.z + 5.0f};
 	__atomic_store_n(&map->nodeID[node->id], node, __ATOMIC_RELEASE);
