@@ -14,10 +14,7 @@ NPnode* npNodePrepare(int type)
 	npNodeDefaults(node);
 	node->type = type;
 	// a root's place: the row's own fields replace it, and the frame sets `world`
-	if (!npNodeTypeSetUp(node, nullptr, 1)) {
-		npPoolFree(node);
-		return nullptr;
-	}
+	npNodeTypeSetUp(node, nullptr, 1);
 	npUpdateTagOffset(node);
 	node->tag = npNewNodeTag(nullptr);
 	return node;
@@ -32,7 +29,7 @@ static void npNodeRecordId(NPnode* node)
 	case kNPnodeType2: ((NPtype2*)node->data)->id = node->id; break;
 	case kNPnodeType3: ((NPtype3*)node->data)->id = node->id; break;
 	case kNPnodeType4: ((NPtype4*)node->data)->id = node->id; break;
-	case kNPnodePin: ((NPpin*)node->data)->id = node->id; break;
+	case kNPnodePin: break;	// pins share one read-only record of defaults
 	case kNPnodeGrid: ((NPgrid*)node->data)->id = node->id; break;
 	default: break;
 	}
