@@ -219,7 +219,7 @@ inline NPnode* npDrawLevelNext(NPdrawLevel* level)
 	while (level->base < level->count && level->seg < kNPchildSegMax) {
 		int size = kNPchildSegBase << level->seg;
 		if (!level->block) {
-			level->block = __atomic_load_n(&level->node->childSeg[level->seg], __ATOMIC_ACQUIRE);
+			level->block = npNodeChildBlock(level->node, level->seg);
 			if (!level->block) {
 				level->count = 0;	// a missing segment ends the list
 				return nullptr;

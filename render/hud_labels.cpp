@@ -183,7 +183,7 @@ bool npHudLabel(NPdata* data, float x, float y, const NPtag* tag, const char* te
 	int row = labels->count++;
 	memcpy(labels->codes + (size_t)row * kNPhudLabelRow, text, (size_t)length);
 	if (length > labels->longest) labels->longest = length;
-	float w = tag->boxWidth, h = tag->boxHeight;
+	float w = npTagBoxWidth(tag), h = kNPtagBoxHeight;
 	NPhudLabelVertex v;
 	v.row = (float)row;
 	v.length = (float)length;

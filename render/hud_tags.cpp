@@ -27,7 +27,7 @@ const char* npTagShownText(const NPtag* tag, int* length)
 // One tag box with its lower-left corner at window pixel (x, y).
 static void npTagBoxAt(NPdata* data, const NPnode* node, const NPtag* tag, float x, float y)
 {
-	float w = tag->boxWidth, h = tag->boxHeight;
+	float w = npTagBoxWidth(tag), h = kNPtagBoxHeight;
 	if (data->io.hud.batch.pick) {
 		uint8_t rgb[3];
 		npIdColor(node->id, rgb);
@@ -60,8 +60,8 @@ void npDrawTagBox(NPnode* node, NPdata* data)
 
 void npDrawFrameBox(NPdata* data, const NPtag* tag, float x, float y)
 {
-	npHudQuad(data, x, y, x + tag->boxWidth, y + tag->boxHeight, tag->boxColor);
-	npHudOutline(data, x, y, tag->boxWidth, tag->boxHeight, tag->borderColor);
+	npHudQuad(data, x, y, x + npTagBoxWidth(tag), y + kNPtagBoxHeight, tag->boxColor);
+	npHudOutline(data, x, y, npTagBoxWidth(tag), kNPtagBoxHeight, tag->borderColor);
 	npHudText(data, x + 5.0f, y + 6.0f, tag->title, tag->titleLength, tag->textColor);
 }
 

@@ -30,7 +30,7 @@ static inline void npPrefetchRoots(NPnode** roots, int i, int end)
 	}
 	if (i + 1 < end) {
 		NPnode* next = __atomic_load_n(&roots[i + 1], __ATOMIC_RELAXED);
-		NPnode** block = next ? __atomic_load_n(&next->childSeg[0], __ATOMIC_RELAXED) : nullptr;
+		NPnode** block = next ? npNodeChildBlock(next, 0) : nullptr;
 		if (block) {
 			int n = npNodeChildCount(next);
 			for (int k = 0; k < kNPprefetchAhead && k < n && k < kNPchildSegBase; k++) {

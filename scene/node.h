@@ -61,6 +61,15 @@ constexpr int npChildSegCount(int max)
 }
 constexpr int kNPchildSegMax = npChildSegCount(kNPnodeChildMax);
 
+// Where a node's segments are: made with its first child, so the many nodes without
+// children carry one pointer instead of a table. The first segment lives in the table
+// itself, so a node with a few children costs one block.
+struct NPnode;
+struct NPchildTable {
+	NPnode* first[kNPchildSegBase];	// segment 0
+	NPnode** more[kNPchildSegMax - 1];	// segments 1 on, allocated as the list grows
+};
+
 struct NPnode {
 	// The first two cache lines hold what the per-frame motion reads of a plain node, so a
 	// walk over a million nodes streams 128 bytes of each instead of most of the record.
@@ -120,7 +129,7 @@ struct NPnode {
 	int32_t branch_level;
 	void* data;
 	NPnode* parent;
-	NPnode** childSeg[kNPchildSegMax];	// `child`: read through npNodeChild()
+	NPchildTable* childTable;	// `child`: read through npNodeChild(); null before a first child
 	// run-time state, never written to tables
 	NPtag* tag;
 	NPfloatXYZ screen;
@@ -193,6 +202,8 @@ struct NPpin {
 	NPfloatXYZS rotate_tex;
 	int32_t size;
 };
+// The one record every pin's `data` points at (scene/node_defaults.cpp); never freed.
+extern const NPpin kNPpinDefaults;
 
 struct NPgrid {
 	int32_t id;
@@ -216,14 +227,27 @@ inline void npChildSlot(int index, int* seg, int* offset)
 	*seg = top - 2;	// kNPchildSegBase is 1 << 2
 	*offset = (int)(j - (1u << top));
 }
-inline NPnode* npNodeChild(const NPnode* node, int index)
+// Segment `seg` of the node's child list, or null while it does not exist.
+inline NPnode** npNodeChildBlock(const NPnode* node, int seg)
 {
-	if (index < 0 || index >= kNPnodeChildMax) return nullptr;
+	NPchildTable* table = __atomic_load_n(&node->childTable, __ATOMIC_ACQUIRE);
+	if (!table) return nullptr;
+	return seg == 0 ? table->first : __atomic_load_n(&table->more[seg - 1], __ATOMIC_ACQUIRE);
+}
+// Child `index` of a table a walk holds on to (loaded after the child count), or null.
+inline NPnode* npChildTableAt(const NPchildTable* table, int index)
+{
+	if (!table || index < 0 || index >= kNPnodeChildMax) return nullptr;
 	int seg, off;
 	npChildSlot(index, &seg, &off);
-	NPnode** block = __atomic_load_n(&node->childSeg[seg], __ATOMIC_ACQUIRE);
+	NPnode* const* block = seg == 0 ? table->first
+		: __atomic_load_n(&table->more[seg - 1], __ATOMIC_ACQUIRE);
 	if (!block) return nullptr;
 	return __atomic_load_n(&block[off], __ATOMIC_RELAXED);
+}
+inline NPnode* npNodeChild(const NPnode* node, int index)
+{
+	return npChildTableAt(__atomic_load_n(&node->childTable, __ATOMIC_ACQUIRE), index);
 }
 // Walks the children in order, segment by segment, without the per-child slot arithmetic of
 // npNodeChild: the frame visits every node of the scene this way. Null slots (a child being
@@ -232,8 +256,9 @@ template <typename Visit>
 inline void npNodeEachChild(const NPnode* node, Visit&& visit)
 {
 	int count = npNodeChildCount(node);
-	for (int seg = 0, base = 0; base < count && seg < kNPchildSegMax; seg++) {
-		NPnode** block = __atomic_load_n(&node->childSeg[seg], __ATOMIC_ACQUIRE);
+	NPchildTable* table = count > 0 ? __atomic_load_n(&node->childTable, __ATOMIC_ACQUIRE) : nullptr;
+	for (int seg = 0, base = 0; table && base < count && seg < kNPchildSegMax; seg++) {
+		NPnode** block = seg == 0 ? table->first : __atomic_load_n(&table->more[seg - 1], __ATOMIC_ACQUIRE);
 		int size = kNPchildSegBase << seg;
 		if (!block) break;
 		int n = count - base < size ? count - base : size;
@@ -273,8 +298,8 @@ int npNodeIdFreeCount();
 // Cell `n` of the square spiral around the origin, `spacing` apart; 0, 0 past its end.
 void npSpiralPosition(int n, float spacing, float* x, float* y);
 // A new node's type record, look and place, once its type and parent are set; `n` is its
-// position in its list, counting itself. False when a pin's record could not be had.
-bool npNodeTypeSetUp(NPnode* node, NPnode* parent, int n);
+// position in its list, counting itself.
+void npNodeTypeSetUp(NPnode* node, NPnode* parent, int n);
 
 // --- lifecycle (scene/node_lifecycle.cpp) -------------------------------------------
 NPnode* npNodeNew(NPdata* data, NPnode* parent, int type);

@@ -1,6 +1,6 @@
-// The growable child list. Segments are allocated on demand and never move; a writer fills
-// a slot before raising child_count with release order, so readers on other threads that
-// load the count with acquire order never see an unfilled slot.
+// The growable child list. The table and the segments are allocated on demand and never
+// move; a writer fills a slot before raising child_count with release order, so readers on
+// other threads that load the count with acquire order never see an unfilled slot.
 #include <stdlib.h>
 #include "scene/node.h"
 
@@ -9,12 +9,19 @@ bool npNodeChildSet(NPnode* node, int index, NPnode* child)
 	if (index < 0 || index >= kNPnodeChildMax) return false;
 	int seg, off;
 	npChildSlot(index, &seg, &off);
-	NPnode** block = node->childSeg[seg];
-	if (!block) {
+	NPchildTable* table = node->childTable;
+	if (!table) {
 		if (!child) return true;	// clearing a slot that was never stored
+		table = (NPchildTable*)calloc(1, sizeof(NPchildTable));
+		if (!table) return false;
+		__atomic_store_n(&node->childTable, table, __ATOMIC_RELEASE);
+	}
+	NPnode** block = seg == 0 ? table->first : table->more[seg - 1];
+	if (!block) {
+		if (!child) return true;
 		block = (NPnode**)calloc((size_t)(kNPchildSegBase << seg), sizeof(NPnode*));
 		if (!block) return false;
-		__atomic_store_n(&node->childSeg[seg], block, __ATOMIC_RELEASE);
+		__atomic_store_n(&table->more[seg - 1], block, __ATOMIC_RELEASE);
 	}
 	__atomic_store_n(&block[off], child, __ATOMIC_RELAXED);
 	return true;
@@ -51,9 +58,11 @@ bool npNodeChildTakeOut(NPnode* node, NPnode* child)
 
 void npNodeChildFree(NPnode* node)
 {
-	for (int s = 0; s < kNPchildSegMax; s++) {
-		free(node->childSeg[s]);
-		node->childSeg[s] = nullptr;
+	NPchildTable* table = node->childTable;
+	if (table) {
+		for (int s = 0; s < kNPchildSegMax - 1; s++) free(table->more[s]);
+		free(table);
+		node->childTable = nullptr;
 	}
 	node->child_count = 0;
 }

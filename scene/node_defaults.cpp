@@ -234,31 +234,19 @@ static float npWrap180(float v)
 }
 
 // --- type initialisers --------------------------------------------------------------
-static bool npInitNodePin(NPnode* node)
+// Every pin shares this record: nothing sets a pin's own radii or texture placement, so a
+// record per pin (80 bytes a node at a million pins) would only repeat these defaults. It
+// is read-only; its id is 0, as no single pin owns it.
+const NPpin kNPpinDefaults = {
+	0, kNPnodePin, 0.1f, 1.0f, 40, 8, 7, 16,
+	{0.0f, 0.0f, 0.0f}, {1.0f, 1.0f, 1.0f}, {0.0f, 0.0f, 0.0f, 0.0f}, (int32_t)sizeof(NPpin)
+};
+
+static void npInitNodePin(NPnode* node)
 {
-	if (!node) {
-		printf("err 4217 - InitNodePin has null node\n");
-		return false;
-	}
-	NPpin* pin = (NPpin*)npPoolAlloc(kNPpoolPin);
-	if (!pin) {
-		printf("err 4218 - malloc failed InitNodePin \n");
-		return false;
-	}
-	pin->id = node->id;
-	pin->type = kNPnodePin;
-	pin->inner_radius = 0.1f;
-	pin->outer_radius = 1.0f;
-	pin->radius_ratio = 40;
-	pin->screen_size = 8;
-	pin->slices = 7;
-	pin->stacks = 16;
-	pin->scale_tex = {1.0f, 1.0f, 1.0f};
-	pin->size = (int32_t)sizeof(NPpin);
-	node->data = pin;
+	node->data = (void*)&kNPpinDefaults;
 	node->topo = kNPtopoPin;
 	node->geometry = kNPgeoPin;
-	return true;
 }
 
 static void npInitNodeGrid(NPnode* node)
@@ -389,9 +377,8 @@ static void npPlaceSubGrid(NPnode* node, int n)
 	}
 }
 
-// The type's own record and look, and the place a new pin or sub-grid takes; false when a
-// pin's record could not be had (the caller frees the node).
-bool npNodeTypeSetUp(NPnode* node, NPnode* parent, int n)
+// The type's own record and look, and the place a new pin or sub-grid takes.
+void npNodeTypeSetUp(NPnode* node, NPnode* parent, int n)
 {
 	switch (node->type) {
 	case kNPnodeCamera: npInitCamData(node); break;
@@ -399,7 +386,7 @@ bool npNodeTypeSetUp(NPnode* node, NPnode* parent, int n)
 	case kNPnodeType3: npInitNodeType3(node); break;
 	case kNPnodeType4: npInitNodeType4(node); break;
 	case kNPnodePin:
-		if (!npInitNodePin(node)) return false;
+		npInitNodePin(node);
 		npPlacePin(node, parent, parent ? n : n - 5);
 		break;
 	case kNPnodeGrid:
@@ -413,5 +400,4 @@ bool npNodeTypeSetUp(NPnode* node, NPnode* parent, int n)
 	case kNPnodeHUD: npInitNodeHUD(node); break;
 	default: break;
 	}
-	return true;
 }

@@ -48,7 +48,7 @@ static void npNodeRetire(NPdata* data, NPnode* node);
 
 void npNodeFreeRecord(NPnode* node)
 {
-	npPoolFree(node->data);
+	if (node->data != &kNPpinDefaults) npPoolFree(node->data);
 	npFreeNodeTag(node->tag);
 	npNodeChildFree(node);
 	npPoolFree(node);
@@ -87,33 +87,47 @@ static bool npNodeListed(NPdata* data, NPnode* parent)
 	return parent && parent != data->map.nodeRoot[kNPnodeRootNull];
 }
 
-NPnode* npNodeNewUnlisted(NPdata* data, NPnode* parent, int type)
+int npNodeTakeId(NPdata* data, NPnode* parent)
 {
-	data = npData(data);
 	NPmap* map = &data->map;
 	char msg[128];
 	if (__atomic_load_n(&map->nodeCount, __ATOMIC_RELAXED) >= kNPnodeMax) {
 		snprintf(msg, sizeof(msg), "err 4487 - kNPnodeMax hit: %d max", kNPnodeMax);
 		npPostMsg(data, msg, kNPmsgErr);
-		return nullptr;
+		return 0;
 	}
 	if (parent) {
 		if (npNodeChildCount(parent) >= kNPnodeChildMax) {
 			npChildLimitHit(data);
-			return nullptr;
+			return 0;
 		}
 	} else if (__atomic_load_n(&map->nodeRootCount, __ATOMIC_RELAXED) >= kNPnodeRootMax) {
 		snprintf(msg, sizeof(msg), "err 4489 - kNPnodeRootMax hit: %d max", kNPnodeRootMax);
 		npPostMsg(data, msg, kNPmsgErr);
-		return nullptr;
+		return 0;
 	}
-
 	int id = npNodeNextId();
-	if (id == 0) {
+	if (id == 0)
 		npPostMsgf(data, kNPmsgErr, "err 4491 - no free node id: all %d ids are in use",
 			kNPnodeMax - 1);
-		return nullptr;
-	}
+	return id;
+}
+
+int npNodeAttachPlace(NPdata* data, NPnode* node, NPnode* parent)
+{
+	if (!parent) return __atomic_load_n(&data->map.nodeRootCount, __ATOMIC_RELAXED) + 1;
+	node->parent = parent;
+	node->branch_level = parent->branch_level + 1;
+	int children = npNodeChildCount(parent);
+	return npNodeListed(data, parent) ? children + 1 : children;
+}
+
+NPnode* npNodeNewUnlisted(NPdata* data, NPnode* parent, int type)
+{
+	data = npData(data);
+	NPmap* map = &data->map;
+	int id = npNodeTakeId(data, parent);
+	if (id == 0) return nullptr;
 	NPnode* node = (NPnode*)npPoolAlloc(kNPpoolNode);
 	if (!node) {
 		npNodeIdRelease(id);
@@ -124,22 +138,8 @@ NPnode* npNodeNewUnlisted(NPdata* data, NPnode* parent, int type)
 	node->id = id;
 	node->type = type;
 
-	// the position the node will take in its list, counting itself
-	int n;
-	if (parent) {
-		node->parent = parent;
-		node->branch_level = parent->branch_level + 1;
-		int children = npNodeChildCount(parent);
-		n = npNodeListed(data, parent) ? children + 1 : children;
-	} else {
-		n = __atomic_load_n(&map->nodeRootCount, __ATOMIC_RELAXED) + 1;
-	}
-
-	if (!npNodeTypeSetUp(node, parent, n)) {
-		npNodeIdRelease(id);
-		npPoolFree(node);
-		return nullptr;
-	}
+	int n = npNodeAttachPlace(data, node, parent);
+	npNodeTypeSetUp(node, parent, n);
 
 	node->world = {node->translate.x, node->translate.y, node->translate.z + 5.0f};
 	__atomic_store_n(&map->nodeID[node->id], node, __ATOMIC_RELEASE);

@@ -141,14 +141,14 @@ static inline __attribute__((always_inline)) bool npMotionOpenSegment(NPmotionLe
 		at->seg++;
 	}
 	if (at->base >= at->count || at->seg >= kNPchildSegMax) return false;
-	NPnode** block = __atomic_load_n(&at->node->childSeg[at->seg], __ATOMIC_ACQUIRE);
+	NPnode** block = npNodeChildBlock(at->node, at->seg);
 	if (!block) return false;
 	int size = kNPchildSegBase << at->seg;
 	at->block = block;
 	at->n = at->count - at->base < size ? at->count - at->base : size;
 	at->k = 0;
 	if (at->base + size < at->count && at->seg + 1 < kNPchildSegMax) {
-		NPnode** following = __atomic_load_n(&at->node->childSeg[at->seg + 1], __ATOMIC_ACQUIRE);
+		NPnode** following = npNodeChildBlock(at->node, at->seg + 1);
 		int m = at->count - at->base - size;
 		for (int k = 0; following && k < kNPprefetchAhead && k < m; k++) {
 			NPnode* early = __atomic_load_n(&following[k], __ATOMIC_RELAXED);
@@ -182,7 +182,7 @@ static inline __attribute__((always_inline)) void npMotionResume(NPmotionLevel* 
 	at->count = frame.count;
 	at->seg = seg;
 	at->base = frame.next - 1 - off;
-	at->block = __atomic_load_n(&frame.node->childSeg[seg], __ATOMIC_ACQUIRE);
+	at->block = npNodeChildBlock(frame.node, seg);
 	int size = kNPchildSegBase << seg;
 	at->n = at->count - at->base < size ? at->count - at->base : size;
 	at->k = off + 1;

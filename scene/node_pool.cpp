@@ -53,19 +53,18 @@ char* sReserveEnd = nullptr;
 
 size_t npPoolRound(size_t n, size_t align) { return (n + align - 1) & ~(align - 1); }
 
-static_assert(alignof(NPtag) <= alignof(void*) && alignof(NPpin) <= alignof(void*),
-	"label and pin slots are laid out at pointer alignment");
+static_assert(alignof(NPtag) <= alignof(void*), "label slots are laid out at pointer alignment");
 
 void npPoolReserve()
 {
-	const size_t sizes[kNPpoolKinds] = {sizeof(NPnode), sizeof(NPtag), sizeof(NPpin)};
+	const size_t sizes[kNPpoolKinds] = {sizeof(NPnode), sizeof(NPtag)};
 	// room for every node twice over: deleted nodes wait for their frame before reuse
 	const size_t slots = (size_t)kNPnodeMax * 2 + 4096;
 	size_t total = 0;
 	for (int k = 0; k < kNPpoolKinds; k++) {
 		// node records from the pool start on a cache line, so the frame walk reads the same
 		// two lines of every node (sanitizer builds and the malloc fallback do not align);
-		// labels and pins need only their pointers' alignment, which a free slot's link has
+		// labels need only their pointers' alignment, which a free slot's link has
 		sPool[k].slotSize = npPoolRound(sizes[k], k == kNPpoolNode ? 64 : alignof(void*));
 		total += (sPool[k].slotSize * slots + (2u << 20) - 1) & ~(size_t)((2u << 20) - 1);
 	}

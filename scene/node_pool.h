@@ -1,4 +1,4 @@
-// The pool that node records, pin records and node text tags come from. Anything that
+// The pool that node records and node text tags come from. Anything that
 // frees one of those must go through npPoolFree, which also takes ordinary malloc'd blocks.
 #pragma once
 
@@ -7,7 +7,6 @@
 enum {
 	kNPpoolNode = 0,
 	kNPpoolTag,
-	kNPpoolPin,
 	kNPpoolKinds
 };
 
@@ -26,7 +25,7 @@ void npPoolCacheFlush();
 int64_t npPoolTrim();
 // True once enough has been freed since the last trim to make one worth its time.
 bool npPoolTrimDue();
-// Faults in ahead the fresh memory the next `nodes` nodes will take (node, tag and pin
+// Faults in ahead the fresh memory the next `nodes` nodes will take (node and tag
 // records), on the calling thread: a loader's crew calls it while it parses, so the loading
 // thread does not wait for the kernel a page at a time. Any thread, any time.
 void npPoolPrefault(int nodes);

@@ -14,10 +14,7 @@ NPnode* npNodePrepare(int type)
 	npNodeDefaults(node);
 	node->type = type;
 	// a root's place: the row's own fields replace it, and the frame sets `world`
-	if (!npNodeTypeSetUp(node, nullptr, 1)) {
-		npPoolFree(node);
-		return nullptr;
-	}
+	npNodeTypeSetUp(node, nullptr, 1);
 	npUpdateTagOffset(node);
 	node->tag = npNewNodeTag(nullptr);
 	return node;
@@ -32,7 +29,7 @@ static void npNodeRecordId(NPnode* node)
 	case kNPnodeType2: ((NPtype2*)node->data)->id = node->id; break;
 	case kNPnodeType3: ((NPtype3*)node->data)->id = node->id; break;
 	case kNPnodeType4: ((NPtype4*)node->data)->id = node->id; break;
-	case kNPnodePin: ((NPpin*)node->data)->id = node->id; break;
+	case kNPnodePin: break;	// pins share one read-only record of defaults
 	case kNPnodeGrid: ((NPgrid*)node->data)->id = node->id; break;
 	default: break;
 	}
@@ -42,38 +39,10 @@ NPnode* npNodeNewPrepared(NPdata* data, NPnode* parent, NPnode* node, int what)
 {
 	data = npData(data);
 	NPmap* map = &data->map;
-	char msg[128];
-	if (__atomic_load_n(&map->nodeCount, __ATOMIC_RELAXED) >= kNPnodeMax) {
-		snprintf(msg, sizeof(msg), "err 4487 - kNPnodeMax hit: %d max", kNPnodeMax);
-		npPostMsg(data, msg, kNPmsgErr);
-		return nullptr;
-	}
-	if (parent) {
-		if (npNodeChildCount(parent) >= kNPnodeChildMax) {
-			npChildLimitHit(data);
-			return nullptr;
-		}
-	} else if (__atomic_load_n(&map->nodeRootCount, __ATOMIC_RELAXED) >= kNPnodeRootMax) {
-		snprintf(msg, sizeof(msg), "err 4489 - kNPnodeRootMax hit: %d max", kNPnodeRootMax);
-		npPostMsg(data, msg, kNPmsgErr);
-		return nullptr;
-	}
-	int id = npNodeNextId();
-	if (id == 0) {
-		npPostMsgf(data, kNPmsgErr, "err 4491 - no free node id: all %d ids are in use",
-			kNPnodeMax - 1);
-		return nullptr;
-	}
+	int id = npNodeTakeId(data, parent);
+	if (id == 0) return nullptr;
 	node->id = id;
-	int n;	// the position the node will take in its list, counting itself
-	if (parent) {
-		node->parent = parent;
-		node->branch_level = parent->branch_level + 1;
-		bool listed = parent != map->nodeRoot[kNPnodeRootNull];
-		n = npNodeChildCount(parent) + (listed ? 1 : 0);
-	} else {
-		n = __atomic_load_n(&map->nodeRootCount, __ATOMIC_RELAXED) + 1;
-	}
+	int n = npNodeAttachPlace(data, node, parent);
 	if ((what & kNPpreparedPlace) && node->type == kNPnodePin) {
 		npPlacePin(node, parent, parent ? n : n - 5);
 		npUpdateTagOffset(node);

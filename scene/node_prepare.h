@@ -27,6 +27,12 @@ NPnode* npNodeNewPrepared(NPdata* data, NPnode* parent, NPnode* node, int what);
 void npPlacePin(NPnode* node, NPnode* parent, int n);
 // The line (or count) of a child refused at kNPnodeChildMax.
 void npChildLimitHit(NPdata* data);
+// A new node's checks against the node, child and root limits, then its id; 0, with the
+// refusal posted, when one fails.
+int npNodeTakeId(NPdata* data, NPnode* parent);
+// Sets a new node's parent and level; returns the position it takes in its list, counting
+// itself (a root's counts the fixed roots).
+int npNodeAttachPlace(NPdata* data, NPnode* node, NPnode* parent);
 
 // A loading thread's prefetch of a prepared node it will number soon: the crew wrote it on
 // another processor, and each line npNodeNewPrepared and the linking touch would otherwise

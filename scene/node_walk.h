@@ -10,6 +10,7 @@
 struct NPnodeWalkFrame {
 	NPnode* node;
 	int next;	// the next child to look at
+	const NPchildTable* table;	// the node's, once it has children: read once per node
 };
 
 struct NPnodeWalkStack {
@@ -41,7 +42,7 @@ inline void npNodeWalkPrefetch(const NPnode* node)
 	const char* p = (const char*)node;
 	__builtin_prefetch(p);
 	__builtin_prefetch(p + offsetof(NPnode, color_index));
-	__builtin_prefetch(p + offsetof(NPnode, childSeg));
+	__builtin_prefetch(p + offsetof(NPnode, childTable));
 }
 
 // Nodes made one after another sit one after another in the node pool, and a tree is
@@ -66,19 +67,21 @@ bool npNodeWalkPost(NPnodeWalkStack* stack, NPnode* root, Visit&& visit)
 	if (!root) return true;
 	if (!stack->frames && !npWalkStackGrow(stack)) return false;
 	int depth = 0;
-	stack->frames[depth++] = {root, 0};
+	stack->frames[depth++] = {root, 0, nullptr};
 	while (depth > 0) {
 		NPnodeWalkFrame* top = &stack->frames[depth - 1];
 		NPnode* node = top->node;
 		int count = npNodeChildCount(node);
 		if (node->type != kNPnodeLink && top->next < count) {
-			NPnode* child = npNodeChild(node, top->next++);
+			// loaded after the count: a table is published before the count that needs it
+			if (!top->table) top->table = __atomic_load_n(&node->childTable, __ATOMIC_ACQUIRE);
+			NPnode* child = npChildTableAt(top->table, top->next++);
 			// the sibling after it is the next node this walk goes to on this level
-			if (top->next < count) npNodeWalkPrefetch(npNodeChild(node, top->next));
+			if (top->next < count) npNodeWalkPrefetch(npChildTableAt(top->table, top->next));
 			if (!child) continue;
 			if (child->type == kNPnodeLink && npNodeChild(child, 0) == node) continue;
 			if (depth == stack->capacity && !npWalkStackGrow(stack)) return false;
-			stack->frames[depth++] = {child, 0};
+			stack->frames[depth++] = {child, 0, nullptr};
 			continue;
 		}
 		depth--;

@@ -96,10 +96,10 @@ void npUpdateTextTag(NPtag* tag)
 	if (!tag->title) npTagTitleReserve(tag, 0);
 	tag->title[tag->title == tag->room ? kNPtagRoomMax : kNPtagTitleMax] = '\0';
 	int length = (int)strlen(tag->title);
-	tag->titleLength = length;
-	tag->shownLength = length;
+	tag->titleLength = (int16_t)length;
+	tag->shownLength = (int16_t)length;
 	tag->linkTextStart = 0;
-	tag->linkTextEnd = length - 1;
+	tag->linkTextEnd = (int16_t)(length - 1);
 	if (length > kNPlinkStartLength && memcmp(tag->title, kNPlinkStart, kNPlinkStartLength) == 0) {
 		// the address runs to the next quote; the shown text starts after the quote and
 		// the ">" behind it and runs up to the "<" of the closing "</a>". A title short of
@@ -110,13 +110,11 @@ void npUpdateTextTag(NPtag* tag)
 		const char* end = start <= length
 			? (const char*)memchr(tag->title + start, '<', (size_t)(length - start)) : nullptr;
 		if (end) {
-			tag->linkTextStart = start;
-			tag->linkTextEnd = (int)(end - tag->title) - 1;
-			tag->shownLength = (int)(end - tag->title) - start;
+			tag->linkTextStart = (int16_t)start;
+			tag->linkTextEnd = (int16_t)((end - tag->title) - 1);
+			tag->shownLength = (int16_t)((end - tag->title) - start);
 		}
 	}
-	tag->boxWidth = (float)tag->shownLength * 9.0f + 10.0f;
-	tag->boxHeight = 21.0f;
 }
 
 void npTagLabelFrom(NPtag* tag, const NPtagRecord* record)

@@ -28,18 +28,26 @@ struct NPtag {
 	char* title;
 	char room[kNPtagRoomMax + 1];
 	char description[kNPtagDescMax + 1];
-	int32_t titleLength;
+	// lengths of at most kNPtagTitleMax fit 16 bits: a million labels keep 8 MB of them
+	int16_t titleLength;
 	// the characters shown run from linkTextStart to linkTextEnd: the text between the
 	// markup of a link title, or the whole title
-	int32_t linkTextStart;
-	int32_t linkTextEnd;
-	int32_t shownLength;
-	float boxWidth;
-	float boxHeight;
+	int16_t linkTextStart;
+	int16_t linkTextEnd;
+	int16_t shownLength;
 	NPubyteRGBA textColor;
 	NPubyteRGBA boxColor;
 	NPubyteRGBA borderColor;
 };
+
+static_assert(kNPtagTitleMax <= INT16_MAX, "a label's lengths are 16 bits");
+
+// The box a label is drawn in, from the characters it shows.
+constexpr float kNPtagBoxHeight = 21.0f;
+inline float npTagBoxWidth(const NPtag* tag)
+{
+	return (float)tag->shownLength * 9.0f + 10.0f;
+}
 
 // One row of a loaded tag table. Tag records belong to the tag list of the data record
 // and live as long as it does.

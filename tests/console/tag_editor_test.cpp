@@ -67,7 +67,7 @@ TEST_F(NPtagEditTest, TypingShowsAtOnceAndEnterTiesTheLabelToTheRecord)
 	type("ello");
 	EXPECT_EQ(title(a), "Hello");
 	EXPECT_EQ(a->tag->titleLength, 5);
-	EXPECT_EQ(a->tag->boxWidth, 5 * 9 + 10.0f);
+	EXPECT_EQ(npTagBoxWidth(a->tag), 5 * 9 + 10.0f);
 	drain();
 	frame();	// the next frame shows the input over the newest lines
 	EXPECT_EQ(ringLine(0), ">Hello");

@@ -72,7 +72,7 @@ static void npFuzzSceneReset(NPdata* data)
 		*node = sScene.nodes[(size_t)id];
 		node->parent = now.parent;
 		node->child_count = now.child_count;
-		memcpy(node->childSeg, now.childSeg, sizeof(node->childSeg));
+		node->childTable = now.childTable;
 		node->tag = now.tag;
 		node->data = now.data;
 	}

@@ -66,7 +66,7 @@ TEST_F(NPhudPanelTest, MoveToolOnARootPinColoursTheCoordinates)
 	EXPECT_EQ(text(6), "Tilt:      0.00");
 	EXPECT_EQ(box(6), kBlack);
 	// the metrics follow every rewritten label
-	EXPECT_EQ(item(7)->tag->boxWidth, 15 * 9 + 10);
+	EXPECT_EQ(npTagBoxWidth(item(7)->tag), 15 * 9 + 10);
 }
 
 TEST_F(NPhudPanelTest, MoveToolOnAChildOfAPinKeepsYAndZGrey)

@@ -103,7 +103,7 @@ TEST_F(NPhudTest, FrameRateAtTheTopRightAndTheFirstPanelItemAtTheTopLeft)
 	EXPECT_STREQ(data->io.hud.fps.title, "FPS: 50.00");
 	EXPECT_GT(px.bright(W - 105, H - 25, W - 5, H - 4), 30);
 	int bottom = npItemBottom(5);
-	EXPECT_GT(px.bright(5, bottom, 5 + (int)item(5)->tag->boxWidth, bottom + 21), 30);
+	EXPECT_GT(px.bright(5, bottom, 5 + (int)npTagBoxWidth(item(5)->tag), bottom + 21), 30);
 	// below the panel's column and left of the frame rate nothing is drawn
 	EXPECT_EQ(px.bright(160, 100, W - 110, H - 1), 0);
 
@@ -226,7 +226,7 @@ TEST_F(NPhudTest, TextTagsAtTheirNodesAndLinkTitlesByTheirShownPart)
 	data->io.hud.drawHUD = 0;
 	NPnode* plain = taggedPin(-60.0f, 0.0f, "id: 12345");
 	NPnode* link = taggedPin(60.0f, -40.0f, "<a href=\"file:///tmp/x\">Docs</a>");
-	EXPECT_EQ(link->tag->boxWidth, 46.0f);
+	EXPECT_EQ(npTagBoxWidth(link->tag), 46.0f);
 	NPpixels px = npFrame(data);
 	int px0 = (int)plain->screen.x, py0 = (int)plain->screen.y;
 	EXPECT_GT(px.bright(px0 + 5, py0 + 2, px0 + 5 + 9 * 9, py0 + 20), 30);

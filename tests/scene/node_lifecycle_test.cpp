@@ -5,6 +5,7 @@
 #include <math.h>
 #include <set>
 #include <thread>
+#include <vector>
 #include "tests/support.h"
 #include "tests/data/csv_test_support.h"
 #include "scene/tag.h"
@@ -40,6 +41,7 @@ TEST_F(NodeTest, NewPinDefaults)
 	EXPECT_FLOAT_EQ(pin->world.z, 5.0f);
 	ASSERT_NE(pin->data, nullptr);
 	EXPECT_FLOAT_EQ(((NPpin*)pin->data)->outer_radius, 1.0f);
+	EXPECT_EQ(pin->childTable, nullptr) << "a node without children has no child table";
 	ASSERT_NE(pin->tag, nullptr);
 	EXPECT_STREQ(pin->tag->title, "id: 34");
 	EXPECT_EQ(data->map.nodeID[34], pin);
@@ -51,6 +53,48 @@ TEST_F(NodeTest, NewPinDefaults)
 	NPnode* link = npNodeNew(data, pin, kNPnodeLink);
 	EXPECT_EQ(link->geometry, kNPgeoCylinder);
 	EXPECT_FLOAT_EQ(link->tag_offset.z, 0.0f);
+}
+
+// Pins share one record of the pin defaults: deleting pins leaves it to the others.
+TEST_F(NodeTest, PinsShareTheirDefaultsRecord)
+{
+	NPnode* a = npNodeNew(data, nullptr, kNPnodePin);
+	NPnode* b = npNodeNew(data, a, kNPnodePin);
+	ASSERT_NE(b, nullptr);
+	EXPECT_EQ(a->data, &kNPpinDefaults);
+	EXPECT_EQ(b->data, &kNPpinDefaults);
+	logOf([&] { npNodeDelete(data, a); });
+	npNodeFreeRetired(data);
+	NPnode* c = npNodeNew(data, nullptr, kNPnodePin);
+	ASSERT_NE(c, nullptr);
+	EXPECT_EQ(c->data, &kNPpinDefaults);
+	EXPECT_EQ(kNPpinDefaults.stacks, 16);
+	EXPECT_FLOAT_EQ(kNPpinDefaults.scale_tex.y, 1.0f);
+}
+
+// A child list keeps its order across its segments while children are taken out at the
+// start, on a segment's edge and at the end, as a walk and the index both read it.
+TEST_F(NodeTest, ChildListKeepsOrderAcrossSegments)
+{
+	NPnode* parent = npNodeNew(data, nullptr, kNPnodePin);
+	ASSERT_NE(parent, nullptr);
+	std::vector<NPnode*> kids, out;
+	for (int i = 0; i < 40; i++) kids.push_back(npNodeNew(data, parent, kNPnodePin));
+	for (int at : {39, 4, 3, 0}) {
+		ASSERT_TRUE(npNodeChildTakeOut(parent, kids[(size_t)at]));
+		out.push_back(kids[(size_t)at]);
+		kids.erase(kids.begin() + at);
+	}
+	EXPECT_FALSE(npNodeChildTakeOut(parent, parent));
+	ASSERT_EQ(npNodeChildCount(parent), (int)kids.size());
+	std::vector<NPnode*> walked;
+	npNodeEachChild(parent, [&](NPnode* child) { walked.push_back(child); });
+	EXPECT_EQ(walked, kids);
+	for (size_t i = 0; i < kids.size(); i++) EXPECT_EQ(npNodeChild(parent, (int)i), kids[i]);
+	EXPECT_EQ(npNodeChild(parent, (int)kids.size()), nullptr);
+	// back at the end, so the scene frees them with their parent
+	for (NPnode* kid : out) ASSERT_TRUE(npNodeChildAppend(parent, kid));
+	EXPECT_EQ(npNodeChild(parent, 39), out.back());
 }
 
 // Types 2 to 4 come only from tables; each still gets its record, with the id, the type,

@@ -12,7 +12,7 @@
 
 TEST(NodePool, SlotsComeZeroedAgainAfterReuse)
 {
-	const size_t sizes[kNPpoolKinds] = {sizeof(NPnode), sizeof(NPtag), sizeof(NPpin)};
+	const size_t sizes[kNPpoolKinds] = {sizeof(NPnode), sizeof(NPtag)};
 	for (int kind = 0; kind < kNPpoolKinds; kind++) {
 		std::vector<unsigned char*> blocks;
 		for (int i = 0; i < 64; i++) {

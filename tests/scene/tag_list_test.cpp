@@ -41,7 +41,7 @@ TEST(NPtagList, FirstTagOfAPairLabelsTheNode)
 		std::string expect = c.title ? c.title : "id: " + std::to_string(node->id);
 		EXPECT_EQ(std::string(node->tag->title), expect);
 		EXPECT_EQ(node->tag->titleLength, (int)expect.size());
-		EXPECT_EQ(node->tag->boxWidth, expect.size() * 9.0f + 10.0f);
+		EXPECT_EQ(npTagBoxWidth(node->tag), expect.size() * 9.0f + 10.0f);
 	}
 	npTestFree(data);
 }

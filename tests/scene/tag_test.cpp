@@ -26,8 +26,7 @@ TEST(TagMetrics, LinkMarkupAndTitlesThatOnlyLookLikeIt)
 		EXPECT_EQ(tag.shownLength, c.shown) << c.title;
 		EXPECT_EQ(tag.linkTextStart, c.start) << c.title;
 		EXPECT_EQ(tag.linkTextEnd, c.end) << c.title;
-		EXPECT_FLOAT_EQ(tag.boxWidth, c.shown * 9.0f + 10.0f) << c.title;
-		EXPECT_FLOAT_EQ(tag.boxHeight, 21.0f) << c.title;
+		EXPECT_FLOAT_EQ(npTagBoxWidth(&tag), c.shown * 9.0f + 10.0f) << c.title;
 		EXPECT_LE(tag.linkTextStart + tag.shownLength, tag.titleLength) << c.title;
 		npTagTitleRelease(&tag);
 	}
