@@ -138,17 +138,18 @@ void npLinkFetch(const NPnode* link, int stage)
 		__builtin_prefetch(&link->screen);
 		return;
 	}
-	NPnode** block = __atomic_load_n(&link->childSeg[0], __ATOMIC_RELAXED);
+	// a link's far end is the first child in its table
+	NPchildTable* table = __atomic_load_n(&link->childTable, __ATOMIC_RELAXED);
 	if (stage == 1) {
 		NPnode* near = __atomic_load_n(&link->parent, __ATOMIC_RELAXED);
 		if (near) {
 			__builtin_prefetch(&near->world);
 			__builtin_prefetch(&near->hide);
 		}
-		if (block) __builtin_prefetch(block);
+		if (table) __builtin_prefetch(table->first);
 		return;
 	}
-	NPnode* far = block ? __atomic_load_n(&block[0], __ATOMIC_RELAXED) : nullptr;
+	NPnode* far = table ? __atomic_load_n(&table->first[0], __ATOMIC_RELAXED) : nullptr;
 	if (far) {
 		__builtin_prefetch(&far->world);
 		__builtin_prefetch(&far->hide);

@@ -253,7 +253,7 @@ void npPassGeometry(NPdrawPass* pass, NPnode* node, const NPmat4& m);
 void npPassTorus(NPdrawPass* pass, float ratio, bool solid);
 void npDrawLink(NPdrawPass* pass, NPnode* link);
 // Fetches into the cache what npDrawLink will read of a link a little later: its record
-// (stage 0), then the block holding its far end and its near end's record (1), then the far
+// (stage 0), then the child table holding its far end and its near end's record (1), then the far
 // end's record (2). Each stage reads only what an earlier one fetched.
 void npLinkFetch(const NPnode* link, int stage);
 

@@ -18,7 +18,7 @@ static void npReplayColor(NPdrawPass* pass, const NPdrawColor& c)
 	}
 }
 
-// A graph's links, their ends and the blocks between lie wherever the scene put them, and
+// A graph's links, their ends and the child tables between lie wherever the scene put them, and
 // each step of that chain missed the cache when its link was drawn: most of the time a frame
 // of half a million links took. The records are known ahead, so each step is fetched this
 // many records before the link is queued.
