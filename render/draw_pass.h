@@ -48,8 +48,11 @@ struct NPdrawStack {
 // Every kNPdrawFenceNodes shapes a pass sets a fence and waits for the one it set a stretch
 // earlier. A software rasteriser otherwise takes shapes faster than it can rasterise them
 // and keeps what piles up: a million tori in one frame grew the process by gigabytes. A
-// stretch is long enough that the waits cost nothing measurable on scenes of any size.
-constexpr int kNPdrawFenceNodes = 4096;
+// stretch is long enough that the waits cost nothing measurable on scenes of any size. The
+// rasteriser also keeps, for good, a pool as large as the most shapes it ever held at once
+// (some 300 bytes a shape): stretches of 4096 left 150 bytes a node of a million-node scene
+// held while it draws and after it is deleted, stretches of 512 under 30.
+constexpr int kNPdrawFenceNodes = 512;
 // The longest wait for one fence; past it the pass goes on regardless.
 constexpr uint64_t kNPdrawFenceWaitNs = 2000000000ull;
 
