@@ -127,6 +127,7 @@ set(ZORQ_SOURCES_render
   render/geometry_lod_lists.cpp
   render/gl_driver_pin.cpp
   render/gl_init.cpp
+  render/gl_shader.cpp
   render/gl_state.cpp
   render/hud_batch.cpp
   render/hud_console.cpp

@@ -16,6 +16,7 @@
 #include "render/draw.h"
 #include "render/draw_lod.h"
 #include "render/draw_sprite.h"
+#include "render/gl_shader.h"
 #include "render/matrix.h"
 
 // The vertex stage finds, once a sprite, the eye ray through its centre, where the centre
@@ -138,52 +139,8 @@ static const char* kNPspriteFragmentShader =
 	"  gl_FragColor = vec4(lit(p, normalize(n)), gl_Color.a);\n"
 	"}\n";
 
-static GLuint npSpriteShader(GLenum kind, const char* prefix, const char* source)
-{
-	GLuint shader = glCreateShader(kind);
-	if (!shader) return 0;
-	const char* parts[2] = {prefix, source};
-	glShaderSource(shader, 2, parts, nullptr);
-	glCompileShader(shader);
-	GLint compiled = 0;
-	glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
-	if (!compiled) {
-		glDeleteShader(shader);
-		return 0;
-	}
-	return shader;
-}
-
-// GLSL 1.20 came with OpenGL 2.1.
-static bool npSpriteContextHasGlsl()
-{
-	const char* version = (const char*)glGetString(GL_VERSION);
-	if (!version) return false;
-	int major = 0, minor = 0;
-	char* end = nullptr;
-	major = (int)strtol(version, &end, 10);
-	if (end && *end == '.') minor = (int)strtol(end + 1, nullptr, 10);
-	return major > 2 || (major == 2 && minor >= 1);
-}
-
 static_assert(sizeof(NPgl::spriteKindProgram) / sizeof(uint32_t) == kNPspriteKindCount,
 	"a program for each kind of sprite");
-
-static GLuint npSpriteLink(GLuint vertex, GLuint fragment)
-{
-	GLuint program = vertex && fragment ? glCreateProgram() : 0;
-	if (!program) return 0;
-	glAttachShader(program, vertex);
-	glAttachShader(program, fragment);
-	glLinkProgram(program);
-	GLint linked = 0;
-	glGetProgramiv(program, GL_LINK_STATUS, &linked);
-	if (!linked) {
-		glDeleteProgram(program);
-		return 0;
-	}
-	return program;
-}
 
 bool npBuildSpriteProgram(NPdata* data)
 {
@@ -191,14 +148,14 @@ bool npBuildSpriteProgram(NPdata* data)
 	NPgl* gl = &data->io.gl;
 	gl->spriteProgram = 0;
 	for (int k = 0; k < kNPspriteKindCount; k++) gl->spriteKindProgram[k] = 0;
-	if (!npSpriteContextHasGlsl()) return false;
+	if (!npGLversionAtLeast(2, 1)) return false;	// GLSL 1.20 came with OpenGL 2.1
 	static const char* kPrefix[kNPspriteKindCount] = {nullptr, "#version 120\n#define KIND 1\n",
 		"#version 120\n#define KIND 2\n", "#version 120\n#define KIND 3\n"};
-	GLuint vertex = npSpriteShader(GL_VERTEX_SHADER, "", kNPspriteVertexShader);
+	GLuint vertex = npGLshader(GL_VERTEX_SHADER, "", kNPspriteVertexShader);
 	bool made = vertex != 0;
 	for (int k = kNPspriteSphere; k < kNPspriteKindCount && made; k++) {
-		GLuint fragment = npSpriteShader(GL_FRAGMENT_SHADER, kPrefix[k], kNPspriteFragmentShader);
-		gl->spriteKindProgram[k] = npSpriteLink(vertex, fragment);
+		GLuint fragment = npGLshader(GL_FRAGMENT_SHADER, kPrefix[k], kNPspriteFragmentShader);
+		gl->spriteKindProgram[k] = npGLprogram(vertex, fragment, nullptr, 0);
 		made = gl->spriteKindProgram[k] != 0;
 		if (fragment) glDeleteShader(fragment);
 	}

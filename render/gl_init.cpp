@@ -4,6 +4,7 @@
 #include <string.h>
 #include <GL/gl.h>
 #include "core/data.h"
+#include "render/gl_shader.h"
 #include "render/draw.h"
 #include "render/hud.h"
 #include "render/draw_lod.h"
@@ -61,14 +62,7 @@ static void npQueryGlLimits(NPgl* gl)
 	gl->lineWidthRange[0] = range[0];
 	gl->lineWidthRange[1] = range[1];
 
-	const char* version = (const char*)glGetString(GL_VERSION);
-	int major = 0, minor = 0;
-	if (version) {
-		char* end = nullptr;
-		major = (int)strtol(version, &end, 10);
-		if (end && *end == '.') minor = (int)strtol(end + 1, nullptr, 10);
-	}
-	gl->fenceSync = major > 3 || (major == 3 && minor >= 2);
+	gl->fenceSync = npGLversionAtLeast(3, 2);
 	if (!gl->fenceSync) {
 		const char* extensions = (const char*)glGetString(GL_EXTENSIONS);
 		gl->fenceSync = extensions && strstr(extensions, "GL_ARB_sync");

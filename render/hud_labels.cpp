@@ -10,6 +10,7 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 #include "core/data.h"
+#include "render/gl_shader.h"
 #include "render/hud.h"
 
 enum {
@@ -75,20 +76,6 @@ static const char* kNPlabelFragmentShader =
 	"  gl_FragColor = color;\n"
 	"}\n";
 
-static GLuint npCompileShader(GLenum kind, const char* source)
-{
-	GLuint shader = glCreateShader(kind);
-	glShaderSource(shader, 1, &source, nullptr);
-	glCompileShader(shader);
-	GLint compiled = 0;
-	glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
-	if (!compiled) {
-		glDeleteShader(shader);
-		return 0;
-	}
-	return shader;
-}
-
 // Every glyph within its advance and every advance the same: a pixel's character is then
 // its distance from the raster point over the advance.
 static bool npFixedWidthFont(const NPhudFont* font)
@@ -104,22 +91,9 @@ static bool npLabelProgram(NPhudLabels* labels, const NPhudFont* font)
 	const char* version = (const char*)glGetString(GL_VERSION);
 	if (!version || atoi(version) < 3) return false;	// GLSL 1.30: flat inputs, texelFetch
 	while (glGetError() != GL_NO_ERROR) {}
-	GLuint vertex = npCompileShader(GL_VERTEX_SHADER, kNPlabelVertexShader);
-	GLuint fragment = npCompileShader(GL_FRAGMENT_SHADER, kNPlabelFragmentShader);
-	GLuint program = vertex && fragment ? glCreateProgram() : 0;
-	if (program) {
-		glAttachShader(program, vertex);
-		glAttachShader(program, fragment);
-		for (int i = 0; i < kNPlabelAttributes; i++)
-			glBindAttribLocation(program, (GLuint)i, kNPlabelAttributeNames[i]);
-		glLinkProgram(program);
-		GLint linked = 0;
-		glGetProgramiv(program, GL_LINK_STATUS, &linked);
-		if (!linked) {
-			glDeleteProgram(program);
-			program = 0;
-		}
-	}
+	GLuint vertex = npGLshader(GL_VERTEX_SHADER, nullptr, kNPlabelVertexShader);
+	GLuint fragment = npGLshader(GL_FRAGMENT_SHADER, nullptr, kNPlabelFragmentShader);
+	GLuint program = npGLprogram(vertex, fragment, kNPlabelAttributeNames, kNPlabelAttributes);
 	if (vertex) glDeleteShader(vertex);
 	if (fragment) glDeleteShader(fragment);
 	if (!program) return false;

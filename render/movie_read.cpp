@@ -7,6 +7,7 @@
 #include <string.h>
 #include <GL/gl.h>
 #include <GL/glext.h>
+#include "render/gl_shader.h"
 #include "render/movie.h"
 
 // A software renderer reads on the processor either way: there a buffer object only adds a
@@ -22,14 +23,7 @@ static bool npMovieSoftwareRenderer()
 static bool npMovieHasPbo()
 {
 	if (npMovieSoftwareRenderer()) return false;
-	const char* version = (const char*)glGetString(GL_VERSION);
-	int major = 0, minor = 0;
-	if (version) {
-		char* end = nullptr;
-		major = (int)strtol(version, &end, 10);
-		if (end && *end == '.') minor = (int)strtol(end + 1, nullptr, 10);
-	}
-	if (major > 2 || (major == 2 && minor >= 1)) return true;
+	if (npGLversionAtLeast(2, 1)) return true;
 	const char* extensions = (const char*)glGetString(GL_EXTENSIONS);
 	return extensions && strstr(extensions, "GL_ARB_pixel_buffer_object");
 }
